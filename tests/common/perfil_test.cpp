@@ -1,17 +1,15 @@
 // Profile files: lookup rules, writes that keep the rest of the file, the
 // append path of ever-growing logs, and what a killed writer leaves.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <random>
 #include <string>
 
 #include "carpeta_temporal.h"
+#include "entradas_perfil.h"
+#include "matar_al_azar.h"
 #include "common/archivo.h"
 #include "common/perfil.h"
 
@@ -244,28 +242,6 @@ TEST_F(Perfil, DosContadoresEnElMismoArchivo) {
   EXPECT_EQ("3", LeerPerfil("log", "Impresora 2", "Lineas", ""));
 }
 
-// Kills a child that writes in a loop at random moments, and checks what it
-// leaves each time.
-template <typename Escritor, typename Verificador>
-void MatarAlAzar(int veces, Escritor escribir, Verificador verificar) {
-  std::mt19937 azar(12345);
-  std::uniform_int_distribution<int> demora(0, 3000);
-  for (int i = 0; i < veces; ++i) {
-    pid_t hijo = fork();
-    ASSERT_GE(hijo, 0);
-    if (hijo == 0) {
-      for (;;) escribir();
-    }
-    usleep(static_cast<useconds_t>(demora(azar)));
-    kill(hijo, SIGKILL);
-    int estado = 0;
-    waitpid(hijo, &estado, 0);
-    ASSERT_TRUE(WIFSIGNALED(estado));
-    verificar();
-    if (::testing::Test::HasFailure()) return;
-  }
-}
-
 // A value that shows whether it is whole: its number at both ends and a
 // length that grows with it.
 std::string Valor(long long n) {
@@ -273,8 +249,9 @@ std::string Valor(long long n) {
          std::to_string(n);
 }
 
+// The number of a whole value, or -1.
 long long NumeroDe(const std::string& v) {
-  long long n = std::stoll(v.substr(0, v.find(':')));
+  long long n = std::strtoll(v.c_str(), nullptr, 10);
   return v == Valor(n) ? n : -1;
 }
 
@@ -282,45 +259,24 @@ TEST_F(Perfil, UnaEscrituraInterrumpidaDejaElArchivoViejoOElNuevo) {
   EscribirPerfil("p.ini", "Otra", "k", "v");
   EscribirPerfil("p.ini", "S", "valor", Valor(0));
   long long ultimo = 0;
-  MatarAlAzar(
+  prueba::MatarAlAzar(
       300,
-      [] {
-        long long n = NumeroDe(LeerPerfil("p.ini", "S", "valor", ""));
-        EscribirPerfil("p.ini", "S", fiscal::ClavesPerfil{{"valor", Valor(n + 1)}, {"eco", Valor(n + 1)}});
+      [n = -1LL]() mutable -> int64_t {
+        // Where the killed child stopped is read once; then only writes.
+        if (n < 0) n = NumeroDe(LeerPerfil("p.ini", "S", "valor", ""));
+        ++n;
+        EscribirPerfil("p.ini", "S", fiscal::ClavesPerfil{{"valor", Valor(n)}, {"eco", Valor(n)}});
+        return n;
       },
-      [&] {
+      [&](int64_t informado) {
+        // Both keys of one write, whole; no finished write undone.
         std::string v = LeerPerfil("p.ini", "S", "valor", "");
         long long n = NumeroDe(v);
-        ASSERT_GE(n, ultimo) << v.substr(0, 40);
-        if (n > 0) {
-          ASSERT_EQ(v, LeerPerfil("p.ini", "S", "eco", ""));
-        }
+        ASSERT_GE(n, std::max<long long>(ultimo, informado)) << v.substr(0, 40);
+        ASSERT_EQ(v, LeerPerfil("p.ini", "S", "eco", ""));
         ASSERT_EQ("v", LeerPerfil("p.ini", "Otra", "k", ""));
         ultimo = n;
       });
-  EXPECT_GT(ultimo, 0);
-}
-
-// The entries of every section, first occurrence of each key, read
-// independently of the reader under test.
-std::map<std::string, std::map<std::string, std::string>> Entradas(const std::string& texto) {
-  std::map<std::string, std::map<std::string, std::string>> r;
-  std::string seccion;
-  size_t pos = 0;
-  while (pos < texto.size()) {
-    size_t fin = texto.find('\n', pos);
-    if (fin == std::string::npos) fin = texto.size();
-    std::string linea = texto.substr(pos, fin - pos);
-    pos = fin + 1;
-    if (!linea.empty() && linea[0] == '[') {
-      seccion = linea.substr(1, linea.find(']') - 1);
-    } else if (size_t igual = linea.find('='); igual != std::string::npos) {
-      std::string valor = linea.substr(igual + 1);
-      valor.erase(valor.find_last_not_of(' ') + 1);
-      r[seccion].emplace(linea.substr(0, igual), valor);
-    }
-  }
-  return r;
 }
 
 // An entry of the log test: whole or visibly not.
@@ -328,9 +284,9 @@ std::string Entrada(long long k) { return "<" + std::to_string(k) + std::string(
 
 TEST_F(Perfil, UnAnexoInterrumpidoNoRompeElRegistro) {
   const int kMuertes = 200;
-  MatarAlAzar(
+  prueba::MatarAlAzar(
       kMuertes,
-      [] {
+      []() -> int64_t {
         long long n = IncrementarPerfil("log", "Impresora 1", "Lineas");
         AnexarPerfil("log", "Impresora 1", std::to_string(n), Entrada(n));
         // Now and then another section, so that blocks reopen.
@@ -338,11 +294,16 @@ TEST_F(Perfil, UnAnexoInterrumpidoNoRompeElRegistro) {
           long long m = IncrementarPerfil("log", "Impresora 2", "Lineas");
           AnexarPerfil("log", "Impresora 2", std::to_string(m), Entrada(m));
         }
+        return n;
       },
-      [] {
-        // Entries are whole; none lies beyond the counter. A number taken
-        // just before a kill stays without entry.
+      [](int64_t informado) {
+        // The entry of the last finished round is there, whole; none lies
+        // beyond the counter. A number taken just before a kill stays
+        // without entry.
         long long lineas = std::stoll(LeerPerfil("log", "Impresora 1", "Lineas", "0"));
+        ASSERT_GE(lineas, informado);
+        ASSERT_EQ(Entrada(informado),
+                  LeerPerfil("log", "Impresora 1", std::to_string(informado), ""));
         for (long long k = std::max(1LL, lineas - 1); k <= lineas; ++k) {
           std::string v = LeerPerfil("log", "Impresora 1", std::to_string(k), "");
           if (!v.empty()) {
@@ -351,8 +312,9 @@ TEST_F(Perfil, UnAnexoInterrumpidoNoRompeElRegistro) {
         }
         ASSERT_EQ("", LeerPerfil("log", "Impresora 1", std::to_string(lineas + 1), "")) << Contenido("log");
       });
-  // Every entry of the file, whole; at most one number lost per kill.
-  auto entradas = Entradas(Contenido("log"));
+  // Every entry of the file, whole; at most one number lost per kill. Each
+  // child finished two rounds at least, so the second section exists.
+  auto entradas = prueba::EntradasPerfil(Contenido("log"));
   ASSERT_EQ(2u, entradas.size()) << Contenido("log");
   for (const auto& [seccion, claves] : entradas) {
     ASSERT_EQ(1u, claves.count("Lineas")) << Contenido("log");
