@@ -92,21 +92,41 @@ TEST_F(Parametros, ValoresLeidosDelArchivo) {
   EXPECT_EQ(1, LP_ErrorMostrar);  // saved, never read back
 }
 
+// The keys a save writes after "Grabacion" and "LP_ErrorMostrar", in its
+// order, with two sets of values that differ in every key.
+struct ValorDeClave {
+  const char* clave;
+  const char* a;
+  const char* b;
+};
+constexpr ValorDeClave kConjuntos[] = {
+    {"LP_MostrarComandos", "0", "1"},    {"LP_GenerarLog", "0", "1"},
+    {"LP_ImpresoraPuerto", "2", "7"},    {"LP_ImpresoraConfig", "9600,N,8,1", "115200,E,7,2"},
+    {"LP_TipoComprobante", "TF", "FC"},  {"LP_TipoIva", "I", "M"},
+    {"LP_TipoLetra", "A", "BC"},         {"LP_PapelPreimpreso", "N", "S"},
+    {"LP_PapelContinuo", "S", "N"},      {"LP_PermitirAcentos", "N", "S"},
+    {"LP_TarjFirma", "1", "0"},          {"LP_TarjAclaracion", "1", "0"},
+    {"LP_TarjTelefono", "1", "0"},       {"LP_OSocEmitir", "0", "1"},
+    {"LP_OSocDomicilio", "1", "0"},      {"LP_OSocDocumento", "1", "0"},
+    {"LP_OSocFirma", "1", "0"},          {"LP_OSocAclaracion", "1", "0"},
+    {"LP_OSocTelefono", "1", "0"},       {"LP_LonObsFac", "22", "30"},
+    {"LP_LonLinFac", "20", "21"},        {"LP_LonPagFac", "25", "31"},
+    {"LP_LonLinNoF", "40", "41"},        {"LP_LonLinPag", "40", "42"},
+    {"LP_LonLinCot", "100", "106"},      {"LP_EmiteFAC", "1", "0"},
+    {"LP_EmiteCRE", "0", "1"},           {"LP_EmiteRTO", "0", "1"},
+    {"LP_EmitePAG", "0", "1"},           {"LP_EmiteCOT", "0", "1"},
+    {"LP_CanDecimales", "0", "3"},       {"LP_PreDecimales", "2", "4"},
+    {"LP_CanMaxima", "1000", "99900"},   {"LP_PreMaximo", "500000", "9999900"},
+};
+
 TEST_F(Parametros, GrabarEscribeLas36ClavesEnOrden) {
   reloj.ahora = {2026, 3, 7, 9, 5, 2};
   LP_LonLinCot = 60;
   LP_ErrorMostrar = 0;
   fiscal::GrabarParametros();
-  const std::vector<std::string> claves = {
-      "Grabacion",          "LP_ErrorMostrar",    "LP_MostrarComandos", "LP_GenerarLog",
-      "LP_ImpresoraPuerto", "LP_ImpresoraConfig", "LP_TipoComprobante", "LP_TipoIva",
-      "LP_TipoLetra",       "LP_PapelPreimpreso", "LP_PapelContinuo",   "LP_PermitirAcentos",
-      "LP_TarjFirma",       "LP_TarjAclaracion",  "LP_TarjTelefono",    "LP_OSocEmitir",
-      "LP_OSocDomicilio",   "LP_OSocDocumento",   "LP_OSocFirma",       "LP_OSocAclaracion",
-      "LP_OSocTelefono",    "LP_LonObsFac",       "LP_LonLinFac",       "LP_LonPagFac",
-      "LP_LonLinNoF",       "LP_LonLinPag",       "LP_LonLinCot",       "LP_EmiteFAC",
-      "LP_EmiteCRE",        "LP_EmiteRTO",        "LP_EmitePAG",        "LP_EmiteCOT",
-      "LP_CanDecimales",    "LP_PreDecimales",    "LP_CanMaxima",       "LP_PreMaximo"};
+  std::vector<std::string> claves = {"Grabacion", "LP_ErrorMostrar"};
+  for (const ValorDeClave& v : kConjuntos) claves.push_back(v.clave);
+  ASSERT_EQ(36u, claves.size());
   std::string texto = Contenido(Defecto());
   std::vector<std::string> escritas;
   for (size_t pos = texto.find('\n') + 1; pos < texto.size();) {
@@ -136,32 +156,6 @@ TEST_F(Parametros, ImpresoraDosSoloTocaSuSeccion) {
   EXPECT_EQ("3", fiscal::LeerPerfil("", "Impresora Fiscal2", "LP_ImpresoraPuerto", ""));
   EXPECT_EQ("5", fiscal::LeerPerfil("", "Impresora Fiscal", "LP_ImpresoraPuerto", ""));
 }
-
-// Two parameter sets that differ in every key, as file lines.
-struct ValorDeClave {
-  const char* clave;
-  const char* a;
-  const char* b;
-};
-constexpr ValorDeClave kConjuntos[] = {
-    {"LP_MostrarComandos", "0", "1"},    {"LP_GenerarLog", "0", "1"},
-    {"LP_ImpresoraPuerto", "2", "7"},    {"LP_ImpresoraConfig", "9600,N,8,1", "115200,E,7,2"},
-    {"LP_TipoComprobante", "TF", "FC"},  {"LP_TipoIva", "I", "M"},
-    {"LP_TipoLetra", "A", "BC"},         {"LP_PapelPreimpreso", "N", "S"},
-    {"LP_PapelContinuo", "S", "N"},      {"LP_PermitirAcentos", "N", "S"},
-    {"LP_TarjFirma", "1", "0"},          {"LP_TarjAclaracion", "1", "0"},
-    {"LP_TarjTelefono", "1", "0"},       {"LP_OSocEmitir", "0", "1"},
-    {"LP_OSocDomicilio", "1", "0"},      {"LP_OSocDocumento", "1", "0"},
-    {"LP_OSocFirma", "1", "0"},          {"LP_OSocAclaracion", "1", "0"},
-    {"LP_OSocTelefono", "1", "0"},       {"LP_LonObsFac", "22", "30"},
-    {"LP_LonLinFac", "20", "21"},        {"LP_LonPagFac", "25", "31"},
-    {"LP_LonLinNoF", "40", "41"},        {"LP_LonLinPag", "40", "42"},
-    {"LP_LonLinCot", "100", "106"},      {"LP_EmiteFAC", "1", "0"},
-    {"LP_EmiteCRE", "0", "1"},           {"LP_EmiteRTO", "0", "1"},
-    {"LP_EmitePAG", "0", "1"},           {"LP_EmiteCOT", "0", "1"},
-    {"LP_CanDecimales", "0", "3"},       {"LP_PreDecimales", "2", "4"},
-    {"LP_CanMaxima", "1000", "99900"},   {"LP_PreMaximo", "500000", "9999900"},
-};
 
 // Every variable a save writes, so that a writer switches sets without
 // loading a file between saves.

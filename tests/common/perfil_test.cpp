@@ -1,6 +1,7 @@
 // Profile files: lookup rules, writes that keep the rest of the file, the
 // append path of ever-growing logs, and what a killed writer leaves.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,10 +9,10 @@
 #include <string>
 
 #include "carpeta_temporal.h"
-#include "entradas_perfil.h"
-#include "matar_al_azar.h"
 #include "common/archivo.h"
 #include "common/perfil.h"
+#include "entradas_perfil.h"
+#include "matar_al_azar.h"
 
 namespace {
 

@@ -26,13 +26,12 @@ namespace prueba {
 
 namespace detalle {
 
-// Waits for the next report of the child; false when it ended or sent
-// nothing for a minute (a writer that makes no progress is a failure, not
-// something to wait for forever).
-inline bool EsperarInforme(int fd, int64_t& numero) {
+// Waits up to `espera_ms` for the next report of the child; false when
+// none came or the child ended.
+inline bool EsperarInforme(int fd, int64_t& numero, int espera_ms) {
   pollfd p{fd, POLLIN, 0};
   for (;;) {
-    int listos = ::poll(&p, 1, 60'000);
+    int listos = ::poll(&p, 1, espera_ms);
     if (listos < 0 && errno == EINTR) continue;
     if (listos <= 0) return false;
     ssize_t n = ::read(fd, &numero, sizeof numero);
@@ -41,12 +40,15 @@ inline bool EsperarInforme(int fd, int64_t& numero) {
   }
 }
 
-// The last report still in the pipe after the child died, or `numero`.
-inline void UltimoInforme(int fd, int64_t& numero) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  int64_t n = 0;
-  while (::read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) numero = n;
+// Takes the reports already in the pipe; `numero` ends as the last one.
+inline void TomarInformes(int fd, int64_t& numero) {
+  while (EsperarInforme(fd, numero, 0)) {
+  }
 }
+
+// A writer that makes no progress for a minute is a failure, not something
+// to wait for forever.
+constexpr int kSinAvanceMs = 60'000;
 
 }  // namespace detalle
 
@@ -74,16 +76,19 @@ void MatarAlAzar(int veces, Escritor escribir, Verificador verificar) {
       }
     }
     ::close(tubo[1]);
+    // The first report, then one whole round timed from a report that was
+    // not already waiting in the pipe.
     int64_t informado = 0;
-    bool avanza = detalle::EsperarInforme(tubo[0], informado);
+    bool avanza = detalle::EsperarInforme(tubo[0], informado, detalle::kSinAvanceMs);
+    detalle::TomarInformes(tubo[0], informado);
     const Reloj::time_point primero = Reloj::now();
-    avanza = avanza && detalle::EsperarInforme(tubo[0], informado);
+    avanza = avanza && detalle::EsperarInforme(tubo[0], informado, detalle::kSinAvanceMs);
     const Reloj::duration ronda = Reloj::now() - primero;
     if (avanza) std::this_thread::sleep_for(ronda * fraccion(azar));
     ::kill(hijo, SIGKILL);
     int estado = 0;
     ::waitpid(hijo, &estado, 0);
-    detalle::UltimoInforme(tubo[0], informado);
+    detalle::TomarInformes(tubo[0], informado);
     ::close(tubo[0]);
     ASSERT_TRUE(avanza) << "the writer stopped before its second round (kill " << i << ")";
     ASSERT_TRUE(WIFSIGNALED(estado));
