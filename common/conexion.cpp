@@ -1,12 +1,12 @@
-#include "conexion.h"
+#include "common/conexion.h"
 
-#include "driver.h"
-#include "edicion_parametros.h"
-#include "errores.h"
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "parametros.h"
-#include "puerto_serie.h"
+#include "common/driver.h"
+#include "common/edicion_parametros.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/parametros.h"
+#include "common/puerto_serie.h"
 
 namespace fiscal {
 

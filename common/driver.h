@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "trama.h"
+#include "common/trama.h"
 
 namespace fiscal {
 

@@ -1,9 +1,9 @@
-#include "edicion_parametros.h"
+#include "common/edicion_parametros.h"
 
-#include "conexion.h"
-#include "driver.h"
-#include "lp_fiscal.h"
-#include "parametros.h"
+#include "common/conexion.h"
+#include "common/driver.h"
+#include "common/lp_fiscal.h"
+#include "common/parametros.h"
 
 namespace fiscal {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "estado.h"
+#include "common/estado.h"
 
 namespace fiscal {
 

@@ -1,8 +1,8 @@
-#include "enlace.h"
+#include "common/enlace.h"
 
-#include "driver.h"
-#include "errores.h"
-#include "lp_fiscal.h"
+#include "common/driver.h"
+#include "common/errores.h"
+#include "common/lp_fiscal.h"
 
 namespace fiscal {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "estado.h"
-#include "trama.h"
+#include "common/estado.h"
+#include "common/trama.h"
 
 namespace fiscal {
 

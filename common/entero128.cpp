@@ -1,4 +1,4 @@
-#include "entero128.h"
+#include "common/entero128.h"
 
 namespace fiscal {
 

@@ -1,11 +1,11 @@
-#include "errores.h"
+#include "common/errores.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "texto.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

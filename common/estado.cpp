@@ -1,7 +1,7 @@
-#include "estado.h"
+#include "common/estado.h"
 
-#include "driver.h"
-#include "exportadas.h"
+#include "common/driver.h"
+#include "common/exportadas.h"
 
 namespace fiscal {
 

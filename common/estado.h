@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "plataforma.h"
-#include "texto.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

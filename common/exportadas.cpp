@@ -1,9 +1,9 @@
 // The exported variables and their values at library load.
 #include <cstring>
 
-#include "lp_fiscal.h"
-#include "exportadas.h"
-#include "texto.h"
+#include "common/lp_fiscal.h"
+#include "common/exportadas.h"
+#include "common/texto.h"
 
 extern "C" {
 char LP_Resultado[255];

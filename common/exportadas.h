@@ -1,7 +1,7 @@
 // Internal access to the exported variables.
 #pragma once
 
-#include "lp_fiscal.h"
+#include "common/lp_fiscal.h"
 
 namespace fiscal {
 

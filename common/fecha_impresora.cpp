@@ -1,7 +1,7 @@
-#include "fecha_impresora.h"
+#include "common/fecha_impresora.h"
 
-#include "lp_fiscal.h"
-#include "texto.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -1,10 +1,10 @@
-#include "formatos.h"
+#include "common/formatos.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "lp_fiscal.h"
+#include "common/lp_fiscal.h"
 
 namespace fiscal {
 

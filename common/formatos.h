@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plataforma.h"
+#include "common/plataforma.h"
 
 namespace fiscal {
 

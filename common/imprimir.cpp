@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "conexion.h"
-#include "driver.h"
-#include "edicion_parametros.h"
-#include "errores.h"
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "puerto_serie.h"
-#include "traza.h"
+#include "common/conexion.h"
+#include "common/driver.h"
+#include "common/edicion_parametros.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/traza.h"
 
 namespace fiscal {
 

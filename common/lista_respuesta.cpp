@@ -1,9 +1,9 @@
-#include "lista_respuesta.h"
+#include "common/lista_respuesta.h"
 
-#include "fecha_impresora.h"
-#include "formatos.h"
-#include "lp_fiscal.h"
-#include "texto.h"
+#include "common/fecha_impresora.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "estado.h"
-#include "plataforma.h"
-#include "texto.h"
+#include "common/estado.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

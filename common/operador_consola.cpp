@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "edicion_parametros.h"
-#include "plataforma.h"
-#include "texto.h"
+#include "common/edicion_parametros.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -1,12 +1,12 @@
-#include "parametros.h"
+#include "common/parametros.h"
 
 #include <cstdio>
 #include <string>
 
-#include "driver.h"
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "perfil.h"
+#include "common/driver.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/perfil.h"
 
 namespace fiscal {
 

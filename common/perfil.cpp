@@ -1,12 +1,12 @@
-#include "perfil.h"
+#include "common/perfil.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "archivo.h"
-#include "plataforma.h"
-#include "texto.h"
+#include "common/archivo.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -1,13 +1,13 @@
-#include "puerto_serie.h"
+#include "common/puerto_serie.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include "errores.h"
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "texto.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

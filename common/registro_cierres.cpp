@@ -1,14 +1,14 @@
-#include "registro_cierres.h"
+#include "common/registro_cierres.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "estado.h"
-#include "formatos.h"
-#include "lista_respuesta.h"
-#include "lp_fiscal.h"
-#include "perfil.h"
-#include "texto.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lista_respuesta.h"
+#include "common/lp_fiscal.h"
+#include "common/perfil.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -1,4 +1,4 @@
-#include "texto.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -1,6 +1,6 @@
-#include "trama.h"
+#include "common/trama.h"
 
-#include "texto.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

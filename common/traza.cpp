@@ -1,13 +1,13 @@
-#include "traza.h"
+#include "common/traza.h"
 
 #include <string>
 
-#include "errores.h"
-#include "estado.h"
-#include "lp_fiscal.h"
-#include "perfil.h"
-#include "texto.h"
-#include "trama.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/perfil.h"
+#include "common/texto.h"
+#include "common/trama.h"
 
 namespace fiscal {
 

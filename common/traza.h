@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "driver.h"
+#include "common/driver.h"
 
 namespace fiscal {
 

@@ -3,7 +3,7 @@
 // the windowed operators of both take them through OperadorConVentanas.
 #pragma once
 
-#include "plataforma.h"
+#include "common/plataforma.h"
 
 namespace fiscal {
 

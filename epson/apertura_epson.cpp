@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_epson.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

@@ -1,9 +1,9 @@
 // The end of an Epson fiscal document: cancel (223) and close (224).
 #include <string>
 
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

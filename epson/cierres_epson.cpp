@@ -1,8 +1,8 @@
 // The daily closings: X (206) and Z (207), shown in the information window
 // and recorded in the closings log.
-#include "../common/estado.h"
-#include "../common/registro_cierres.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "common/registro_cierres.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

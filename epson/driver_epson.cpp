@@ -1,6 +1,6 @@
 // What makes this library the Epson driver.
-#include "../common/driver.h"
-#include "../common/parametros.h"
+#include "common/driver.h"
+#include "common/parametros.h"
 
 namespace fiscal {
 

@@ -1,15 +1,15 @@
 // The Epson exchange: one frame out, one answer back, resent on failure.
 #include <string>
 
-#include "../common/driver.h"
-#include "../common/enlace.h"
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/puerto_serie.h"
-#include "../common/trama.h"
-#include "../common/traza.h"
-#include "verificar_estado_epson.h"
+#include "common/driver.h"
+#include "common/enlace.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/trama.h"
+#include "common/traza.h"
+#include "epson/verificar_estado_epson.h"
 
 namespace fiscal {
 

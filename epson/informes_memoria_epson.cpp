@@ -2,9 +2,9 @@
 // printed while the progress window is shown.
 #include <string>
 
-#include "../common/formatos.h"
-#include "../common/texto.h"
-#include "ordenes_epson.h"
+#include "common/formatos.h"
+#include "common/texto.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "../common/entero128.h"
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_epson.h"
+#include "common/entero128.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

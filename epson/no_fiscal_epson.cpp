@@ -2,10 +2,10 @@
 // close (227).
 #include <string>
 
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

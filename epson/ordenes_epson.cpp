@@ -1,14 +1,14 @@
 // The Epson order dispatch: each order code turned into printer commands.
-#include "ordenes_epson.h"
+#include "epson/ordenes_epson.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
 
 namespace fiscal {
 

@@ -1,6 +1,6 @@
 // The progress window "Imprimiendo" around the long Epson commands.
-#include "../common/estado.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

@@ -1,9 +1,9 @@
 // The printer's clock read back: shown in the information window (213) or
 // handed to the host as date and time serials (231).
-#include "../common/estado.h"
-#include "../common/fecha_impresora.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "common/fecha_impresora.h"
+#include "common/lp_fiscal.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

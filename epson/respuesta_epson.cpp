@@ -4,13 +4,13 @@
 #include <array>
 #include <string_view>
 
-#include "../common/estado.h"
-#include "../common/fecha_impresora.h"
-#include "../common/formatos.h"
-#include "../common/lista_respuesta.h"
-#include "../common/lp_fiscal.h"
-#include "../common/texto.h"
-#include "ordenes_epson.h"
+#include "common/estado.h"
+#include "common/fecha_impresora.h"
+#include "common/formatos.h"
+#include "common/lista_respuesta.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
+#include "epson/ordenes_epson.h"
 
 namespace fiscal {
 

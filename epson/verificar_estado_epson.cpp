@@ -1,13 +1,13 @@
 // The Epson status words and their messages.
-#include "verificar_estado_epson.h"
+#include "epson/verificar_estado_epson.h"
 
 #include <string>
 
-#include "../common/enlace.h"
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/texto.h"
+#include "common/enlace.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

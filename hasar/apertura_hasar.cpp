@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_hasar.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

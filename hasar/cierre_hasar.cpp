@@ -2,10 +2,10 @@
 // of a form and the totals read back from the printer.
 #include <string>
 
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_hasar.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

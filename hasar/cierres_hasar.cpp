@@ -2,11 +2,11 @@
 // with the progress window; closings recorded in the closings log.
 #include <string_view>
 
-#include "../common/driver.h"
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/registro_cierres.h"
-#include "ordenes_hasar.h"
+#include "common/driver.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/registro_cierres.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

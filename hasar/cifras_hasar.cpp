@@ -1,9 +1,9 @@
-#include "cifras_hasar.h"
+#include "hasar/cifras_hasar.h"
 
 #include <algorithm>
 
-#include "../common/entero128.h"
-#include "../common/formatos.h"
+#include "common/entero128.h"
+#include "common/formatos.h"
 
 namespace fiscal {
 

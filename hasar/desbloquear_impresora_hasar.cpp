@@ -2,11 +2,11 @@
 // printer left pending is acknowledged byte by byte.
 #include <string>
 
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/puerto_serie.h"
-#include "../common/trama.h"
-#include "enlace_hasar.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/trama.h"
+#include "hasar/enlace_hasar.h"
 
 namespace fiscal {
 

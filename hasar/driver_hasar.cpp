@@ -1,6 +1,6 @@
 // What makes this library the Hasar driver.
-#include "../common/driver.h"
-#include "../common/parametros.h"
+#include "common/driver.h"
+#include "common/parametros.h"
 
 namespace fiscal {
 

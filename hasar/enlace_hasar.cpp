@@ -1,16 +1,16 @@
 // The Hasar command: one frame out, resent on failure, its answer checked.
 #include <string>
 
-#include "../common/driver.h"
-#include "../common/enlace.h"
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/puerto_serie.h"
-#include "../common/trama.h"
-#include "../common/traza.h"
-#include "enlace_hasar.h"
-#include "verificar_estado_hasar.h"
+#include "common/driver.h"
+#include "common/enlace.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/trama.h"
+#include "common/traza.h"
+#include "hasar/enlace_hasar.h"
+#include "hasar/verificar_estado_hasar.h"
 
 namespace fiscal {
 

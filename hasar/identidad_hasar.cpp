@@ -1,9 +1,9 @@
 // The first-contact identity query: last document number, serial number
 // and, on forms, the printer model.
-#include "../common/driver.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/texto.h"
+#include "common/driver.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

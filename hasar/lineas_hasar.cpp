@@ -3,12 +3,12 @@
 #include <cctype>
 #include <string>
 
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "cifras_hasar.h"
-#include "ordenes_hasar.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "hasar/cifras_hasar.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

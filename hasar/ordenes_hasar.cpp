@@ -2,13 +2,13 @@
 // and the orders made of one or a few commands.
 #include <string>
 
-#include "../common/driver.h"
-#include "../common/estado.h"
-#include "../common/fecha_impresora.h"
-#include "../common/formatos.h"
-#include "../common/lp_fiscal.h"
-#include "../common/traza.h"
-#include "ordenes_hasar.h"
+#include "common/driver.h"
+#include "common/estado.h"
+#include "common/fecha_impresora.h"
+#include "common/formatos.h"
+#include "common/lp_fiscal.h"
+#include "common/traza.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

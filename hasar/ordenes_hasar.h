@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "../common/driver.h"
+#include "common/driver.h"
 
 namespace fiscal {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "../common/enlace.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/puerto_serie.h"
-#include "../common/trama.h"
-#include "../common/traza.h"
-#include "enlace_hasar.h"
+#include "common/enlace.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/trama.h"
+#include "common/traza.h"
+#include "hasar/enlace_hasar.h"
 
 namespace fiscal {
 

@@ -4,11 +4,11 @@
 #include <span>
 #include <string_view>
 
-#include "../common/driver.h"
-#include "../common/estado.h"
-#include "../common/lista_respuesta.h"
-#include "../common/lp_fiscal.h"
-#include "ordenes_hasar.h"
+#include "common/driver.h"
+#include "common/estado.h"
+#include "common/lista_respuesta.h"
+#include "common/lp_fiscal.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
-#include "../common/estado.h"
-#include "../common/formatos.h"
-#include "ordenes_hasar.h"
+#include "common/estado.h"
+#include "common/formatos.h"
+#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 

@@ -1,13 +1,13 @@
 // The Hasar status words and their messages.
-#include "verificar_estado_hasar.h"
+#include "hasar/verificar_estado_hasar.h"
 
 #include <string>
 
-#include "../common/enlace.h"
-#include "../common/errores.h"
-#include "../common/estado.h"
-#include "../common/lp_fiscal.h"
-#include "../common/texto.h"
+#include "common/enlace.h"
+#include "common/errores.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "edicion_parametros.h"
-#include "estado.h"
-#include "lp_fiscal.h"
+#include "common/edicion_parametros.h"
+#include "common/estado.h"
+#include "common/lp_fiscal.h"
 
 namespace fiscal::editor {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "../archivo.h"
+#include "common/archivo.h"
 
 namespace fiscal {
 

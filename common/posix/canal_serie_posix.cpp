@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "../perfil.h"
-#include "../plataforma.h"
-#include "../texto.h"
+#include "common/perfil.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
 
 namespace fiscal {
 

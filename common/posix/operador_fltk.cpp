@@ -1,5 +1,5 @@
 // FLTK message boxes and the choice between the FLTK and console operators.
-#include "operador_fltk.h"
+#include "common/posix/operador_fltk.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "../texto.h"
-#include "../ventanas.h"
-#include "operador_fltk_ventana.h"
+#include "common/texto.h"
+#include "common/ventanas.h"
+#include "common/posix/operador_fltk_ventana.h"
 
 namespace fiscal {
 

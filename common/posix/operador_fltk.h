@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "../plataforma.h"
+#include "common/plataforma.h"
 
 class Fl_Window;
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../../resources/editor_parametros.h"
-#include "../driver.h"
-#include "../edicion_parametros.h"
-#include "../plataforma.h"
-#include "../texto.h"
-#include "operador_fltk_ventana.h"
+#include "resources/editor_parametros.h"
+#include "common/driver.h"
+#include "common/edicion_parametros.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
+#include "common/posix/operador_fltk_ventana.h"
 
 namespace fiscal::fltk {
 

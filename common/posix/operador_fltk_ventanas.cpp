@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "../driver.h"
-#include "../plataforma.h"
-#include "../texto.h"
-#include "../ventanas.h"
-#include "operador_fltk_ventana.h"
+#include "common/driver.h"
+#include "common/plataforma.h"
+#include "common/texto.h"
+#include "common/ventanas.h"
+#include "common/posix/operador_fltk_ventana.h"
 
 namespace fiscal::ventanas {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../plataforma.h"
-#include "operador_fltk.h"
+#include "common/plataforma.h"
+#include "common/posix/operador_fltk.h"
 
 namespace fiscal {
 

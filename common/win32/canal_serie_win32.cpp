@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../plataforma.h"
+#include "common/plataforma.h"
 
 namespace fiscal {
 

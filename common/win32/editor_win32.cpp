@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../../resources/editor_parametros.h"
-#include "../driver.h"
-#include "../edicion_parametros.h"
-#include "operador_win32.h"
+#include "resources/editor_parametros.h"
+#include "common/driver.h"
+#include "common/edicion_parametros.h"
+#include "common/win32/operador_win32.h"
 
 namespace fiscal {
 

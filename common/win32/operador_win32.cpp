@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "../edicion_parametros.h"
-#include "operador_win32.h"
+#include "common/edicion_parametros.h"
+#include "common/win32/operador_win32.h"
 
 namespace fiscal {
 

@@ -1,8 +1,8 @@
 // The operator of a Windows process.
 #pragma once
 
-#include "../plataforma.h"
-#include "../ventanas.h"
+#include "common/plataforma.h"
+#include "common/ventanas.h"
 
 namespace fiscal {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "../plataforma.h"
-#include "operador_win32.h"
+#include "common/plataforma.h"
+#include "common/win32/operador_win32.h"
 
 namespace fiscal {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
-#include "../driver.h"
-#include "operador_win32.h"
+#include "common/driver.h"
+#include "common/win32/operador_win32.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
 #include "common/estado.h"

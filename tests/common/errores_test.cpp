@@ -6,7 +6,7 @@
 #include "common/driver.h"
 #include "common/errores.h"
 #include "common/lp_fiscal.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/parametros.h"
 #include "common/perfil.h"
-#include "entradas_perfil.h"
-#include "matar_al_azar.h"
+#include "tests/soporte/entradas_perfil.h"
+#include "tests/soporte/matar_al_azar.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/archivo.h"
 #include "common/perfil.h"
-#include "entradas_perfil.h"
-#include "matar_al_azar.h"
+#include "tests/soporte/entradas_perfil.h"
+#include "tests/soporte/matar_al_azar.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
-#include "operador_guionado.h"
+#include "tests/soporte/operador_guionado.h"
 
 // The line settings last asked of a terminal. A pseudo-terminal keeps 8
 // bits and no parity whatever it is told, so the request is the only

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "common/registro_cierres.h"
 #include "common/texto.h"
-#include "entradas_perfil.h"
-#include "matar_al_azar.h"
+#include "tests/soporte/entradas_perfil.h"
+#include "tests/soporte/matar_al_azar.h"
 
 namespace {
 

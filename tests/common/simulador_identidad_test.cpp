@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/lp_fiscal.h"
-#include "simulador_fixture.h"
+#include "tests/soporte/simulador_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/errores.h"
 #include "common/estado.h"
@@ -13,7 +13,7 @@
 #include "common/perfil.h"
 #include "common/traza.h"
 #include "common/trama.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"

@@ -10,8 +10,8 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
-#include "guion_ordenes_epson.h"
-#include "simulador_fixture.h"
+#include "tests/epson/guion_ordenes_epson.h"
+#include "tests/soporte/simulador_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace {
 

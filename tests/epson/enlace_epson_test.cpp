@@ -10,7 +10,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/trama.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 #include "epson/verificar_estado_epson.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace prueba {
 

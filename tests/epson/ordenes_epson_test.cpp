@@ -8,7 +8,7 @@
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "guion_ordenes_epson.h"
+#include "tests/epson/guion_ordenes_epson.h"
 
 namespace {
 

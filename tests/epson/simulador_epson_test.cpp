@@ -6,7 +6,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/texto.h"
-#include "simulador_fixture.h"
+#include "tests/soporte/simulador_fixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
-#include "operador_guionado.h"
-#include "puerto_guionado.h"
-#include "reloj_falso.h"
+#include "tests/soporte/operador_guionado.h"
+#include "tests/soporte/puerto_guionado.h"
+#include "tests/soporte/reloj_falso.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "common/texto.h"
-#include "simulador_fixture.h"
+#include "tests/soporte/simulador_fixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/perfil.h"
-#include "ordenes_hasar_fixture.h"
+#include "tests/hasar/ordenes_hasar_fixture.h"
 
 namespace {
 

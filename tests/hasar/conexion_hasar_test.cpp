@@ -7,7 +7,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/texto.h"
-#include "impresora_hasar.h"
+#include "tests/hasar/impresora_hasar.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace prueba {
 

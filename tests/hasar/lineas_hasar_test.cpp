@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ordenes_hasar_fixture.h"
+#include "tests/hasar/ordenes_hasar_fixture.h"
 
 namespace {
 

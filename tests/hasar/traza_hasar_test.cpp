@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <string>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
-#include "impresora_hasar.h"
+#include "tests/hasar/impresora_hasar.h"
 
 namespace {
 

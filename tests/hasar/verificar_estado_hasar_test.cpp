@@ -8,7 +8,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/trama.h"
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 #include "hasar/verificar_estado_hasar.h"
 
 namespace {

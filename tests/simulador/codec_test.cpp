@@ -2,8 +2,8 @@
 // splits the host's bytes into frames, stray bytes and broken frames.
 #include <gtest/gtest.h>
 
-#include "anfitrion.h"
-#include "codec.h"
+#include "tests/simulador/anfitrion.h"
+#include "tools/simulador/codec.h"
 
 namespace {
 

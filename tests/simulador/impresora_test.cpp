@@ -2,7 +2,7 @@
 // titles and the status bits of refusals, for both command sets.
 #include <gtest/gtest.h>
 
-#include "impresora.h"
+#include "tools/simulador/impresora.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <memory>
 
-#include "anfitrion.h"
-#include "opciones.h"
-#include "simulador.h"
+#include "tests/simulador/anfitrion.h"
+#include "tools/simulador/opciones.h"
+#include "tools/simulador/simulador.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/estado.h"
-#include "operador_guionado.h"
-#include "reloj_falso.h"
+#include "tests/soporte/operador_guionado.h"
+#include "tests/soporte/reloj_falso.h"
 
 namespace prueba {
 

@@ -1,4 +1,4 @@
-#include "entorno_prueba.h"
+#include "tests/soporte/entorno_prueba.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "puerto_guionado.h"
+#include "tests/soporte/puerto_guionado.h"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/plataforma.h"
-#include "reloj_falso.h"
+#include "tests/soporte/reloj_falso.h"
 
 namespace prueba {
 

@@ -1,4 +1,4 @@
-#include "simulador_fixture.h"
+#include "tests/soporte/simulador_fixture.h"
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"

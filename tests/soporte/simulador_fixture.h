@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "common/plataforma.h"
-#include "operador_guionado.h"
+#include "tests/soporte/operador_guionado.h"
 #include "tools/simulador/simulador.h"
 
 namespace prueba {

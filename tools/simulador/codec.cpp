@@ -1,4 +1,4 @@
-#include "codec.h"
+#include "tools/simulador/codec.h"
 
 #include <cstdio>
 

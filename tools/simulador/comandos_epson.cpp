@@ -3,8 +3,8 @@
 // set-up, titles, clock and coupons.
 #include <cmath>
 
-#include "formato.h"
-#include "impresora.h"
+#include "tools/simulador/formato.h"
+#include "tools/simulador/impresora.h"
 
 namespace simulador {
 

@@ -4,8 +4,8 @@
 // non-fiscal documents, closings, titles and clock.
 #include <cmath>
 
-#include "formato.h"
-#include "impresora.h"
+#include "tools/simulador/formato.h"
+#include "tools/simulador/impresora.h"
 
 namespace simulador {
 

@@ -1,10 +1,10 @@
-#include "diario.h"
+#include "tools/simulador/diario.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
-#include "codec.h"
+#include "tools/simulador/codec.h"
 
 namespace simulador {
 

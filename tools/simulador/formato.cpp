@@ -1,4 +1,4 @@
-#include "formato.h"
+#include "tools/simulador/formato.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec.h"
+#include "tools/simulador/codec.h"
 
 namespace simulador {
 

@@ -1,11 +1,11 @@
-#include "impresora.h"
+#include "tools/simulador/impresora.h"
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 
-#include "formato.h"
+#include "tools/simulador/formato.h"
 
 namespace simulador {
 

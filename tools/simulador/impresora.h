@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
+#include "tools/simulador/codec.h"
 
 namespace simulador {
 

@@ -1,4 +1,4 @@
-#include "linea.h"
+#include "tools/simulador/linea.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "opciones.h"
-#include "simulador.h"
+#include "tools/simulador/opciones.h"
+#include "tools/simulador/simulador.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> argumentos(argv + 1, argv + argc);

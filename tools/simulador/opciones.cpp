@@ -1,4 +1,4 @@
-#include "opciones.h"
+#include "tools/simulador/opciones.h"
 
 #include <cstdlib>
 #include <functional>

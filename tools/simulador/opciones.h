@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "simulador.h"
+#include "tools/simulador/simulador.h"
 
 namespace simulador {
 

@@ -1,4 +1,4 @@
-#include "simulador.h"
+#include "tools/simulador/simulador.h"
 
 namespace simulador {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "codec.h"
-#include "diario.h"
-#include "impresora.h"
-#include "linea.h"
+#include "tools/simulador/codec.h"
+#include "tools/simulador/diario.h"
+#include "tools/simulador/impresora.h"
+#include "tools/simulador/linea.h"
 
 namespace simulador {
 
