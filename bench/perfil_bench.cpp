@@ -12,13 +12,20 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
-#include "common/traza.h"
 #include "common/trama.h"
+#include "common/traza.h"
 
 namespace {
 
 // A typical answer entry.
-const std::string kRespuesta = " OK) \x02!*\x1c" "0080\x1c" "0600\x1c" "00000457\x1c" "A\x1c" "B\x03" "0123";
+const std::string kRespuesta =
+    " OK) \x02!*\x1c"
+    "0080\x1c"
+    "0600\x1c"
+    "00000457\x1c"
+    "A\x1c"
+    "B\x03"
+    "0123";
 
 // A fresh folder, current directory while it lives, holding a log of
 // `entradas` entries in section "Impresora 1".
@@ -26,7 +33,8 @@ class LogDePrueba {
  public:
   explicit LogDePrueba(int64_t entradas) {
     previa_ = std::filesystem::current_path();
-    std::string plantilla = (std::filesystem::temp_directory_path() / "drvfiscal-bench-XXXXXX").string();
+    std::string plantilla =
+        (std::filesystem::temp_directory_path() / "drvfiscal-bench-XXXXXX").string();
     if (!mkdtemp(plantilla.data())) std::abort();
     ruta_ = plantilla;
     std::filesystem::current_path(ruta_);
@@ -55,8 +63,7 @@ class OperadorMudo : public fiscal::Operador {
 };
 
 void Contexto(benchmark::State& estado) {
-  estado.counters["bytes_al_final"] =
-      static_cast<double>(std::filesystem::file_size("fiscal.log"));
+  estado.counters["bytes_al_final"] = static_cast<double>(std::filesystem::file_size("fiscal.log"));
   estado.SetItemsProcessed(estado.iterations());
 }
 
@@ -64,9 +71,9 @@ void Contexto(benchmark::State& estado) {
 void BM_EntradaAnexada(benchmark::State& estado) {
   LogDePrueba log(estado.range(0));
   // The first use after load reads the file once; it is not what is measured.
-  fiscal::AnexarPerfil("fiscal.log", "Impresora 1",
-                       std::to_string(fiscal::IncrementarPerfil("fiscal.log", "Impresora 1", "Lineas")),
-                       kRespuesta);
+  fiscal::AnexarPerfil(
+      "fiscal.log", "Impresora 1",
+      std::to_string(fiscal::IncrementarPerfil("fiscal.log", "Impresora 1", "Lineas")), kRespuesta);
   for (auto _ : estado) {
     long long n = fiscal::IncrementarPerfil("fiscal.log", "Impresora 1", "Lineas");
     fiscal::AnexarPerfil("fiscal.log", "Impresora 1", std::to_string(n), kRespuesta);
@@ -85,7 +92,9 @@ void BM_ComandoTrazado(benchmark::State& estado) {
   fiscal::ReiniciarDriver();
   fiscal::Param().LP_GenerarLog = 1;
   LP_NumeroImpresora[0] = '1';
-  const std::string trama = "\x02!*\x1cN\x03" "00BA";
+  const std::string trama =
+      "\x02!*\x1cN\x03"
+      "00BA";
   fiscal::TrazarCierre();
   for (auto _ : estado) {
     fiscal::TrazarComando(0x2A, trama);
@@ -105,9 +114,9 @@ void BM_EntradaReescrita(benchmark::State& estado) {
   long long n = estado.range(0);
   for (auto _ : estado) {
     ++n;
-    fiscal::EscribirPerfil("fiscal.log", "Impresora 1",
-                           fiscal::ClavesPerfil{{"Lineas", std::to_string(n)},
-                                                {std::to_string(n), kRespuesta}});
+    fiscal::EscribirPerfil(
+        "fiscal.log", "Impresora 1",
+        fiscal::ClavesPerfil{{"Lineas", std::to_string(n)}, {std::to_string(n), kRespuesta}});
   }
   Contexto(estado);
 }

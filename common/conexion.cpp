@@ -40,7 +40,8 @@ void IniciarConexion() {
   for (;;) {
     CargarParametros();
     if (!LeerFijo(LP_ParametrosLeidos).empty()) break;
-    ElOperador().Mostrar({.texto = kFaltanParametros, .titulo = "AVISO", .icono = Icono::Informacion});
+    ElOperador().Mostrar(
+        {.texto = kFaltanParametros, .titulo = "AVISO", .icono = Icono::Informacion});
     EdicionParametros edicion;
     if (ElOperador().EditarParametros(edicion) == ResultadoDialogo::SinPantalla) {
       // Nobody can fill in the editor: fail instead of asking for ever.

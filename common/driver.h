@@ -39,7 +39,7 @@ constexpr size_t kAnchoArgumento = 250;
 class Argumentos {
  public:
   Argumentos() { buffers_.fill(std::string(kAnchoArgumento, ' ')); }
-  std::string& operator[](int n) { return buffers_.at(n - 1); }      // 1-based
+  std::string& operator[](int n) { return buffers_.at(n - 1); }  // 1-based
   const std::string& operator[](int n) const { return buffers_.at(n - 1); }
   void Asignar(int n, const char* texto);  // null gives blanks; cut at 250
 

@@ -4,7 +4,9 @@ namespace fiscal {
 
 namespace {
 
-uint64_t Magnitud(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+uint64_t Magnitud(int64_t v) {
+  return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
 
 bool Menor(const Ancho128& a, const Ancho128& b) {
   return a.alto != b.alto ? a.alto < b.alto : a.bajo < b.bajo;

@@ -20,9 +20,8 @@ void MostrarError(std::string_view mensaje) {
   std::memcpy(LP_ErrorMensaje, mensaje.data(), n);
   std::memset(LP_ErrorMensaje + n, 0, sizeof LP_ErrorMensaje - n);
   if (LP_ErrorMostrar != 0) {
-    ElOperador().Mostrar({.texto = std::string_view(LP_ErrorMensaje, n),
-                          .titulo = "ERROR",
-                          .icono = Icono::Error});
+    ElOperador().Mostrar(
+        {.texto = std::string_view(LP_ErrorMensaje, n), .titulo = "ERROR", .icono = Icono::Error});
   }
 }
 

@@ -1,8 +1,9 @@
 // The exported variables and their values at library load.
+#include "common/exportadas.h"
+
 #include <cstring>
 
 #include "common/lp_fiscal.h"
-#include "common/exportadas.h"
 #include "common/texto.h"
 
 extern "C" {
@@ -61,8 +62,8 @@ void ReiniciarExportadas() {
   AsignarFijo(LP_NumeroImpresora, "");
   LP_FechaImpresora = 0;
   LP_HoraImpresora = 0;
-  for (auto* l : {&LP_LonObsFac, &LP_LonLinFac, &LP_LonPagFac, &LP_LonLinNoF, &LP_LonLinPag,
-                  &LP_LonLinCot}) {
+  for (auto* l :
+       {&LP_LonObsFac, &LP_LonLinFac, &LP_LonPagFac, &LP_LonLinNoF, &LP_LonLinPag, &LP_LonLinCot}) {
     *l = 80;
   }
   for (auto* f : {&LP_EmiteFAC, &LP_EmiteCRE, &LP_EmiteRTO, &LP_EmitePAG, &LP_EmiteCOT}) *f = 0;

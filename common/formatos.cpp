@@ -26,7 +26,8 @@ int64_t Decimal::Redondeado(int decimales) const {
   if (decimales < 0) decimales = 0;
   int64_t divisor = kPotencias[kDecimales - decimales];
   int64_t mitad = divisor / 2;
-  return millonesimos >= 0 ? (millonesimos + mitad) / divisor : -((-millonesimos + mitad) / divisor);
+  return millonesimos >= 0 ? (millonesimos + mitad) / divisor
+                           : -((-millonesimos + mitad) / divisor);
 }
 
 int64_t LeerEscalado(std::string_view t, int decimales, int64_t tope_entero) {
@@ -67,7 +68,8 @@ Decimal LeerDecimal(std::string_view t) {
 }
 
 std::string EnteroFijo(int64_t valor, int ancho) {
-  return RellenarCeros(Digitos(static_cast<uint64_t>(std::llabs(valor))), static_cast<size_t>(ancho));
+  return RellenarCeros(Digitos(static_cast<uint64_t>(std::llabs(valor))),
+                       static_cast<size_t>(ancho));
 }
 
 std::string DecimalesImplicitos(Decimal valor, int ancho, int decimales) {

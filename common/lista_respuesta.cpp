@@ -50,9 +50,10 @@ void PresentarListaRespuesta(const ListaRespuesta& lista, std::string_view titul
   AsignarFijo(LP_Resultado, lista.resultado);
   if (lista.filas.empty() || !mostrar) return;
   const Enlace& en = ElEnlace();
-  ElOperador().MostrarRespuesta(
-      {.titulo = titulo, .filas = lista.filas, .estado = en.TextoEstado.Valor(),
-       .fiscalizada = LP_Fiscalizada != 0});
+  ElOperador().MostrarRespuesta({.titulo = titulo,
+                                 .filas = lista.filas,
+                                 .estado = en.TextoEstado.Valor(),
+                                 .fiscalizada = LP_Fiscalizada != 0});
 }
 
 }  // namespace fiscal

@@ -17,6 +17,9 @@
 #ifndef LP_FISCAL_H
 #define LP_FISCAL_H
 
+/* Laid out by hand for the host developer who reads it. */
+/* clang-format off */
+
 #include <stdint.h>
 
 #if defined(_WIN32)

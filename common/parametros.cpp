@@ -49,7 +49,8 @@ class Grabacion {
 }  // namespace
 
 std::string SeccionParametros() {
-  return std::string(SinBlancosFinales("Impresora Fiscal" + std::string(LeerFijo(LP_NumeroImpresora))));
+  return std::string(
+      SinBlancosFinales("Impresora Fiscal" + std::string(LeerFijo(LP_NumeroImpresora))));
 }
 
 void AplicarTablaModelos(std::span<const FilaModelo> filas) {

@@ -105,9 +105,9 @@ class Lineas {
 
 // Where a section and a key stand in a file.
 struct Ubicacion {
-  std::optional<Linea> clave;           // first occurrence in any block
+  std::optional<Linea> clave;             // first occurrence in any block
   std::optional<Linea> ultima_de_bloque;  // last non-blank line of the last block
-  std::string final;                    // section in force at the end of the file
+  std::string final;                      // section in force at the end of the file
   bool hay_final = false;
 };
 
@@ -233,7 +233,8 @@ std::string TextoAnexo(const Memoria& m, std::string_view seccion, std::string_v
                        std::string_view valor) {
   std::string previo = m.termina_en_salto ? "" : m.salto;
   std::string t;
-  if (!m.hay_final || !MismoNombre(m.final, seccion)) t.append("[").append(seccion).append("]") += m.salto;
+  if (!m.hay_final || !MismoNombre(m.final, seccion))
+    t.append("[").append(seccion).append("]") += m.salto;
   t.append(clave).append("=").append(valor) += m.salto;
   if (t.size() > kBloqueEntero) return "";
   uint64_t inicio = m.firma.tamanio + previo.size();
@@ -242,8 +243,8 @@ std::string TextoAnexo(const Memoria& m, std::string_view seccion, std::string_v
   return previo + t;
 }
 
-bool Anexado(Memoria& m, ArchivoAbierto& archivo, std::string_view seccion,
-             std::string_view clave, std::string_view valor) {
+bool Anexado(Memoria& m, ArchivoAbierto& archivo, std::string_view seccion, std::string_view clave,
+             std::string_view valor) {
   std::string texto = TextoAnexo(m, seccion, clave, valor);
   if (texto.empty() || !archivo.Anexar(texto)) return false;
   m.final = std::string(seccion);
@@ -259,7 +260,8 @@ bool Reemplazar(std::string_view archivo, const std::string& ruta, std::string_v
   return ReemplazarArchivo(ruta, contenido);
 }
 
-void EscribirVarias(std::string_view archivo, std::string_view seccion, const ClavesPerfil& claves) {
+void EscribirVarias(std::string_view archivo, std::string_view seccion,
+                    const ClavesPerfil& claves) {
   seccion = Recortado(seccion);
   if (!SeccionValida(seccion)) return;
   std::string ruta = Ruta(archivo);
@@ -342,7 +344,8 @@ void EscribirPerfil(std::string_view archivo, std::string_view seccion, std::str
   EscribirVarias(archivo, seccion, {{std::string(clave), std::string(valor)}});
 }
 
-void EscribirPerfil(std::string_view archivo, std::string_view seccion, const ClavesPerfil& claves) {
+void EscribirPerfil(std::string_view archivo, std::string_view seccion,
+                    const ClavesPerfil& claves) {
   EscribirVarias(archivo, seccion, claves);
 }
 

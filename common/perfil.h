@@ -21,10 +21,10 @@
 namespace fiscal {
 
 // A blank file name means the default profile file.
-std::string LeerPerfil(std::string_view archivo, std::string_view seccion,
-                       std::string_view clave, std::string_view defecto);
-void EscribirPerfil(std::string_view archivo, std::string_view seccion,
-                    std::string_view clave, std::string_view valor);
+std::string LeerPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+                       std::string_view defecto);
+void EscribirPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+                    std::string_view valor);
 
 // Writes several keys of one section in one step: the file holds all of
 // them or, after a crash, none.
@@ -35,8 +35,8 @@ void EscribirPerfil(std::string_view archivo, std::string_view seccion, const Cl
 // ever-growing log): its cost does not grow with the file. The key goes at
 // the end of the file, under a new "[seccion]" line when another section
 // comes last; readers look a key up in every block of its section.
-void AnexarPerfil(std::string_view archivo, std::string_view seccion,
-                  std::string_view clave, std::string_view valor);
+void AnexarPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+                  std::string_view valor);
 
 // Reads the counter `clave` (missing or not a number: 0), adds one, writes
 // it back and returns the new value, or 0 when it could not be written.

@@ -59,7 +59,8 @@ void AbrirPuerto(int puerto, uint32_t cola_entrada, uint32_t cola_salida) {
   if (cola_entrada == 0 && cola_salida == 0) return;
 
   CanalSerie& c = *Canal(puerto);
-  VerificarLlamada("Error al dimensionar los buffers", c.DimensionarColas(cola_entrada, cola_salida));
+  VerificarLlamada("Error al dimensionar los buffers",
+                   c.DimensionarColas(cola_entrada, cola_salida));
   TiemposPuerto tiempos;
   if (!LP_Error) VerificarLlamada("Error al leer timeout", c.LeerTiempos(tiempos));
   if (!LP_Error) {

@@ -10,8 +10,8 @@
 
 namespace fiscal {
 
-constexpr char STX = 0x02, ETX = 0x03, ACK = 0x06, DC1 = 0x11, DC2 = 0x12, DC3 = 0x13,
-               DC4 = 0x14, NAK = 0x15, ESC = 0x1B, FS = 0x1C, DEL = 0x7F;
+constexpr char STX = 0x02, ETX = 0x03, ACK = 0x06, DC1 = 0x11, DC2 = 0x12, DC3 = 0x13, DC4 = 0x14,
+               NAK = 0x15, ESC = 0x1B, FS = 0x1C, DEL = 0x7F;
 
 // Four uppercase hexadecimal digits of the byte sum from the first STX to
 // the first ETX, both included; "XXXX" when either is missing.

@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kArchivo = "fiscal.log";
 constexpr std::string_view kContador = "Lineas";
 constexpr std::string_view kAvisoAuditoria =
-    "El controlador fiscal est\xE1 generando un archivo de auditor\xED" "a."
+    "El controlador fiscal est\xE1 generando un archivo de auditor\xED"
+    "a."
     "|Esto puede retrasar las tareas de impresion.";
 
 std::string Seccion() { return "Impresora " + std::string(1, LP_NumeroImpresora[0]); }

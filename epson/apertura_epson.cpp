@@ -50,10 +50,10 @@ std::string Digitos(std::string_view texto) {
 // more so that the operator sees it as the host chose.
 void EnviarApertura(std::string (&campos)[19]) {
   auto enviar = [&] {
-    EnviarImpreso(0x60, {campos[0], campos[1], campos[2], campos[3], campos[4], campos[5],
-                         campos[6], campos[7], campos[8], campos[9], campos[10], campos[11],
-                         campos[12], campos[13], campos[14], campos[15], campos[16], campos[17],
-                         campos[18]});
+    EnviarImpreso(0x60,
+                  {campos[0], campos[1], campos[2], campos[3], campos[4], campos[5], campos[6],
+                   campos[7], campos[8], campos[9], campos[10], campos[11], campos[12], campos[13],
+                   campos[14], campos[15], campos[16], campos[17], campos[18]});
   };
   uint8_t mostrar = LP_ErrorMostrar;
   LP_ErrorMostrar = 0;

@@ -13,8 +13,8 @@ void CancelarComprobante(Argumentos&) {
 }
 
 void CerrarComprobante(Argumentos& a) {
-  GrabarLineasPie({Cortado(a[1], LP_LonObsFac), Cortado(a[2], LP_LonObsFac),
-                   Cortado(a[3], LP_LonObsFac)});
+  GrabarLineasPie(
+      {Cortado(a[1], LP_LonObsFac), Cortado(a[2], LP_LonObsFac), Cortado(a[3], LP_LonObsFac)});
   bool ticket = ModoTicket();
   ElEnlace().ErrorPapelFatal = 1;
   ElEnlace().ToleraRechazo = 1;

@@ -76,12 +76,11 @@ void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
   en.RespuestaValida = 0;
   if (++en.SecuenciaComando < kPrimeraSecuencia || en.SecuenciaComando > kUltimaSecuencia)
     en.SecuenciaComando = kPrimeraSecuencia;
-  const std::string trama = ArmarTrama(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos,
-                                       OpcionesDeTrama());
+  const std::string trama =
+      ArmarTrama(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos, OpcionesDeTrama());
   en.CamposSinNormalizar = 0;
   if (p.LP_GenerarLog) TrazarComando(codigo, trama);
-  if (p.LP_MostrarComandos &&
-      !ConfirmarEnvio(trama, HexaDeByte(codigo) + "h) Desea emviar ?"))
+  if (p.LP_MostrarComandos && !ConfirmarEnvio(trama, HexaDeByte(codigo) + "h) Desea emviar ?"))
     return;
   en.DetalleReintentos.clear();
   for (int envios = 1;; ++envios) {

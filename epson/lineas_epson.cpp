@@ -59,8 +59,7 @@ void EnviarItemFactura(std::initializer_list<std::string_view> campos) {
   EnviarImpreso('b', campos);
   // Delivery notes carry no amounts and are never carried over.
   const auto& tipo = Estado().comprobante.TipoDocumento;
-  for (int traspasos = 0; !LP_Error && ElEnlace().DesbordeFormulario && tipo != "R" &&
-                          tipo != "E";
+  for (int traspasos = 0; !LP_Error && ElEnlace().DesbordeFormulario && tipo != "R" && tipo != "E";
        ++traspasos) {
     if (traspasos == kTraspasosMaximos) {
       MostrarError("El renglon no entra en un formulario nuevo");
@@ -106,8 +105,8 @@ void ImprimirItem(Argumentos& a) {
   }
   Decimal cantidad = LeerDecimal(a[5]);
   Decimal precio = LeerDecimal(a[6]);
-  bool negativo = (cantidad < Decimal{} && precio > Decimal{}) ||
-                  (cantidad > Decimal{} && precio < Decimal{});
+  bool negativo =
+      (cantidad < Decimal{} && precio > Decimal{}) || (cantidad > Decimal{} && precio < Decimal{});
   std::string_view clase = negativo ? "R" : "M";
   cantidad = Absoluto(cantidad);
   precio = Absoluto(precio);
@@ -143,8 +142,7 @@ void ImprimirItem(Argumentos& a) {
                           Cortado(a[4], LP_LonObsFac)};
   if (!ticket) {
     EnviarItemFactura({descripcion, texto_cantidad, texto_precio, tasa_iva, clase, bultos,
-                       "00000000", extra[0], extra[1], extra[2], Tasa(adicional),
-                       texto_interno});
+                       "00000000", extra[0], extra[1], extra[2], Tasa(adicional), texto_interno});
     return;
   }
   for (const std::string& linea : extra) {

@@ -22,8 +22,8 @@ void AbrirNoFiscal(Argumentos& a) {
 void TextoNoFiscal(Argumentos& a) { EnviarImpreso('I', {Cortado(a[1], LP_LonLinNoF)}); }
 
 void CerrarNoFiscal(Argumentos& a) {
-  GrabarLineasPie({Cortado(a[1], LP_LonLinNoF), Cortado(a[2], LP_LonLinNoF),
-                   Cortado(a[3], LP_LonLinNoF)});
+  GrabarLineasPie(
+      {Cortado(a[1], LP_LonLinNoF), Cortado(a[2], LP_LonLinNoF), Cortado(a[3], LP_LonLinNoF)});
   EnviarImpreso('J', {"T"});
   // A refused or lost answer carries no document number.
   if (!LP_Error) LP_UltimoComprobante = NumeroDevuelto(1);

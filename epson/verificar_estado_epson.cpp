@@ -92,10 +92,10 @@ void VerificarEstado(uint8_t codigo) {
   for (const BitImpresora& b : kBitsImpresora) {
     if (!(i & b.mascara)) continue;
     if (b.mascara == kImpresoraError && (i & kImpresoraBit11)) continue;
-    bool es_error = b.error_cuando == BitImpresora::kSiempre ||
-                    (en.ErrorPapelFatal && (b.error_cuando == BitImpresora::kResumenImpresora
-                                                ? (i & kResumen)
-                                                : (f & kResumen)));
+    bool es_error =
+        b.error_cuando == BitImpresora::kSiempre ||
+        (en.ErrorPapelFatal &&
+         (b.error_cuando == BitImpresora::kResumenImpresora ? (i & kResumen) : (f & kResumen)));
     if (es_error)
       inf.Error(b.mensaje);
     else

@@ -30,9 +30,9 @@ std::string_view CodigoDocumento(std::string_view tipo) {
     std::string_view tipo, codigo;
   };
   static constexpr Fila kFilas[] = {
-      {"CUIT", "C"}, {"CUIL", "L"}, {"LE", "0"}, {"LC", "1"}, {"DOC", "2"}, {"DNI", "2"},
-      {"DU", "2"},   {"DC", "2"},   {"D", "2"},  {"PAS", "3"}, {"PA", "3"}, {"P", "3"},
-      {"CI", "4"},   {"C", "4"},
+      {"CUIT", "C"}, {"CUIL", "L"}, {"LE", "0"}, {"LC", "1"}, {"DOC", "2"},
+      {"DNI", "2"},  {"DU", "2"},   {"DC", "2"}, {"D", "2"},  {"PAS", "3"},
+      {"PA", "3"},   {"P", "3"},    {"CI", "4"}, {"C", "4"},
   };
   for (const Fila& f : kFilas)
     if (f.tipo == tipo) return f.codigo;
@@ -50,17 +50,27 @@ bool TipoPermitido(char tipo, const Argumentos& a) {
   const bool sin_asociados = EsBlanco(a[10]) && EsBlanco(a[11]);
   const char* falta = nullptr;
   switch (tipo) {
-    case 'R': if (!LP_EmiteRTO) falta = "La impresora no emite remitos"; break;
+    case 'R':
+      if (!LP_EmiteRTO) falta = "La impresora no emite remitos";
+      break;
     case 'P':
-      if (!LP_EmitePAG) falta = "La impresora no emite recibos";
-      else if (sin_asociados) falta = "Debe indicar el numero de recibo";
+      if (!LP_EmitePAG)
+        falta = "La impresora no emite recibos";
+      else if (sin_asociados)
+        falta = "Debe indicar el numero de recibo";
       break;
     case 'C':
-      if (!LP_EmiteCRE) falta = "La impresora no emite notas de credito";
-      else if (sin_asociados) falta = "Debe indicar que facturas cancela el credito";
+      if (!LP_EmiteCRE)
+        falta = "La impresora no emite notas de credito";
+      else if (sin_asociados)
+        falta = "Debe indicar que facturas cancela el credito";
       break;
-    case 'D': if (!LP_EmiteFAC) falta = "La impresora no emite notas de debito"; break;
-    case 'Z': if (!LP_EmiteCOT) falta = "La impresora no emite cotizaciones"; break;
+    case 'D':
+      if (!LP_EmiteFAC) falta = "La impresora no emite notas de debito";
+      break;
+    case 'Z':
+      if (!LP_EmiteCOT) falta = "La impresora no emite cotizaciones";
+      break;
     default: break;
   }
   if (falta) MostrarError(falta);
@@ -79,8 +89,10 @@ bool ClienteValido(char categoria, const Argumentos& a) {
     MostrarError("Mal tipo de iva emisor |Grabado=" + std::string(iva_emisor));
     return false;
   }
-  if (iva_emisor != "I") c.Letra = "C";
-  else c.Letra = EsUnoDe(categoria, "IR") ? "A" : "B";
+  if (iva_emisor != "I")
+    c.Letra = "C";
+  else
+    c.Letra = EsUnoDe(categoria, "IR") ? "A" : "B";
   if (EsBlanco(a[1]) && categoria != 'F') {
     MostrarError("Falta nombre cliente");
     return false;
@@ -152,7 +164,8 @@ void AbrirComprobanteHasar(Argumentos& a) {
     a[11].clear();
   }
 
-  if (formulario) EnviarHasar('d', {"9", std::to_string(c.Copias)}, {.tolera = true, .papel = true});
+  if (formulario)
+    EnviarHasar('d', {"9", std::to_string(c.Copias)}, {.tolera = true, .papel = true});
 
   // Associated documents: their own command, or header lines 06 to 08.
   EnviarHasar(0x93, {"1", kSinValor}, kTolera);
@@ -171,8 +184,10 @@ void AbrirComprobanteHasar(Argumentos& a) {
     EnviarHasar('b', {nombre, documento, iva, codigo_doc, kSinValor}, kTolera);
   } else {
     const std::string direccion = std::string(SinBlancosFinales(a[7])) + " " + direccion2;
-    EnviarHasar('b', {Cortado(nombre, ancho_nombre), documento, iva, codigo_doc,
-                      Cortado(direccion, ancho_direccion)}, kTolera);
+    EnviarHasar('b',
+                {Cortado(nombre, ancho_nombre), documento, iva, codigo_doc,
+                 Cortado(direccion, ancho_direccion)},
+                kTolera);
   }
   if (ElEnlace().ComandoAceptado) {
     GrabarTituloHasar(9, {});

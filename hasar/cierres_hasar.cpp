@@ -37,7 +37,8 @@ void CierreZHasar(Argumentos&) { CierreDiarioHasar('Z'); }
 void InformeFechasHasar(Argumentos& a) { ImprimirConProgreso(':', {a[1], a[2], a[3]}); }
 
 void InformeCierresHasar(Argumentos& a) {
-  ImprimirConProgreso(';', {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
+  ImprimirConProgreso(';',
+                      {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
 }
 
 }  // namespace fiscal

@@ -1,4 +1,6 @@
 // The Hasar command: one frame out, resent on failure, its answer checked.
+#include "hasar/enlace_hasar.h"
+
 #include <string>
 
 #include "common/driver.h"
@@ -9,7 +11,6 @@
 #include "common/puerto_serie.h"
 #include "common/trama.h"
 #include "common/traza.h"
-#include "hasar/enlace_hasar.h"
 #include "hasar/verificar_estado_hasar.h"
 
 namespace fiscal {
@@ -27,9 +28,8 @@ void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
   en.RespuestaValida = 0;
   if (++en.SecuenciaComando < kPrimeraSecuencia || en.SecuenciaComando > kUltimaSecuencia)
     en.SecuenciaComando = kPrimeraSecuencia;
-  const std::string trama =
-      ArmarTrama(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos,
-                 OpcionesDeTrama(p.LP_TipoComprobante == "FC"));
+  const std::string trama = ArmarTrama(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos,
+                                       OpcionesDeTrama(p.LP_TipoComprobante == "FC"));
   en.CamposSinNormalizar = 0;
   if (p.LP_GenerarLog) TrazarComando(codigo, trama);
   if (p.LP_MostrarComandos && !ConfirmarEnvio(trama, "Envia comando " + HexaDeByte(codigo) + "h ?"))

@@ -141,7 +141,8 @@ void ImprimirSubtotalHasar(Argumentos& a) {
   // A failed answer has blank fields: the totals are then 0.
   const auto& r = ElEnlace().CamposRespuesta;
   const int64_t neto = LeerDecimal(r[1].Valor()).Redondeado(2);
-  const int64_t iva = LeerDecimal(r[4].Valor()).Redondeado(2) + LeerDecimal(r[2].Valor()).Redondeado(2);
+  const int64_t iva =
+      LeerDecimal(r[4].Valor()).Redondeado(2) + LeerDecimal(r[2].Valor()).Redondeado(2);
   const int64_t interno = LeerDecimal(r[5].Valor()).Redondeado(2);
   lp_decimal_de_centesimos(LP_UltimoNeto, neto);
   lp_decimal_de_centesimos(LP_UltimoIva, iva);

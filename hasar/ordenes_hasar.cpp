@@ -1,5 +1,7 @@
 // The Hasar order dispatch: each order code turned into printer commands,
 // and the orders made of one or a few commands.
+#include "hasar/ordenes_hasar.h"
+
 #include <string>
 
 #include "common/driver.h"
@@ -8,7 +10,6 @@
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
 #include "common/traza.h"
-#include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
 
@@ -59,7 +60,9 @@ void AbrirNoFiscal(Argumentos& a) {
   EnviarHasar(MayorQueCero(a[1]) ? 'G' : 'H', {}, kImprime);
 }
 
-void LineaNoFiscal(Argumentos& a) { EnviarHasar('I', {Cortado(a[1], LP_LonLinNoF), "1"}, kImprime); }
+void LineaNoFiscal(Argumentos& a) {
+  EnviarHasar('I', {Cortado(a[1], LP_LonLinNoF), "1"}, kImprime);
+}
 
 void CerrarNoFiscal(Argumentos& a) {
   constexpr int kAnchoPie = 40;

@@ -96,9 +96,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
           AnotarByte(b);
         }
         break;
-      case Fase::kRespuesta:
-        completa = col.Tomar(static_cast<char>(b));
-        break;
+      case Fase::kRespuesta: completa = col.Tomar(static_cast<char>(b)); break;
     }
   }
 

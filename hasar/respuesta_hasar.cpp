@@ -23,8 +23,8 @@ struct Rotulos {
 };
 
 constexpr std::string_view kEstado[] = {
-    "Ult.compr.B/C emitido", "Status auxiliar",    "Ult.compr.A   emitido", "Status documento",
-    "Ult.NC B/C emitida",    "Ult.NC A emitida",   "Ult.RE emitido"};
+    "Ult.compr.B/C emitido", "Status auxiliar",  "Ult.compr.A   emitido", "Status documento",
+    "Ult.NC B/C emitida",    "Ult.NC A emitida", "Ult.RE emitido"};
 constexpr std::string_view kConfiguracion[] = {
     "Limite p/Cons.Final",      "Limite p/tiquet-factura",  "%iva resp.no inscripto",
     "Cantidad copias",          "Mostrar cambio    (P=si)", "Mostrar leyendas  (P=si)",
@@ -34,19 +34,20 @@ constexpr std::string_view kInicializacion[] = {
     "Numero PV", "Numero ingr.brutos", "Fecha inicio actividad", "Categoria iva (I/N/E/N)"};
 constexpr std::string_view kCapacidad[] = {"Cant.registros total", "Cant.registros utilizados"};
 constexpr std::string_view kMemoria[] = {
-    "DF  cancelados",     "DNF emitidos",          "DF  emitidos",          "Ult.compr.B/C emitido",
+    "DF  cancelados",        "DNF emitidos",       "DF  emitidos",          "Ult.compr.B/C emitido",
     "Ult.compr.A   emitido", "Venta acumulada",    "Iva   acumulado",       "IInt  acumulado",
-    "Perc  acumulado",    "IvaNI acumulado",       "Ult.NCred.B/C emitida", "Ult.NCred.A   emitida",
-    "Venta acumulada NC", "Iva   acumulado NC",    "IInt  acumulado NC",    "Perc  acumulado NC",
-    "IvaNI acumulado NC", "Ult.Remito emitido",    "NC  emitidas"};
+    "Perc  acumulado",       "IvaNI acumulado",    "Ult.NCred.B/C emitida", "Ult.NCred.A   emitida",
+    "Venta acumulada NC",    "Iva   acumulado NC", "IInt  acumulado NC",    "Perc  acumulado NC",
+    "IvaNI acumulado NC",    "Ult.Remito emitido", "NC  emitidas"};
 // Field 6 of a closing has no caption: listed only when it has a value.
 constexpr std::string_view kCierre[] = {
-    "Numero de cierre",   "DF  cancelados",        "DNF homologados",       "DNF no homolog",
-    "DF emitidos",        "",                      "Ult.compr.B/C emitido", "Ult.compr.A   emitido",
-    "Venta acumulada",    "Iva   acumulado",       "IInt  acumulado",       "Perc  acumulado",
-    "IvaNI acumulado",    "Ult.NCred.B/C emitida", "Ult.NCred.A   emitida", "Venta acumulada NC",
-    "Iva   acumulado NC", "IInt  acumulado NC",    "Perc  acumulado NC",    "IvaNI acumulado NC",
-    "Ult.Remito emitido"};
+    "Numero de cierre",      "DF  cancelados",        "DNF homologados",
+    "DNF no homolog",        "DF emitidos",           "",
+    "Ult.compr.B/C emitido", "Ult.compr.A   emitido", "Venta acumulada",
+    "Iva   acumulado",       "IInt  acumulado",       "Perc  acumulado",
+    "IvaNI acumulado",       "Ult.NCred.B/C emitida", "Ult.NCred.A   emitida",
+    "Venta acumulada NC",    "Iva   acumulado NC",    "IInt  acumulado NC",
+    "Perc  acumulado NC",    "IvaNI acumulado NC",    "Ult.Remito emitido"};
 constexpr std::string_view kReloj[] = {"Fecha impresora", "Hora  impresora"};
 
 constexpr Rotulos kRotulos[] = {

@@ -28,6 +28,7 @@ enum class Clase {
 };
 
 // What a control shows or edits.
+// clang-format off
 enum class Campo {
   Ninguno,
   ImpresoraPuerto, ImpresoraConfig, MostrarComandos, ErrorMostrar, GenerarLog,
@@ -41,6 +42,7 @@ enum class Campo {
   CanDecimales, PreDecimales, CanMaxima, PreMaximo,
   TextoImpresora, Grabar, Salir,
 };
+// clang-format on
 
 // Pixels, from the window's top left corner.
 struct Caja {
@@ -52,10 +54,10 @@ struct Control {
   Campo campo;
   const char* etiqueta;  // Windows-1252
   Caja caja;
-  int minimo = 0, maximo = 0, paso = 0;  // Giro
-  int digitos = 0;                       // Giro and Muestra: characters the field holds
-  const char* valor = nullptr;           // Marca (checked), Opcion
-  const char* valor_no = nullptr;        // Marca (unchecked)
+  int minimo = 0, maximo = 0, paso = 0;        // Giro
+  int digitos = 0;                             // Giro and Muestra: characters the field holds
+  const char* valor = nullptr;                 // Marca (checked), Opcion
+  const char* valor_no = nullptr;              // Marca (unchecked)
   std::span<const char* const> opciones = {};  // Lista
   const char* ayuda = nullptr;                 // Boton: the tip
 };
@@ -79,11 +81,11 @@ using F = Campo;
 constexpr int kAlto = 22;  // one row of a check box or radio button
 
 inline constexpr const char* kConfigEpson[] = {"2400,N,8,1",  "4800,N,8,1",  "9600,N,8,1",
-                                        "19200,N,8,1", "38400,N,8,1", "57600,N,8,1",
-                                        "115200,N,8,1"};
-inline constexpr const char* kConfigHasar[] = {"2400,N,8,1",  "4800,N,8,1",   "9600,N,8,1",
-                                        "19200,N,8,1", "38400,N,8,1",  "57600,N,8,1",
-                                        "115200,N,8,1", "1200,N,7,1"};
+                                               "19200,N,8,1", "38400,N,8,1", "57600,N,8,1",
+                                               "115200,N,8,1"};
+inline constexpr const char* kConfigHasar[] = {"2400,N,8,1",   "4800,N,8,1",  "9600,N,8,1",
+                                               "19200,N,8,1",  "38400,N,8,1", "57600,N,8,1",
+                                               "115200,N,8,1", "1200,N,7,1"};
 
 constexpr C Marca(F campo, const char* etiqueta, int x, int y, int w = 230) {
   return {K::Marca, campo, etiqueta, {x, y, w, kAlto}, 0, 0, 0, 0, "1", "0"};
@@ -110,8 +112,7 @@ constexpr C Lista(F campo, int x, int y, int w, std::span<const char* const> opc
   return {K::Lista, campo, "", {x, y, w, 24}, 0, 0, 0, 0, nullptr, nullptr, opciones};
 }
 constexpr C Boton(F campo, const char* etiqueta, const char* ayuda, int x, int y) {
-  return {K::Boton, campo, etiqueta, {x, y, 90, 28}, 0, 0, 0, 0,
-          nullptr, nullptr, {}, ayuda};
+  return {K::Boton, campo, etiqueta, {x, y, 90, 28}, 0, 0, 0, 0, nullptr, nullptr, {}, ayuda};
 }
 
 // Three columns (A, B, C) and a band at the bottom. Rows shared by both
@@ -180,7 +181,10 @@ constexpr C kLongitudes[] = {
 constexpr int kEmi = 248;  // first row of the issue flags
 constexpr C kEmite[] = {
     Marca(F::EmiteFAC, " Emite Facturas", kC, kEmi),
-    Marca(F::EmiteCRE, " Emite Cr\xE9" "ditos", kC, kEmi + 22),
+    Marca(F::EmiteCRE,
+          " Emite Cr\xE9"
+          "ditos",
+          kC, kEmi + 22),
     Marca(F::EmiteRTO, " Emite Remitos", kC, kEmi + 44),
     Marca(F::EmitePAG, " Emite Recibos", kC, kEmi + 66),
     Marca(F::EmiteCOT, " Emite Cotizaciones", kC, kEmi + 88),
@@ -230,18 +234,18 @@ constexpr int kControlesHasar = 65;
 inline constexpr Tabla<kControlesEpson> kEpson = Unir<kControlesEpson>(
     kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigEpson), kMostrar,
     Marca(F::GenerarLog, kGenerarLog, kA, 132), Etiqueta("N\xFAmero:", kA, 156, 60),
-    Muestra(F::NumeroImpresora, kA + 65, 156, 30, 1), kAcentos, kIva, kImpresora,
-    kTipoComprobante, kObrasSociales, kArchivo, kGrabacion, kTarjetas, kFacturas, kLongitudes,
-    kEmite, kItems, kMaximos, kCierre);
+    Muestra(F::NumeroImpresora, kA + 65, 156, 30, 1), kAcentos, kIva, kImpresora, kTipoComprobante,
+    kObrasSociales, kArchivo, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
+    kMaximos, kCierre);
 
 // Hasar: the printer number and the trace-log box move into "Impresora",
 // after the VAT option; there is no file-name field.
 inline constexpr Tabla<kControlesHasar> kHasar = Unir<kControlesHasar>(
     kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigHasar), kMostrar,
     kAcentos, kIva, kImpresora, Etiqueta("Numero:", kB + 10, 28, 60),
-    Muestra(F::NumeroImpresora, kB + 75, 28, 30, 1),
-    Marca(F::GenerarLog, kGenerarLog, kB + 10, 52), kTipoComprobante, kObrasSociales,
-    kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems, kMaximos, kCierre);
+    Muestra(F::NumeroImpresora, kB + 75, 28, 30, 1), Marca(F::GenerarLog, kGenerarLog, kB + 10, 52),
+    kTipoComprobante, kObrasSociales, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
+    kMaximos, kCierre);
 
 static_assert(kEpson.n == kControlesEpson && kHasar.n == kControlesHasar);
 

@@ -364,8 +364,8 @@ class CanalSeriePosix final : public CanalSerie {
   uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) override {
     escritos = 0;
     if (fd_ < 0) return EBADF;
-    const uint64_t total =
-        static_cast<uint64_t>(tiempos_.escritura_por_byte) * cantidad + tiempos_.escritura_constante;
+    const uint64_t total = static_cast<uint64_t>(tiempos_.escritura_por_byte) * cantidad +
+                           tiempos_.escritura_constante;
     const int64_t inicio = MilisegundosAhora();
     while (escritos < cantidad) {
       ssize_t r = ::write(fd_, origen + escritos, cantidad - escritos);

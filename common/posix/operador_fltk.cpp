@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "common/posix/operador_fltk_ventana.h"
 #include "common/texto.h"
 #include "common/ventanas.h"
-#include "common/posix/operador_fltk_ventana.h"
 
 namespace fiscal {
 
@@ -132,8 +132,7 @@ class CajaMensaje {
 
   const Mensaje& mensaje_;
   Respuesta respuesta_ = Respuesta::Aceptar;
-  Boton respuestas_[3] = {
-      {this, Respuesta::Si}, {this, Respuesta::No}, {this, Respuesta::Aceptar}};
+  Boton respuestas_[3] = {{this, Respuesta::Si}, {this, Respuesta::No}, {this, Respuesta::Aceptar}};
 };
 
 class OperadorFltkX final : public OperadorConVentanas {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/editor_parametros.h"
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
 #include "common/plataforma.h"
-#include "common/texto.h"
 #include "common/posix/operador_fltk_ventana.h"
+#include "common/texto.h"
+#include "resources/editor_parametros.h"
 
 namespace fiscal::fltk {
 
@@ -124,9 +124,7 @@ class VentanaEditor {
         widget = l;
         break;
       }
-      case Clase::Marca:
-        widget = new Fl_Check_Button(x, y, w, h);
-        break;
+      case Clase::Marca: widget = new Fl_Check_Button(x, y, w, h); break;
       case Clase::Opcion: {
         widget = new Fl_Round_Button(x, y, w, h);
         widget->callback(Elegida, this);
@@ -158,9 +156,8 @@ class VentanaEditor {
     const ValoresParametros& v = edicion_.copia;
     for (const Pieza& p : piezas_) {
       const Control& c = *p.control;
-      const std::string valor = c.campo == Campo::TextoImpresora
-                                    ? edicion_.TextoImpresora()
-                                    : editor::LeerCampo(v, c.campo);
+      const std::string valor = c.campo == Campo::TextoImpresora ? edicion_.TextoImpresora()
+                                                                 : editor::LeerCampo(v, c.campo);
       switch (c.clase) {
         case Clase::Giro:
           static_cast<Fl_Spinner*>(p.widget)->value(editor::Acotado(c, valor));
@@ -176,17 +173,12 @@ class VentanaEditor {
           l->value(i);
           break;
         }
-        case Clase::Marca:
-          static_cast<Fl_Button*>(p.widget)->value(valor == c.valor);
-          break;
-        case Clase::Opcion:
-          static_cast<Fl_Button*>(p.widget)->value(valor == c.valor);
-          break;
+        case Clase::Marca: static_cast<Fl_Button*>(p.widget)->value(valor == c.valor); break;
+        case Clase::Opcion: static_cast<Fl_Button*>(p.widget)->value(valor == c.valor); break;
         case Clase::Muestra:
           static_cast<Fl_Output*>(p.widget)->value(Cp1252AUtf8(valor).c_str());
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -215,8 +207,7 @@ class VentanaEditor {
         case Clase::Opcion:
           if (static_cast<Fl_Button*>(p.widget)->value()) editor::PonerCampo(v, c.campo, c.valor);
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -253,8 +244,7 @@ class VentanaEditor {
 };
 
 int Ventana::handle(int evento) {
-  if (evento == FL_KEYBOARD &&
-      (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+  if (evento == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
     if (editor_.EsBoton(Fl::focus())) {
       Fl::focus()->do_callback();
     } else {

@@ -17,9 +17,9 @@
 
 #include "common/driver.h"
 #include "common/plataforma.h"
+#include "common/posix/operador_fltk_ventana.h"
 #include "common/texto.h"
 #include "common/ventanas.h"
-#include "common/posix/operador_fltk_ventana.h"
 
 namespace fiscal::ventanas {
 

@@ -40,8 +40,8 @@ class CanalSerieWin32 final : public CanalSerie {
     Cerrar();
     std::string nombre = NombreParaAbrir(dispositivo);
     SetLastError(0);
-    HANDLE h = CreateFileA(nombre.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(nombre.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     uint32_t codigo = CodigoDe(h != INVALID_HANDLE_VALUE);
     if (h != INVALID_HANDLE_VALUE) {
       if (codigo != 0) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/editor_parametros.h"
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
 #include "common/win32/operador_win32.h"
+#include "resources/editor_parametros.h"
 
 namespace fiscal {
 
@@ -32,8 +32,8 @@ short Dy(int py) { return static_cast<short>(py * 4 / 7); }
 
 std::wstring Ancho(std::string_view cp1252) {
   if (cp1252.empty()) return {};
-  const int n = MultiByteToWideChar(1252, 0, cp1252.data(), static_cast<int>(cp1252.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(1252, 0, cp1252.data(), static_cast<int>(cp1252.size()), nullptr, 0);
   std::wstring r(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(1252, 0, cp1252.data(), static_cast<int>(cp1252.size()), r.data(), n);
   return r;
@@ -104,8 +104,8 @@ class DialogoEditor {
           p.Agregar(SS_LEFT | SS_CENTERIMAGE | grupo, caja, id, kEstatico, texto);
           break;
         case Clase::Giro:
-          p.Agregar(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | grupo, caja, id,
-                    kEdicion, L"");
+          p.Agregar(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | grupo, caja, id, kEdicion,
+                    L"");
           break;
         case Clase::Lista:
           caja.h = 200;  // with the list open

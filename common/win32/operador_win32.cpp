@@ -1,11 +1,12 @@
 // The operator of a Windows process with a desktop: MessageBoxA boxes, the
 // parameter editor dialog, and the printer's windows (ventanas_win32.cpp).
+#include "common/win32/operador_win32.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "common/edicion_parametros.h"
-#include "common/win32/operador_win32.h"
 
 namespace fiscal {
 
@@ -65,8 +66,8 @@ bool HayEscritorio() {
 
 Operador& OperadorDeWindows() {
   static OperadorMensajes mensajes;
-  static Operador& elegido = HayEscritorio() ? static_cast<Operador&>(mensajes)
-                                             : OperadorDeConsola();
+  static Operador& elegido =
+      HayEscritorio() ? static_cast<Operador&>(mensajes) : OperadorDeConsola();
   return elegido;
 }
 

@@ -14,5 +14,4 @@ Operador& OperadorDeWindows();
 // created.
 ResultadoDialogo EditarParametrosWin32(EdicionParametros& edicion);
 
-
 }  // namespace fiscal

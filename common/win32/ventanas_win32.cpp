@@ -95,8 +95,8 @@ LRESULT CALLBACK ProcedimientoBarra(HWND h, UINT mensaje, WPARAM w, LPARAM l) {
 bool RegistrarClases() {
   static bool hecho = false;
   if (hecho) return true;
-  for (auto [nombre, procedimiento] :
-       {std::pair{kClaseVentana, &ProcedimientoVentana}, std::pair{kClaseBarra, &ProcedimientoBarra}}) {
+  for (auto [nombre, procedimiento] : {std::pair{kClaseVentana, &ProcedimientoVentana},
+                                       std::pair{kClaseBarra, &ProcedimientoBarra}}) {
     UnregisterClassA(nombre, Modulo());
     WNDCLASSA c{};
     c.lpfnWndProc = procedimiento;
@@ -122,8 +122,8 @@ HWND CrearVentana(const char* titulo, int ancho, int alto, DWORD estilo, DWORD e
                          Modulo(), nullptr);
 }
 
-HWND Control(HWND padre, const char* clase, const char* texto, DWORD estilo, int x, int y,
-             int w, int h, int id, HFONT letra) {
+HWND Control(HWND padre, const char* clase, const char* texto, DWORD estilo, int x, int y, int w,
+             int h, int id, HFONT letra) {
   HWND c = CreateWindowExA(0, clase, texto, estilo | WS_CHILD | WS_VISIBLE, x, y, w, h, padre,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Modulo(), nullptr);
   if (c && letra) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(letra), FALSE);
@@ -168,10 +168,11 @@ void MostrarRespuesta(const VentanaRespuesta& v) {
   const std::string titulo(v.titulo.substr(0, std::min(kAnchoTitulo, v.titulo.size())));
   Control(h, "STATIC", titulo.c_str(), SS_LEFT, 10, 8, ancho - 20, 20, -1, normal);
   HWND lista = Control(h, "LISTBOX", "",
-                       LBS_NOSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER,
-                       10, 32, ancho_lista, alto - 110, -1, fija);
+                       LBS_NOSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER, 10,
+                       32, ancho_lista, alto - 110, -1, fija);
   for (const FilaRespuesta& f : v.filas) {
-    const std::string fila = Cortado(f.etiqueta, kAnchoEtiqueta) + ' ' + Cortado(f.valor, kAnchoValor);
+    const std::string fila =
+        Cortado(f.etiqueta, kAnchoEtiqueta) + ' ' + Cortado(f.valor, kAnchoValor);
     SendMessageA(lista, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fila.c_str()));
   }
   SendMessageA(lista, LB_SETHORIZONTALEXTENT, ancho_lista, 0);
@@ -179,8 +180,8 @@ void MostrarRespuesta(const VentanaRespuesta& v) {
   Control(h, "STATIC", estado.c_str(), SS_LEFT | SS_SUNKEN, 10, alto - 70, ancho - 90, 22, -1,
           fija);
   if (v.fiscalizada) {
-    HWND fisc = Control(h, "BUTTON", "Fisc", BS_CHECKBOX, ancho - 70, alto - 70, 60, 22, kIdFisc,
-                        normal);
+    HWND fisc =
+        Control(h, "BUTTON", "Fisc", BS_CHECKBOX, ancho - 70, alto - 70, 60, 22, kIdFisc, normal);
     SendMessageA(fisc, BM_SETCHECK, BST_CHECKED, 0);
   }
   // The Hasar window answers with "Aceptar", the Epson one with "Cerrar".

@@ -1,5 +1,7 @@
 // The parameter editor without a screen: the working copy, the document-type
 // rule, saving and leaving, and the control table both toolkits draw.
+#include "common/edicion_parametros.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
-#include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "resources/editor_parametros.h"
+#include "tests/soporte/carpeta_temporal.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ TEST_F(EdicionParametros, ElArchivoPendienteSeTomaAlAbrir) {
 }
 
 // The table the FLTK and Win32 dialogs are built from.
-const fiscal::editor::Dialogo& Dialogo() { return fiscal::editor::DialogoDe(fiscal::kDriver.marca); }
+const fiscal::editor::Dialogo& Dialogo() {
+  return fiscal::editor::DialogoDe(fiscal::kDriver.marca);
+}
 
 std::vector<std::string> Etiquetas(Clase clase) {
   std::vector<std::string> r;
@@ -143,8 +146,7 @@ TEST(TablaEditor, MarcasEnElOrdenDeTabulacion) {
                                         " Permitir acentos y \xD1", " Generar \"fiscal.log\""};
   EXPECT_EQ(esperadas, primeras);
   const std::vector<std::string> etiquetas = Etiquetas(Clase::Etiqueta);
-  EXPECT_EQ(1, std::count(etiquetas.begin(), etiquetas.end(),
-                          kEpson ? "N\xFAmero:" : "Numero:"));
+  EXPECT_EQ(1, std::count(etiquetas.begin(), etiquetas.end(), kEpson ? "N\xFAmero:" : "Numero:"));
   EXPECT_EQ(kEpson ? 20 : 0, [] {
     for (const Control& c : Dialogo().controles)
       if (c.campo == Campo::ArchivoParametros) return c.digitos;
@@ -160,11 +162,10 @@ TEST(TablaEditor, RangosDeLosGiros) {
     Campo campo;
     int minimo, maximo, paso, digitos;
   };
-  for (const Caso& c : {Caso{Campo::ImpresoraPuerto, 1, 16, 1, 2},
-                        Caso{Campo::LonObsFac, 10, 130, 1, 3},
-                        Caso{Campo::LonLinCot, 10, 130, 1, 3},
-                        Caso{Campo::CanDecimales, 0, 9, 1, 1},
-                        Caso{Campo::PreMaximo, 0, 999999, 100, 6}}) {
+  for (const Caso& c :
+       {Caso{Campo::ImpresoraPuerto, 1, 16, 1, 2}, Caso{Campo::LonObsFac, 10, 130, 1, 3},
+        Caso{Campo::LonLinCot, 10, 130, 1, 3}, Caso{Campo::CanDecimales, 0, 9, 1, 1},
+        Caso{Campo::PreMaximo, 0, 999999, 100, 6}}) {
     const Control& g = De(c.campo);
     EXPECT_EQ(Clase::Giro, g.clase);
     EXPECT_EQ(c.minimo, g.minimo);

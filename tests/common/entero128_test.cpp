@@ -1,10 +1,10 @@
 // Exact 128-bit products and rounded quotients, checked against the
 // compiler's own 128-bit integers where this machine has them.
+#include "common/entero128.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "common/entero128.h"
 
 namespace {
 
@@ -23,8 +23,18 @@ __int128 Referencia(__int128 num, __int128 den) {
 
 TEST(Entero128, IgualQueLaAritmeticaDelCompilador) {
   std::mt19937_64 azar(20261211);
-  const int64_t extremos[] = {0, 1, -1, 7, -7, 10, 1'000'000, -999'999'999'999, INT64_MAX,
-                              -INT64_MAX, INT64_MIN + 1, 4'611'686'018'427'387'904};
+  const int64_t extremos[] = {0,
+                              1,
+                              -1,
+                              7,
+                              -7,
+                              10,
+                              1'000'000,
+                              -999'999'999'999,
+                              INT64_MAX,
+                              -INT64_MAX,
+                              INT64_MIN + 1,
+                              4'611'686'018'427'387'904};
   std::vector<int64_t> valores(std::begin(extremos), std::end(extremos));
   for (int i = 0; i < 200; ++i) valores.push_back(static_cast<int64_t>(azar()) >> (azar() % 63));
   for (int i = 0; i < 20000; ++i) {

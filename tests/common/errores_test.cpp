@@ -1,10 +1,11 @@
 // How failures reach the host and the operator.
+#include "common/errores.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/driver.h"
-#include "common/errores.h"
 #include "common/lp_fiscal.h"
 #include "tests/soporte/entorno_prueba.h"
 

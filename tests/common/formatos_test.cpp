@@ -1,7 +1,8 @@
 // Numbers, amounts, dates and times in the shapes printers and operators read.
+#include "common/formatos.h"
+
 #include <gtest/gtest.h>
 
-#include "common/formatos.h"
 #include "common/lp_fiscal.h"
 
 namespace {
@@ -15,12 +16,19 @@ TEST(Formatos, LeerDecimal) {
     int64_t millonesimos;
   };
   const Caso casos[] = {
-      {"1.5", 1'500'000},     {"  -12.5", -12'500'000}, {"abc", 0},
-      {"", 0},                {"7x", 7'000'000},        {"0.0000005", 1},
-      {"0.00000049", 0},      {"+3.", 3'000'000},       {"1,5", 1'000'000},
+      {"1.5", 1'500'000},
+      {"  -12.5", -12'500'000},
+      {"abc", 0},
+      {"", 0},
+      {"7x", 7'000'000},
+      {"0.0000005", 1},
+      {"0.00000049", 0},
+      {"+3.", 3'000'000},
+      {"1,5", 1'000'000},
       {"99999999999999999999.5", (INT64_MAX / 100 / Decimal::kUno) * Decimal::kUno + 500'000},
   };
-  for (const Caso& c : casos) EXPECT_EQ(c.millonesimos, LeerDecimal(c.texto).millonesimos) << c.texto;
+  for (const Caso& c : casos)
+    EXPECT_EQ(c.millonesimos, LeerDecimal(c.texto).millonesimos) << c.texto;
 }
 
 TEST(Formatos, FormasDeNumero) {

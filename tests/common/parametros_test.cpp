@@ -1,5 +1,7 @@
 // The parameter file: load with its defaults, save with every key, and a
 // save that a kill cannot leave half done.
+#include "common/parametros.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "common/parametros.h"
 #include "common/perfil.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/entradas_perfil.h"
 #include "tests/soporte/matar_al_azar.h"
 
@@ -100,23 +101,23 @@ struct ValorDeClave {
   const char* b;
 };
 constexpr ValorDeClave kConjuntos[] = {
-    {"LP_MostrarComandos", "0", "1"},    {"LP_GenerarLog", "0", "1"},
-    {"LP_ImpresoraPuerto", "2", "7"},    {"LP_ImpresoraConfig", "9600,N,8,1", "115200,E,7,2"},
-    {"LP_TipoComprobante", "TF", "FC"},  {"LP_TipoIva", "I", "M"},
-    {"LP_TipoLetra", "A", "BC"},         {"LP_PapelPreimpreso", "N", "S"},
-    {"LP_PapelContinuo", "S", "N"},      {"LP_PermitirAcentos", "N", "S"},
-    {"LP_TarjFirma", "1", "0"},          {"LP_TarjAclaracion", "1", "0"},
-    {"LP_TarjTelefono", "1", "0"},       {"LP_OSocEmitir", "0", "1"},
-    {"LP_OSocDomicilio", "1", "0"},      {"LP_OSocDocumento", "1", "0"},
-    {"LP_OSocFirma", "1", "0"},          {"LP_OSocAclaracion", "1", "0"},
-    {"LP_OSocTelefono", "1", "0"},       {"LP_LonObsFac", "22", "30"},
-    {"LP_LonLinFac", "20", "21"},        {"LP_LonPagFac", "25", "31"},
-    {"LP_LonLinNoF", "40", "41"},        {"LP_LonLinPag", "40", "42"},
-    {"LP_LonLinCot", "100", "106"},      {"LP_EmiteFAC", "1", "0"},
-    {"LP_EmiteCRE", "0", "1"},           {"LP_EmiteRTO", "0", "1"},
-    {"LP_EmitePAG", "0", "1"},           {"LP_EmiteCOT", "0", "1"},
-    {"LP_CanDecimales", "0", "3"},       {"LP_PreDecimales", "2", "4"},
-    {"LP_CanMaxima", "1000", "99900"},   {"LP_PreMaximo", "500000", "9999900"},
+    {"LP_MostrarComandos", "0", "1"},   {"LP_GenerarLog", "0", "1"},
+    {"LP_ImpresoraPuerto", "2", "7"},   {"LP_ImpresoraConfig", "9600,N,8,1", "115200,E,7,2"},
+    {"LP_TipoComprobante", "TF", "FC"}, {"LP_TipoIva", "I", "M"},
+    {"LP_TipoLetra", "A", "BC"},        {"LP_PapelPreimpreso", "N", "S"},
+    {"LP_PapelContinuo", "S", "N"},     {"LP_PermitirAcentos", "N", "S"},
+    {"LP_TarjFirma", "1", "0"},         {"LP_TarjAclaracion", "1", "0"},
+    {"LP_TarjTelefono", "1", "0"},      {"LP_OSocEmitir", "0", "1"},
+    {"LP_OSocDomicilio", "1", "0"},     {"LP_OSocDocumento", "1", "0"},
+    {"LP_OSocFirma", "1", "0"},         {"LP_OSocAclaracion", "1", "0"},
+    {"LP_OSocTelefono", "1", "0"},      {"LP_LonObsFac", "22", "30"},
+    {"LP_LonLinFac", "20", "21"},       {"LP_LonPagFac", "25", "31"},
+    {"LP_LonLinNoF", "40", "41"},       {"LP_LonLinPag", "40", "42"},
+    {"LP_LonLinCot", "100", "106"},     {"LP_EmiteFAC", "1", "0"},
+    {"LP_EmiteCRE", "0", "1"},          {"LP_EmiteRTO", "0", "1"},
+    {"LP_EmitePAG", "0", "1"},          {"LP_EmiteCOT", "0", "1"},
+    {"LP_CanDecimales", "0", "3"},      {"LP_PreDecimales", "2", "4"},
+    {"LP_CanMaxima", "1000", "99900"},  {"LP_PreMaximo", "500000", "9999900"},
 };
 
 TEST_F(Parametros, GrabarEscribeLas36ClavesEnOrden) {
@@ -178,8 +179,8 @@ class Juego {
 
  private:
   static constexpr uint8_t* kBytes[] = {
-      &LP_LonObsFac, &LP_LonLinFac,   &LP_LonPagFac,   &LP_LonLinNoF, &LP_LonLinPag,
-      &LP_LonLinCot, &LP_EmiteFAC,    &LP_EmiteCRE,    &LP_EmiteRTO,  &LP_EmitePAG,
+      &LP_LonObsFac, &LP_LonLinFac,    &LP_LonPagFac,   &LP_LonLinNoF, &LP_LonLinPag,
+      &LP_LonLinCot, &LP_EmiteFAC,     &LP_EmiteCRE,    &LP_EmiteRTO,  &LP_EmitePAG,
       &LP_EmiteCOT,  &LP_CanDecimales, &LP_PreDecimales};
   fiscal::Parametros parametros_;
   uint8_t bytes_[std::size(kBytes)];
@@ -188,13 +189,17 @@ class Juego {
 
 // Save n stores set B when n is odd, A when even, and n in its stamp.
 fiscal::FechaHora SelloDe(int64_t n) {
-  return {2026, 1, static_cast<int>(1 + n / 86400), static_cast<int>(n / 3600 % 24),
-          static_cast<int>(n / 60 % 60), static_cast<int>(n % 60)};
+  return {2026,
+          1,
+          static_cast<int>(1 + n / 86400),
+          static_cast<int>(n / 3600 % 24),
+          static_cast<int>(n / 60 % 60),
+          static_cast<int>(n % 60)};
 }
 int64_t NumeroDeSello(const std::string& sello) {
   int dia, mes, anio, hora, minuto, segundo;
-  if (sello.size() != 17 || std::sscanf(sello.c_str(), "%2d/%2d/%2d %2d:%2d:%2d", &dia, &mes,
-                                        &anio, &hora, &minuto, &segundo) != 6)
+  if (sello.size() != 17 || std::sscanf(sello.c_str(), "%2d/%2d/%2d %2d:%2d:%2d", &dia, &mes, &anio,
+                                        &hora, &minuto, &segundo) != 6)
     return -1;
   return (dia - 1) * 86400LL + hora * 3600 + minuto * 60 + segundo;
 }

@@ -1,5 +1,7 @@
 // Profile files: lookup rules, writes that keep the rest of the file, the
 // append path of ever-growing logs, and what a killed writer leaves.
+#include "common/perfil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/archivo.h"
-#include "common/perfil.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/entradas_perfil.h"
 #include "tests/soporte/matar_al_azar.h"
 
@@ -49,8 +50,14 @@ TEST_F(Perfil, BuscaComoLasFuncionesDeWindows) {
       {"linea sin igual", "[S]\nk\n", "S", "k", "defecto"},
       {"seccion ausente", "[T]\nk=1\n", "S", "k", "defecto"},
       {"ultima linea sin salto", "[S]\nk=fin", "S", "k", "fin"},
-      {"bytes de control en el valor", "[S]\nk=\x02" "A\x1c" "B\x03\n", "S", "k",
-       "\x02" "A\x1c" "B\x03"},
+      {"bytes de control en el valor",
+       "[S]\nk=\x02"
+       "A\x1c"
+       "B\x03\n",
+       "S", "k",
+       "\x02"
+       "A\x1c"
+       "B\x03"},
   };
   for (const Caso& c : casos) {
     Grabar("p.ini", c.archivo);
@@ -183,7 +190,8 @@ TEST_F(Perfil, AnexarNotaLosCambiosDeOtros) {
 
 TEST_F(Perfil, UnAnexoNoCruzaElLimiteDeUnBloque) {
   // A kill can cut a write only where it crosses a block boundary.
-  for (int k = 1; k <= 300; ++k) AnexarPerfil("log", "A", std::to_string(k), std::string(k % 90, 'v'));
+  for (int k = 1; k <= 300; ++k)
+    AnexarPerfil("log", "A", std::to_string(k), std::string(k % 90, 'v'));
   AnexarPerfil("log", "A", "largo", std::string(5000, 'w'));
   std::string c = Contenido("log");
   for (size_t inicio = 0, fin; inicio < c.size(); inicio = fin + 1) {
@@ -281,7 +289,9 @@ TEST_F(Perfil, UnaEscrituraInterrumpidaDejaElArchivoViejoOElNuevo) {
 }
 
 // An entry of the log test: whole or visibly not.
-std::string Entrada(long long k) { return "<" + std::to_string(k) + std::string(k % 60, '.') + ">"; }
+std::string Entrada(long long k) {
+  return "<" + std::to_string(k) + std::string(k % 60, '.') + ">";
+}
 
 TEST_F(Perfil, UnAnexoInterrumpidoNoRompeElRegistro) {
   const int kMuertes = 200;
@@ -311,7 +321,8 @@ TEST_F(Perfil, UnAnexoInterrumpidoNoRompeElRegistro) {
             ASSERT_EQ(Entrada(k), v);
           }
         }
-        ASSERT_EQ("", LeerPerfil("log", "Impresora 1", std::to_string(lineas + 1), "")) << Contenido("log");
+        ASSERT_EQ("", LeerPerfil("log", "Impresora 1", std::to_string(lineas + 1), ""))
+            << Contenido("log");
       });
   // Every entry of the file, whole; at most one number lost per kill. Each
   // child finished two rounds at least, so the second section exists.

@@ -2,8 +2,11 @@
 // pseudo-terminal standing in for the printer's line: the test holds the
 // master side and the driver opens the slave through the "Puertos"
 // section of the default profile file.
+#include "common/puerto_serie.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,8 +16,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -26,7 +27,6 @@
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "common/puerto_serie.h"
 #include "tests/soporte/operador_guionado.h"
 
 // The line settings last asked of a terminal. A pseudo-terminal keeps 8
@@ -131,7 +131,8 @@ class PuertoSerie : public ::testing::Test {
 TEST_F(PuertoSerie, NumeroFueraDeRangoNoAbreNada) {
   for (int puerto : {0, 17, -1}) {
     SCOPED_TRACE(puerto);
-    const std::string esperado = "Numero de puerto debe estar entre 1 y 16|" + std::to_string(puerto);
+    const std::string esperado =
+        "Numero de puerto debe estar entre 1 y 16|" + std::to_string(puerto);
     fiscal::AbrirPuerto(puerto, 1024, 1024);
     EXPECT_EQ(1, LP_Error);
     EXPECT_EQ(esperado, LeerMensaje());

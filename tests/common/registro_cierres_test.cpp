@@ -1,6 +1,8 @@
 // The closings log survives a kill at any moment: "Ultimo cierre" holds both
 // keys of one closing, every "Historial" key is whole, and no closing that
 // was recorded is lost.
+#include "common/registro_cierres.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,11 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
-#include "common/registro_cierres.h"
 #include "common/texto.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/entradas_perfil.h"
 #include "tests/soporte/matar_al_azar.h"
 

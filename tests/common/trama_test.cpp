@@ -1,10 +1,10 @@
 // Frame building and the text routines of the link layer.
+#include "common/trama.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "common/trama.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ TEST(Trama, CalcularBCC) {
   EXPECT_EQ("XXXX", fiscal::CalcularBCC("\x21\x48\x03"));
   EXPECT_EQ("XXXX", fiscal::CalcularBCC("\x02\x21\x48"));
   // Bytes outside STX..ETX do not count; high bytes count as 0..255.
-  EXPECT_EQ("0105", fiscal::CalcularBCC("zz\x02\xFF\x01\x03" "0000"));
+  EXPECT_EQ("0105", fiscal::CalcularBCC("zz\x02\xFF\x01\x03"
+                                        "0000"));
 }
 
 TEST(Trama, TextoEstado) {
@@ -50,13 +51,19 @@ TEST(Trama, ArmarTrama) {
   const std::vector<std::string_view> campos = {"   ", "Caf\xE9  ", std::string_view("\xE9", 1)};
   fiscal::OpcionesTrama o;
   std::string t = fiscal::ArmarTrama(0x21, 'B', campos, o);
-  std::string datos = std::string("\x02\x21" "B\x1c\x1c" "Cafe\x1c" "e\x03");
+  std::string datos = std::string(
+      "\x02\x21"
+      "B\x1c\x1c"
+      "Cafe\x1c"
+      "e\x03");
   EXPECT_EQ(datos + fiscal::CalcularBCC(datos), t);
   // Without normalising the field goes out as given (trailing blanks aside).
   o.normalizar = false;
   o.esc = true;
   t = fiscal::ArmarTrama(0x20, 0x2A, campos, o);
-  datos = std::string("\x02\x20\x1b\x2a\x1c\x1c" "Caf\xE9\x1c\xE9\x03");
+  datos = std::string(
+      "\x02\x20\x1b\x2a\x1c\x1c"
+      "Caf\xE9\x1c\xE9\x03");
   EXPECT_EQ(datos + fiscal::CalcularBCC(datos), t);
 }
 

@@ -1,18 +1,19 @@
 // The command trace log "fiscal.log": entries, numbering, the audit notice.
+#include "common/traza.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
-#include "common/traza.h"
 #include "common/trama.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/entorno_prueba.h"
 
 namespace {
@@ -34,7 +35,8 @@ class Traza : public prueba::PruebaEnCarpeta {
   static std::string Entrada(const std::string& clave, const std::string& seccion = "Impresora 1") {
     return fiscal::LeerPerfil("fiscal.log", seccion, clave, "<ninguna>");
   }
-  static std::string Trama(uint8_t secuencia, uint8_t codigo, std::vector<std::string_view> campos) {
+  static std::string Trama(uint8_t secuencia, uint8_t codigo,
+                           std::vector<std::string_view> campos) {
     return fiscal::ArmarTrama(secuencia, codigo, campos, {});
   }
 };
@@ -45,7 +47,12 @@ TEST_F(Traza, LaOrdenDeEstadoEntradaPorEntrada) {
   argumentos.Asignar(2, "B");
   fiscal::TrazarOrden(200, argumentos);
   fiscal::TrazarComando(0x2A, Trama(0x21, 0x2A, {"N"}));
-  const std::string respuesta = "\x02!*\x1c" "0080\x1c" "0600\x1c" "00000457\x03" "0123";
+  const std::string respuesta =
+      "\x02!*\x1c"
+      "0080\x1c"
+      "0600\x1c"
+      "00000457\x03"
+      "0123";
   fiscal::TrazarRespuesta(respuesta);
   EXPECT_EQ(4, fiscal::TrazarCierre());
 
@@ -108,7 +115,8 @@ TEST_F(Traza, ElCierreAnotaElErrorSoloSiLoHay) {
 
 TEST_F(Traza, AvisoDeAuditoria) {
   const std::string aviso =
-      "El controlador fiscal est\xE1 generando un archivo de auditor\xED" "a."
+      "El controlador fiscal est\xE1 generando un archivo de auditor\xED"
+      "a."
       "|Esto puede retrasar las tareas de impresion.";
   struct Caso {
     int previo;

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
@@ -27,6 +26,7 @@
 #include "common/posix/operador_fltk.h"
 #include "common/texto.h"
 #include "resources/editor_parametros.h"
+#include "tests/soporte/carpeta_temporal.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <FL/x.H>
@@ -116,13 +116,16 @@ TEST_F(DialogosFltk, GrabarEscribeElArchivoConElTipoNuevo) {
     EXPECT_EQ(0, Boton(w, "TF=tique-factura")->value());
     // The port comes first; the six line lengths follow it.
     longitudes = Valores(DeClase<Fl_Spinner>(w), 1, 6);
-    emite_creditos.push_back(Boton(w, " Emite Cr\xE9" "ditos")->value());
+    emite_creditos.push_back(Boton(w,
+                                   " Emite Cr\xE9"
+                                   "ditos")
+                                 ->value());
     Pulsar(w, "Grabar");
   });
   LP_EDITARPARAMETROS();
-  EXPECT_EQ("Modificar parametros de impresion - " + std::string(fiscal::kDriver.marca) +
-                " Ver 6.15",
-            titulo);
+  EXPECT_EQ(
+      "Modificar parametros de impresion - " + std::string(fiscal::kDriver.marca) + " Ver 6.15",
+      titulo);
   const std::vector<int> factura = kEpson ? std::vector<int>{23, 23, 40, 40, 40, 100}
                                           : std::vector<int>{50, 50, 50, 120, 106, 106};
   EXPECT_EQ(factura, longitudes);
@@ -206,8 +209,8 @@ TEST_F(DialogosFltk, CajaDeMensajeConTituloLineasYBotonPorDefecto) {
 
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) { w.do_callback(); });  // the close box
   EXPECT_EQ(fiscal::Respuesta::Aceptar,
-            fiscal::ElOperador().Mostrar({.texto = "Hecho", .titulo = "ERROR",
-                                          .icono = fiscal::Icono::Error}));
+            fiscal::ElOperador().Mostrar(
+                {.texto = "Hecho", .titulo = "ERROR", .icono = fiscal::Icono::Error}));
 }
 
 // The labels of the window's boxes, in creation order.

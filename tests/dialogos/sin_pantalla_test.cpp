@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/posix/operador_fltk.h"
+#include "tests/soporte/carpeta_temporal.h"
 
 namespace {
 

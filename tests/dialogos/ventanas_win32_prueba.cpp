@@ -82,8 +82,10 @@ int main() {
 
   const FilaRespuesta filas[] = {{"Ult.comprobante emitido  ", "00001234"}, {"Obs", ""}};
   SetTimer(nullptr, 0, 50, MirarRespuesta);
-  ventanas::MostrarRespuesta({.titulo = "Informacion general", .filas = filas,
-                           .estado = "Impresora: sin errores", .fiscalizada = true});
+  ventanas::MostrarRespuesta({.titulo = "Informacion general",
+                              .filas = filas,
+                              .estado = "Impresora: sin errores",
+                              .fiscalizada = true});
   Verificar(vista.filas == 2, "dos filas");
   Verificar(vista.primera.rfind("Ult.comprobante emitido   00001234", 0) == 0, "columnas fijas");
   Verificar(vista.fisc, "Fisc cuando esta fiscalizada");

@@ -24,8 +24,8 @@ struct Cliente {
               numero = "20-12345678-9", marca = "", domicilio = "Calle 1", domicilio2 = "",
               domicilio3 = "", referencia = "", referencia2 = "", clase = "x", copias = "";
   std::vector<std::string> Args() const {
-    return {nombre,     nombre2,    iva,        tipo,        numero,      marca, domicilio,
-            domicilio2, domicilio3, referencia, referencia2, clase,       copias};
+    return {nombre,     nombre2,    iva,        tipo,        numero, marca, domicilio,
+            domicilio2, domicilio3, referencia, referencia2, clase,  copias};
   }
 };
 
@@ -76,7 +76,10 @@ const CasoApertura kAperturas[] = {
      .emite = 0,
      .error = "La impresora no emite remitos",
      .tipo = "R"},
-    {.nombre = "TiqueDeRemito", .cliente = {.clase = "r"}, .modo = "TQ", .frames = {"@|C"},
+    {.nombre = "TiqueDeRemito",
+     .cliente = {.clase = "r"},
+     .modo = "TQ",
+     .frames = {"@|C"},
      .tipo = "R"},
     {.nombre = "ResponsableNoInscriptoConMarca",
      .cliente = {.iva = "R", .marca = "1"},
@@ -130,7 +133,10 @@ const CasoApertura kAperturas[] = {
      .modo = "TF",
      .campos = {{1, "M"}},
      .tipo = "M"},
-    {.nombre = "DebitoEnTiqueFactura", .cliente = {.clase = "D"}, .modo = "TF", .campos = {{1, "T"}}},
+    {.nombre = "DebitoEnTiqueFactura",
+     .cliente = {.clase = "D"},
+     .modo = "TF",
+     .campos = {{1, "T"}}},
     {.nombre = "DebitoSinPermiso",
      .cliente = {.clase = "D"},
      .emite = 0,

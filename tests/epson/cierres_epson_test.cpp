@@ -38,11 +38,12 @@ size_t Veces(const std::string& texto, const std::string& buscado) {
 }
 
 std::string Resultado() {
-  return std::string(fiscal::SinBlancosFinales(std::string_view(LP_Resultado, sizeof LP_Resultado)));
+  return std::string(
+      fiscal::SinBlancosFinales(std::string_view(LP_Resultado, sizeof LP_Resultado)));
 }
 
-const std::vector<std::string> kCierre7 = {"7", "0", "1", "2", "10", "3", "45", "000000012345",
-                                           "000000002145", "000000000000", "12"};
+const std::vector<std::string> kCierre7 = {
+    "7", "0", "1", "2", "10", "3", "45", "000000012345", "000000002145", "000000000000", "12"};
 const std::string kDetalle7 =
     "|01=7|02=0|03=1|04=2|05=10|06=3|07=45|08=000000012345|09=000000002145|10=000000000000|11=12";
 

@@ -117,9 +117,9 @@ TEST_F(ConexionEpson, ConfiguracionRechazadaCierraElPuerto) {
   fiscal::Param().LP_ImpresoraConfig = "9600,X,8,1";
   puerto.error_linea = EINVAL;
   LP_IMPRIMIR(200);
-  EXPECT_EQ("Error al indicar parametros del puerto|COM2:9600,X,8,1|Codigo=" +
-                std::to_string(EINVAL),
-            std::string(LP_ErrorMensaje));
+  EXPECT_EQ(
+      "Error al indicar parametros del puerto|COM2:9600,X,8,1|Codigo=" + std::to_string(EINVAL),
+      std::string(LP_ErrorMensaje));
   EXPECT_FALSE(puerto.abierto);
   EXPECT_TRUE(puerto.escrituras.empty());
 }

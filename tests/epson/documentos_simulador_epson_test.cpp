@@ -25,7 +25,9 @@ class DocumentosEpson : public prueba::PruebaConSimulador {
   }
   // The command codes received since the set-up.
   std::string Codigos() const { return sim->Codigos().substr(desde_); }
-  void SinError(const char* paso) const { EXPECT_EQ(0, LP_Error) << paso << ": " << LP_ErrorMensaje; }
+  void SinError(const char* paso) const {
+    EXPECT_EQ(0, LP_Error) << paso << ": " << LP_ErrorMensaje;
+  }
 
  private:
   size_t desde_ = 0;
@@ -69,15 +71,14 @@ TEST_F(DocumentosEpson, TiqueCanceladoSeImprimeComoTal) {
   SinError("216 tras cancelar");
 }
 
-class FacturaEpson : public DocumentosEpson,
-                     public ::testing::WithParamInterface<const char*> {};
+class FacturaEpson : public DocumentosEpson, public ::testing::WithParamInterface<const char*> {};
 
 // An invoice "A" to an inscribed customer: the price with taxes becomes
 // the net price the printer takes for letter A.
 TEST_P(FacturaEpson, FacturaACompleta) {
   fiscal::Param().LP_TipoComprobante = GetParam();
-  LP_IMPRIMIR(216, "Cliente SA", "", "I", "CUIT", "30-71234567-8", "", "Calle 1", "", "", "",
-              "", "f", "1");
+  LP_IMPRIMIR(216, "Cliente SA", "", "I", "CUIT", "30-71234567-8", "", "Calle 1", "", "", "", "",
+              "f", "1");
   SinError("216");
   EXPECT_EQ("A", fiscal::Estado().comprobante.Letra.Valor());
   LP_IMPRIMIR(218, "Servicio", "", "", "", "1", "121", "", "21", "", "", "T");
@@ -109,8 +110,8 @@ TEST_F(DocumentosEpson, DomicilioRechazadoSeReemplazaEnSilencio) {
   fiscal::Param().LP_TipoComprobante = "FC";
   sim->Fallar("reject-field 14");
   LP_ErrorMostrar = 1;
-  LP_IMPRIMIR(216, "Cliente SA", "", "I", "CUIT", "30712345678", "", "Calle 1", "", "", "", "",
-              "f", "1");
+  LP_IMPRIMIR(216, "Cliente SA", "", "I", "CUIT", "30712345678", "", "Calle 1", "", "", "", "", "f",
+              "1");
   SinError("216");
   auto recibidas = sim->Recibidas();
   ASSERT_GE(recibidas.size(), 2u);

@@ -10,8 +10,8 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/trama.h"
-#include "tests/soporte/entorno_prueba.h"
 #include "epson/verificar_estado_epson.h"
+#include "tests/soporte/entorno_prueba.h"
 
 namespace {
 
@@ -61,7 +61,9 @@ class EnlaceEpson : public prueba::EntornoPrueba {
 TEST_F(EnlaceEpson, PrimeraTramaYVueltaDeSecuencia) {
   fiscal::EnviarComando(0x48);
   ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
-  EXPECT_EQ(std::string("\x02\x21\x48\x03" "006E"), puerto.escrituras.at(0));
+  EXPECT_EQ(std::string("\x02\x21\x48\x03"
+                        "006E"),
+            puerto.escrituras.at(0));
 
   fiscal::ElEnlace().SecuenciaComando = 0x7D;
   fiscal::EnviarComando(0x2A, {"N"});
@@ -111,7 +113,11 @@ TEST_F(EnlaceEpson, IntentosFallidosYSusMarcas) {
       {"secuencia", {Respuesta(1, 0, 0)}, " SEQ", false},
       {"orden", {Respuesta(0, 1, 0)}, " ORD", false},
       {"buffer lleno", {Respuesta(0, 0, 0x0040)}, " BUF", false},
-      {"nak en medio de la respuesta", {Enviar("\x02\x21*\x1c" "00\x15")}, " NAK", false},
+      {"nak en medio de la respuesta",
+       {Enviar("\x02\x21*\x1c"
+               "00\x15")},
+       " NAK",
+       false},
       {"dos nak y silencio", {Enviar("\x15"), Enviar("\x15"), Callar()}, " NAK NAK 30\"", true},
   };
   for (const CasoFallo& c : casos) {
@@ -170,7 +176,9 @@ TEST_F(EnlaceEpson, ConfirmacionRechazadaNoEnviaNada) {
   EXPECT_EQ(0, LP_Error);
   ASSERT_EQ(1u, operador.cajas.size());
   EXPECT_EQ("48h) Desea emviar ?", operador.cajas[0].titulo);
-  EXPECT_EQ(std::string("\x02\x21\x48\x03" "006E"), operador.cajas[0].texto);
+  EXPECT_EQ(std::string("\x02\x21\x48\x03"
+                        "006E"),
+            operador.cajas[0].texto);
   EXPECT_EQ(fiscal::Botones::SiNo, operador.cajas[0].botones);
   EXPECT_EQ(0, fiscal::ElEnlace().ToleraRechazo);
 }
@@ -255,9 +263,8 @@ TEST_F(EstadoEpson, RechazoNombraElCodigoYLosCampos) {
   en.CamposRespuesta[0] = "1";
   en.TextoEstado = fiscal::TextoEstado(0, 0x0010);
   fiscal::VerificarEstado(0x42);
-  EXPECT_STREQ(
-      "Campo de datos invalido (42h)|1||I :0000.0000.0000.0000|F:0000.0000.0001.0000",
-      LP_ErrorMensaje);
+  EXPECT_STREQ("Campo de datos invalido (42h)|1||I :0000.0000.0000.0000|F:0000.0000.0001.0000",
+               LP_ErrorMensaje);
   // The tolerance was for that command only.
   EXPECT_EQ(0, en.ToleraRechazo);
 }

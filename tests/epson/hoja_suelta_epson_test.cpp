@@ -136,10 +136,10 @@ TEST_P(FallasHojaSuelta, DetienenLaOrden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fallas, FallasHojaSuelta,
-    ::testing::Values(CasoFalla{"Preparacion", "Z|P|P|S|U|999|88",
-                                {"Z|P|D|S|O", "Z|P|P|S|U|999|88"}, false},
-                      CasoFalla{"Seleccion", kSeleccion, Con(kPreparacion, {kSeleccion}), true},
-                      CasoFalla{"Sondeo", "*|P", Con(kPreparacion, {kSeleccion, "*|P"}), true}),
+    ::testing::Values(
+        CasoFalla{"Preparacion", "Z|P|P|S|U|999|88", {"Z|P|D|S|O", "Z|P|P|S|U|999|88"}, false},
+        CasoFalla{"Seleccion", kSeleccion, Con(kPreparacion, {kSeleccion}), true},
+        CasoFalla{"Sondeo", "*|P", Con(kPreparacion, {kSeleccion, "*|P"}), true}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 }  // namespace

@@ -142,9 +142,9 @@ TEST_F(LineasEpson, FacturaSinLetraLaPideALaImpresora) {
     return Contestacion{};
   };
   Ordenar(218, Renglon("1", "121"));
-  EXPECT_EQ((Frames{"*|D", "b|Item|00001000|000010000|2100|M|00000|00000000||||0000|" +
-                                kSinInterno}),
-            Enviadas());
+  EXPECT_EQ(
+      (Frames{"*|D", "b|Item|00001000|000010000|2100|M|00000|00000000||||0000|" + kSinInterno}),
+      Enviadas());
   EXPECT_EQ("A", fiscal::Estado().comprobante.Letra.Valor());
   // Known from now on: no further status request.
   Ordenar(218, Renglon("1", "121"));
@@ -169,8 +169,8 @@ TEST_F(LineasEpson, NumerosDesmedidosSeEnvianSinDesbordar) {
   for (const char* letra : {"A", "B"}) {
     for (const char* base : {"T", "B"}) {
       EnCurso("F", letra);
-      Ordenar(218, {"Item", "", "", "", "-" + enorme, enorme, enorme, enorme, enorme, enorme,
-                    base});
+      Ordenar(218,
+              {"Item", "", "", "", "-" + enorme, enorme, enorme, enorme, enorme, enorme, base});
       EXPECT_EQ(1u, Enviadas().size()) << letra << base;
       EXPECT_EQ(0, LP_Error) << Mensaje();
     }
@@ -226,14 +226,12 @@ int64_t Centesimos(const LP_Decimal& d) { return lp_decimal_a_centesimos(d); }
 
 // Subtotal answer: lines, payments, total, IVA, paid, internal fixed,
 // internal percent, net.
-const std::vector<std::string> kSubtotal = {"2",           "0", "000000012500", "000000002100",
-                                            "0",           "000000000050",  "000000000025",
-                                            "000000010000"};
+const std::vector<std::string> kSubtotal = {
+    "2", "0", "000000012500", "000000002100", "0", "000000000050", "000000000025", "000000010000"};
 
 TEST_F(LineasEpson, SubtotalDejaLosTotales) {
   contestar = [](const TramaEnviada& t) {
-    return t.codigo == 'C' ? Contestacion{0, prueba::kDocumentoAbierto, kSubtotal}
-                           : Contestacion{};
+    return t.codigo == 'C' ? Contestacion{0, prueba::kDocumentoAbierto, kSubtotal} : Contestacion{};
   };
   Ordenar(219, {"", ""});
   EXPECT_EQ(Frames{"C|P|DEL"}, Enviadas());

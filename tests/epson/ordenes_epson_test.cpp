@@ -120,7 +120,9 @@ TEST_F(OrdenesEpson, ComandosSueltosQueLaImpresoraNoConoce) {
 
 // Paper out with the summary bit: an error only for commands that print.
 TEST_F(OrdenesEpson, FaltaDePapelDetieneSoloLoQueImprime) {
-  contestar = [](const TramaEnviada&) { return Contestacion{0x4000 | 0x8000, 0x0600 | 0x8000, {}}; };
+  contestar = [](const TramaEnviada&) {
+    return Contestacion{0x4000 | 0x8000, 0x0600 | 0x8000, {}};
+  };
   Ordenar(200);
   EXPECT_EQ(0, LP_Error) << Mensaje();
   Ordenar(226, {"x"});
@@ -134,7 +136,8 @@ TEST_F(OrdenesEpson, FaltaDePapelDetieneSoloLoQueImprime) {
 
 TEST_F(OrdenesEpson, LineaDePieRechazadaNoDetieneElCierre) {
   contestar = [](const TramaEnviada& t) {
-    if (t.codigo == ']' && t.campos.at(0) == "12") return Contestacion{0, prueba::kCampoInvalido, {}};
+    if (t.codigo == ']' && t.campos.at(0) == "12")
+      return Contestacion{0, prueba::kCampoInvalido, {}};
     if (t.codigo == 'J') return Contestacion{0, 0x0600, {"00000123"}};
     return Contestacion{};
   };

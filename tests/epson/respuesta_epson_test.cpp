@@ -40,29 +40,52 @@ struct CasoRespuesta {
 const std::string k80(80, 'x');
 
 const CasoRespuesta kCasos[] = {
-    {"DocumentoEnCurso", 205, {"T", "B"}, "*|D", "Informacion documento en curso",
-     "|01=T|02=B"},
+    {"DocumentoEnCurso", 205, {"T", "B"}, "*|D", "Informacion documento en curso", "|01=T|02=B"},
     // Labelled fields are listed even when blank; unlabelled blank ones are not.
-    {"GeneralConFechaYHora", 201, {"123", "261211", "093005", "0045", "", "", "SER1", "", ""},
-     "*|N", "Informacion general", "|01=123|02=11/12/26|03=09:30:05|04=0045|05=|06=|07=SER1|08="},
-    {"GeneralConFechaCero", 201, {"1", "000000", "000000"}, "*|N", "Informacion general",
+    {"GeneralConFechaYHora",
+     201,
+     {"123", "261211", "093005", "0045", "", "", "SER1", "", ""},
+     "*|N",
+     "Informacion general",
+     "|01=123|02=11/12/26|03=09:30:05|04=0045|05=|06=|07=SER1|08="},
+    {"GeneralConFechaCero",
+     201,
+     {"1", "000000", "000000"},
+     "*|N",
+     "Informacion general",
      "|01=1|02=|03=|04=|05=|06=|07=|08="},
-    {"GeneralConCatorceCampos", 201,
-     {"1", "261211", "093005", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}, "*|N",
+    {"GeneralConCatorceCampos",
+     201,
+     {"1", "261211", "093005", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"},
+     "*|N",
      "Informacion general",
      "|01=1|02=11/12/26|03=09:30:05|04=4|05=5|06=6|07=7|08=8|09=9|10=10|11=11|12=12|13=13|14=14"},
-    {"CampoDELSinValor", 205, {"\x7F", "B"}, "*|D", "Informacion documento en curso",
-     "|01=|02=B"},
-    {"Controlador", 202, {"40"}, "*|P", "Informacion controlador fiscal",
+    {"CampoDELSinValor", 205, {"\x7F", "B"}, "*|D", "Informacion documento en curso", "|01=|02=B"},
+    {"Controlador",
+     202,
+     {"40"},
+     "*|P",
+     "Informacion controlador fiscal",
      "|01=40|02=|03=|04=|05=|06=|07=|08=|09=|10=|11="},
-    {"Contribuyente", 203, {"30712345678", "0001", "I"}, "*|C", "Informacion contribuyente",
+    {"Contribuyente",
+     203,
+     {"30712345678", "0001", "I"},
+     "*|C",
+     "Informacion contribuyente",
      "|01=30712345678|02=0001|03=I|04=|05=|06=|07="},
-    {"Contadores", 204, {"12"}, "*|A", "Informacion contadores",
+    {"Contadores",
+     204,
+     {"12"},
+     "*|A",
+     "Informacion contadores",
      "|01=12|02=|03=|04=|05=|06=|07=|08=|09=|10=|11="},
-    {"Reloj", 213, {"261211", "235959"}, "Y", "Reloj interno de la impresora",
+    {"Reloj",
+     213,
+     {"261211", "235959"},
+     "Y",
+     "Reloj interno de la impresora",
      "|01=11/12/26|02=23:59:59"},
-    {"RelojInvalido", 213, {"261399", "256000"}, "Y", "Reloj interno de la impresora",
-     "|01=|02="},
+    {"RelojInvalido", 213, {"261399", "256000"}, "Y", "Reloj interno de la impresora", "|01=|02="},
 };
 
 class CasosRespuesta : public RespuestaEpson,
@@ -158,12 +181,14 @@ TEST_P(LecturaReloj, FechaYHoraParaElHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reloj, LecturaReloj,
-    ::testing::Values(
-        CasoReloj{"Valido", {0, 0x0600, {"261211", "093005"}}, lp_fecha_serial(2026, 12, 11),
-                  lp_hora_serial(9, 30, 5, 0)},
-        CasoReloj{"Invalido", {0, 0x0600, {"261340", "246000"}}, 0, 0},
-        // A refused command's fields say nothing about the clock.
-        CasoReloj{"Rechazado", {0, prueba::kCampoInvalido, {"261211", "093005"}}, 0, 0}),
+    ::testing::Values(CasoReloj{"Valido",
+                                {0, 0x0600, {"261211", "093005"}},
+                                lp_fecha_serial(2026, 12, 11),
+                                lp_hora_serial(9, 30, 5, 0)},
+                      CasoReloj{"Invalido", {0, 0x0600, {"261340", "246000"}}, 0, 0},
+                      // A refused command's fields say nothing about the clock.
+                      CasoReloj{
+                          "Rechazado", {0, prueba::kCampoInvalido, {"261211", "093005"}}, 0, 0}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 struct CasoInforme {
@@ -173,8 +198,7 @@ struct CasoInforme {
   const char* enviada;
 };
 
-class InformesMemoria : public RespuestaEpson, public ::testing::WithParamInterface<CasoInforme> {
-};
+class InformesMemoria : public RespuestaEpson, public ::testing::WithParamInterface<CasoInforme> {};
 
 TEST_P(InformesMemoria, BajoLaVentanaDeProgreso) {
   const CasoInforme& c = GetParam();
@@ -186,10 +210,10 @@ TEST_P(InformesMemoria, BajoLaVentanaDeProgreso) {
 
 INSTANTIATE_TEST_SUITE_P(
     Informes, InformesMemoria,
-    ::testing::Values(CasoInforme{"PorFechas", 208, {"260101  ", "261231", "T  "},
-                                  ":|260101|261231|T"},
-                      CasoInforme{"PorCierres", 209, {"1", "30", "T"}, ";|0001|0030|T"},
-                      CasoInforme{"PorCierresEnBlanco", 209, {"", "x"}, ";|0000|0000|"}),
+    ::testing::Values(
+        CasoInforme{"PorFechas", 208, {"260101  ", "261231", "T  "}, ":|260101|261231|T"},
+        CasoInforme{"PorCierres", 209, {"1", "30", "T"}, ";|0001|0030|T"},
+        CasoInforme{"PorCierresEnBlanco", 209, {"", "x"}, ";|0000|0000|"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 TEST_F(RespuestaEpson, InformeRechazadoCierraLaVentana) {

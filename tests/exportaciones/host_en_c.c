@@ -9,24 +9,22 @@
 
 static int fallas;
 
-#define VERIFICAR(condicion)                                                 \
-  do {                                                                       \
-    if (!(condicion)) {                                                      \
+#define VERIFICAR(condicion)                                                       \
+  do {                                                                             \
+    if (!(condicion)) {                                                            \
       fprintf(stderr, "%s:%d: no se cumple %s\n", __FILE__, __LINE__, #condicion); \
-      ++fallas;                                                              \
-    }                                                                        \
+      ++fallas;                                                                    \
+    }                                                                              \
   } while (0)
 
-static int en_blanco(const char *texto, size_t ancho)
-{
+static int en_blanco(const char *texto, size_t ancho) {
   size_t i;
   for (i = 0; i < ancho; ++i)
     if (texto[i] != ' ') return 0;
   return 1;
 }
 
-int main(void)
-{
+int main(void) {
   /* The widths the header declares, which hosts size their copies by. */
   VERIFICAR(sizeof LP_Resultado == 255 && sizeof LP_ErrorMensaje == 255);
   VERIFICAR(sizeof LP_SerieImpresora == 15 && sizeof LP_ParametrosLeidos == 17);
@@ -42,8 +40,8 @@ int main(void)
 
   /* No parameters saved: the order fails cleanly. */
   LP_ErrorMostrar = 0;
-  LP_IMPRIMIR(199, "uno", NULL, "tres", NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-              NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+  LP_IMPRIMIR(199, "uno", NULL, "tres", NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+              NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
   VERIFICAR(LP_Error == 1);
   VERIFICAR(memchr(LP_ErrorMensaje, '\0', sizeof LP_ErrorMensaje) != NULL);
   VERIFICAR(LP_ErrorMensaje[0] != '\0');

@@ -25,42 +25,24 @@ struct Esperado {
 };
 
 constexpr Esperado kInterfaz[] = {
-    {"LP_IMPRIMIR", Clase::Procedimiento, 0},
-    {"LP_EDITARPARAMETROS", Clase::Procedimiento, 0},
-    {"LP_EDITARTITULOS", Clase::Procedimiento, 0},
-    {"LP_Resultado", Clase::Variable, 255},
-    {"LP_ResultadoMostrar", Clase::Variable, 1},
-    {"LP_Error", Clase::Variable, 1},
-    {"LP_ErrorMensaje", Clase::Variable, 255},
-    {"LP_ErrorMostrar", Clase::Variable, 1},
-    {"LP_UltimoComprobante", Clase::Variable, 4},
-    {"LP_UltimoTotal", Clase::Variable, 6},
-    {"LP_UltimoNeto", Clase::Variable, 6},
-    {"LP_UltimoIva", Clase::Variable, 6},
-    {"LP_UltimoImpInterno", Clase::Variable, 6},
-    {"LP_UltimoPercepcion", Clase::Variable, 6},
-    {"LP_SerieImpresora", Clase::Variable, 15},
-    {"LP_Fiscalizada", Clase::Variable, 1},
-    {"LP_CajonAbierto", Clase::Variable, 1},
-    {"LP_ParametrosLeidos", Clase::Variable, 17},
-    {"LP_NumeroImpresora", Clase::Variable, 1},
-    {"LP_FechaImpresora", Clase::Variable, 4},
-    {"LP_HoraImpresora", Clase::Variable, 4},
-    {"LP_LonObsFac", Clase::Variable, 1},
-    {"LP_LonLinFac", Clase::Variable, 1},
-    {"LP_LonPagFac", Clase::Variable, 1},
-    {"LP_LonLinNoF", Clase::Variable, 1},
-    {"LP_LonLinPag", Clase::Variable, 1},
-    {"LP_LonLinCot", Clase::Variable, 1},
-    {"LP_EmiteFAC", Clase::Variable, 1},
-    {"LP_EmiteCRE", Clase::Variable, 1},
-    {"LP_EmiteRTO", Clase::Variable, 1},
-    {"LP_EmitePAG", Clase::Variable, 1},
-    {"LP_EmiteCOT", Clase::Variable, 1},
-    {"LP_CanDecimales", Clase::Variable, 1},
-    {"LP_PreDecimales", Clase::Variable, 1},
-    {"LP_CanMaxima", Clase::Variable, 4},
-    {"LP_PreMaximo", Clase::Variable, 4},
+    {"LP_IMPRIMIR", Clase::Procedimiento, 0},      {"LP_EDITARPARAMETROS", Clase::Procedimiento, 0},
+    {"LP_EDITARTITULOS", Clase::Procedimiento, 0}, {"LP_Resultado", Clase::Variable, 255},
+    {"LP_ResultadoMostrar", Clase::Variable, 1},   {"LP_Error", Clase::Variable, 1},
+    {"LP_ErrorMensaje", Clase::Variable, 255},     {"LP_ErrorMostrar", Clase::Variable, 1},
+    {"LP_UltimoComprobante", Clase::Variable, 4},  {"LP_UltimoTotal", Clase::Variable, 6},
+    {"LP_UltimoNeto", Clase::Variable, 6},         {"LP_UltimoIva", Clase::Variable, 6},
+    {"LP_UltimoImpInterno", Clase::Variable, 6},   {"LP_UltimoPercepcion", Clase::Variable, 6},
+    {"LP_SerieImpresora", Clase::Variable, 15},    {"LP_Fiscalizada", Clase::Variable, 1},
+    {"LP_CajonAbierto", Clase::Variable, 1},       {"LP_ParametrosLeidos", Clase::Variable, 17},
+    {"LP_NumeroImpresora", Clase::Variable, 1},    {"LP_FechaImpresora", Clase::Variable, 4},
+    {"LP_HoraImpresora", Clase::Variable, 4},      {"LP_LonObsFac", Clase::Variable, 1},
+    {"LP_LonLinFac", Clase::Variable, 1},          {"LP_LonPagFac", Clase::Variable, 1},
+    {"LP_LonLinNoF", Clase::Variable, 1},          {"LP_LonLinPag", Clase::Variable, 1},
+    {"LP_LonLinCot", Clase::Variable, 1},          {"LP_EmiteFAC", Clase::Variable, 1},
+    {"LP_EmiteCRE", Clase::Variable, 1},           {"LP_EmiteRTO", Clase::Variable, 1},
+    {"LP_EmitePAG", Clase::Variable, 1},           {"LP_EmiteCOT", Clase::Variable, 1},
+    {"LP_CanDecimales", Clase::Variable, 1},       {"LP_PreDecimales", Clase::Variable, 1},
+    {"LP_CanMaxima", Clase::Variable, 4},          {"LP_PreMaximo", Clase::Variable, 4},
 };
 
 // The defined dynamic symbols of a shared library, as nm lists them:
@@ -109,8 +91,7 @@ TEST_P(TablaDinamica, ExportaSoloElInterfazConSusTamanos) {
     if (e.clase == Clase::Procedimiento) {
       EXPECT_EQ('T', s.clase) << e.nombre << " debe ser codigo";
     } else {
-      EXPECT_TRUE(s.clase == 'B' || s.clase == 'D') << e.nombre << " debe ser dato, es "
-                                                    << s.clase;
+      EXPECT_TRUE(s.clase == 'B' || s.clase == 'D') << e.nombre << " debe ser dato, es " << s.clase;
       EXPECT_EQ(e.tamano, s.tamano) << e.nombre;
     }
   }

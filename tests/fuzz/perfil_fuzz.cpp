@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   }
   std::string antes[4][5];
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 5; ++j) antes[i][j] = fiscal::LeerPerfil(archivo, kSecciones[i], kClaves[j], "?");
+    for (int j = 0; j < 5; ++j)
+      antes[i][j] = fiscal::LeerPerfil(archivo, kSecciones[i], kClaves[j], "?");
 
   fiscal::EscribirPerfil(archivo, kSecciones[s], kClaves[k], valor);
 

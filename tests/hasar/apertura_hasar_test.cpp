@@ -18,8 +18,8 @@ struct Args {
   std::string nombre{}, nombre2{}, iva{}, tipo_doc{}, doc{}, codigo_b{}, dir1{}, dir2{}, dir3{},
       asoc1{}, asoc2{}, tipo{}, copias{}, estacion{};
   Lista Lista14() const {
-    return {nombre, nombre2, iva, tipo_doc, doc, codigo_b, dir1, dir2, dir3, asoc1, asoc2, tipo,
-            copias, estacion};
+    return {nombre, nombre2, iva,   tipo_doc, doc,  codigo_b, dir1,
+            dir2,   dir3,    asoc1, asoc2,    tipo, copias,   estacion};
   }
 };
 
@@ -27,9 +27,9 @@ struct CasoApertura {
   const char* nombre;
   Args a;
   std::string modo = "TF", iva_emisor = "I";
-  bool emite = true;          // every LP_Emite flag
-  std::set<int> rechazadas;   // frames (from 0) refused as unknown commands
-  std::string error;          // "" = none; then nothing is sent
+  bool emite = true;         // every LP_Emite flag
+  std::set<int> rechazadas;  // frames (from 0) refused as unknown commands
+  std::string error;         // "" = none; then nothing is sent
   Lista enviadas;
   std::string tipo_documento, letra;
 };
@@ -48,6 +48,7 @@ class AperturaHasar : public OrdenesHasar {};
 TEST_F(AperturaHasar, ComprobantesYClientes) {
   const std::string cf = "62|Consumidor final|00000000000|C|2|DEL";
   const std::string dni = "Tipo de documento debe ser \"CUIT\" en iva\"";
+  // clang-format off
   const CasoApertura casos[] = {
       {"tique de nota de debito sin permiso", {.tipo = "D"}, "TQ", "I", false, {},
        "La impresora no emite notas de debito", {}, "D", ""},
@@ -129,6 +130,7 @@ TEST_F(AperturaHasar, ComprobantesYClientes) {
         "62|Consumidor final|00000000000|C|2", "5D|09|Calle", "5D|10|2 Ciudad", "40|B|T"},
        "T", "B"},
   };
+  // clang-format on
   for (const CasoApertura& c : casos) {
     SCOPED_TRACE(c.nombre);
     Olvidar();
@@ -138,7 +140,8 @@ TEST_F(AperturaHasar, ComprobantesYClientes) {
     LP_EmiteFAC = LP_EmiteCRE = LP_EmiteRTO = LP_EmitePAG = LP_EmiteCOT = c.emite;
     fiscal::Estado().comprobante = {};
     reacciones.clear();
-    for (int n = 0; n < 10; ++n) reacciones.push_back(c.rechazadas.count(n) ? Rechazar() : Contestar());
+    for (int n = 0; n < 10; ++n)
+      reacciones.push_back(c.rechazadas.count(n) ? Rechazar() : Contestar());
     Orden(216, c.a.Lista14());
     EXPECT_EQ(c.error, Error());
     EXPECT_EQ(c.enviadas, Enviadas());

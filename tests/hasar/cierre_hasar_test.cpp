@@ -49,10 +49,16 @@ TEST_F(CierreHasar, ComandoDeCierrePorComprobante) {
     std::string modo, comando;
   };
   const Caso casos[] = {
-      {"C", "TF", "81"}, {"R", "TF", "81"}, {"P", "FC", "81"}, {"Z", "TF", "81"},
-      {"F", "FC", "45"}, {"T", "TF", "45"}, {"", "TF", "45"},
+      {"C", "TF", "81"},
+      {"R", "TF", "81"},
+      {"P", "FC", "81"},
+      {"Z", "TF", "81"},
+      {"F", "FC", "45"},
+      {"T", "TF", "45"},
+      {"", "TF", "45"},
       // A ticket printer opened a ticket whatever kind was asked for.
-      {"D", "TQ", "45"}, {"C", "TQ", "45"},
+      {"D", "TQ", "45"},
+      {"C", "TQ", "45"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.tipo) + " " + c.modo);
@@ -120,7 +126,8 @@ TEST_F(CierreHasar, Totales) {
        {15000, 2635, 150, 400, 18185}},
       {"el fin enseguida", {{"0"}}, {0, 0, 0, 0, 0}},
       {"p desconocido", {{}}, {0, 0, 0, 0, 0}},
-      {"q rechazado deja el total en cero", {{"1", "21", "21.00", "0", "0", "100.00"}, {}},
+      {"q rechazado deja el total en cero",
+       {{"1", "21", "21.00", "0", "0", "100.00"}, {}},
        {10000, 2100, 0, 0, 0}},
   };
   for (const Caso& c : casos) {
@@ -129,7 +136,8 @@ TEST_F(CierreHasar, Totales) {
     Abierto("T", "TF");
     lp_decimal_de_centesimos(LP_UltimoTotal, 777);
     reacciones = {Contestar(), Contestar(), Contestar(), Contestar(0, 0, {"1"})};
-    for (const Lista& r : c.registros) reacciones.push_back(r.empty() ? Rechazar() : Contestar(0, 0, r));
+    for (const Lista& r : c.registros)
+      reacciones.push_back(r.empty() ? Rechazar() : Contestar(0, 0, r));
     Orden(224);
     EXPECT_EQ("", Error());
     EXPECT_EQ(c.totales, Totales());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/perfil.h"
 #include "tests/hasar/ordenes_hasar_fixture.h"
+#include "tests/soporte/carpeta_temporal.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(CierresHasar, TramasYVentanaDeProgreso) {
     EXPECT_EQ((Lista{"progreso abierto", "progreso cerrado"}), operador.eventos);
     ASSERT_EQ(1u, operador.ventanas.size());
     EXPECT_EQ(c.titulo, operador.ventanas[0].titulo);
-    EXPECT_EQ(std::string(1, c.letra) + "/00007 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
+    EXPECT_EQ(std::string(1, c.letra) + "/00007 11/12/26 10:30:15",
+              Leer("Ultimo cierre", "Titulo"));
   }
 }
 
@@ -97,8 +98,10 @@ TEST_F(CierresHasar, HistorialDeVariosCierres) {
     size_t claves;
   } casos[] = {
       {"X y luego Z", {{206, "4", 15}, {207, "4", 16}}, "Z/00004 11/12/26 10:30:16", 2},
-      {"misma Z en el mismo segundo", {{207, "5", 15}, {207, "5", 15}},
-       "Z/00005 11/12/26 10:30:15", 1},
+      {"misma Z en el mismo segundo",
+       {{207, "5", 15}, {207, "5", 15}},
+       "Z/00005 11/12/26 10:30:15",
+       1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);

@@ -1,4 +1,6 @@
 // The Hasar exchange against a scripted printer on a fake clock.
+#include "hasar/enlace_hasar.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "hasar/enlace_hasar.h"
 #include "tests/hasar/impresora_hasar.h"
 
 namespace {
@@ -107,12 +108,11 @@ Reaccion Flujo(std::string byte, int64_t cada, int64_t total) {
 
 // The ACK, keep-alives every `cada` hundredths for `total`, then the answer.
 Reaccion Latidos(std::string latido, int64_t cada, int64_t total) {
-  return Luego({Bytes("\x06"), Flujo(latido, cada, total),
-                [=](PuertoGuionado& p, const TramaEnviada& t) {
-                  p.Enviar(RespuestaHasar(static_cast<char>(t.secuencia),
-                                          static_cast<char>(t.codigo), 0, 0),
-                           cada);
-                }});
+  return Luego(
+      {Bytes("\x06"), Flujo(latido, cada, total), [=](PuertoGuionado& p, const TramaEnviada& t) {
+         p.Enviar(RespuestaHasar(static_cast<char>(t.secuencia), static_cast<char>(t.codigo), 0, 0),
+                  cada);
+       }});
 }
 
 std::string Repetir(const std::string& s, int n) {
@@ -130,28 +130,44 @@ TEST_F(EnlaceHasar, IntentosYSusMarcas) {
   const CasoIntento casos[] = {
       {"nak y segundo intento con latido",
        {Bytes("\x15"), Luego({Bytes("\x06\x12"), SoloRespuesta()})},
-       "|INTENTO=1 NAK|INTENTO=2 ACK DC2", 2},
+       "|INTENTO=1 NAK|INTENTO=2 ACK DC2",
+       2},
       {"eco antes del ack", {Luego({Bytes("\xA1"), Contestar()})}, "|INTENTO=1 EST ACK", 1},
-      {"nak tras el ack solo se anota", {Luego({Bytes("\x06\x15"), SoloRespuesta()})},
-       "|INTENTO=1 ACK ?21", 1},
+      {"nak tras el ack solo se anota",
+       {Luego({Bytes("\x06\x15"), SoloRespuesta()})},
+       "|INTENTO=1 ACK ?21",
+       1},
       {"byte suelto antes del ack", {Luego({Bytes("x"), Contestar()})}, "|INTENTO=1 ?120 ACK", 1},
       {"dc1 se anota como dc2, dc3 y dc4",
-       {Luego({Bytes("\x06\x11\x13\x14"), SoloRespuesta()})}, "|INTENTO=1 ACK DC1 DC3 DC4", 1},
+       {Luego({Bytes("\x06\x11\x13\x14"), SoloRespuesta()})},
+       "|INTENTO=1 ACK DC1 DC3 DC4",
+       1},
       {"bloque erroneo", {BloqueErroneo()}, "|INTENTO=1 ACK BCC-Error|INTENTO=2 ACK", 2},
       {"secuencia distinta", {Respuesta(1, 0)}, "|INTENTO=1 ACK SEQ[32=?33]|INTENTO=2 ACK", 2},
       {"orden distinta", {Respuesta(0, 1)}, "|INTENTO=1 ACK ORD[42=?43]|INTENTO=2 ACK", 2},
       {"buffer lleno", {Respuesta(0, 0, 0x0040)}, "|INTENTO=1 ACK BUF-Lleno|INTENTO=2 ACK", 2},
       {"respuesta a los 5 segundos del ack", {Contestar(0, 0, {}, 500)}, "|INTENTO=1 ACK", 1},
-      {"respuesta a los 6 segundos del ack", {Luego({Bytes("\x06"), Bytes("\x02", 600)})},
-       "|INTENTO=1 ACK ORD-TimeOut|INTENTO=2 ACK", 2},
-      {"dc2 cada 4 segundos durante un minuto", {Latidos("\x12", 400, 6000)},
-       "|INTENTO=1 ACK" + Repetir(" DC2", 15), 1},
+      {"respuesta a los 6 segundos del ack",
+       {Luego({Bytes("\x06"), Bytes("\x02", 600)})},
+       "|INTENTO=1 ACK ORD-TimeOut|INTENTO=2 ACK",
+       2},
+      {"dc2 cada 4 segundos durante un minuto",
+       {Latidos("\x12", 400, 6000)},
+       "|INTENTO=1 ACK" + Repetir(" DC2", 15),
+       1},
       {"dc3 no alarga la espera de la respuesta",
        {Luego({Bytes("\x06"), Bytes("\x13", 400), Bytes("\x02", 400)})},
-       "|INTENTO=1 ACK DC3 ORD-TimeOut|INTENTO=2 ACK", 2},
-      {"31 segundos callada tras el ack", {Bytes("\x06")},
-       "|INTENTO=1 ACK PTO-TimeOut 30\"", 1, error + "|INTENTO=1 ACK PTO-TimeOut 30\""},
-      {"callada", {Callar()}, "|INTENTO=1 PTO-TimeOut 30\"", 1,
+       "|INTENTO=1 ACK DC3 ORD-TimeOut|INTENTO=2 ACK",
+       2},
+      {"31 segundos callada tras el ack",
+       {Bytes("\x06")},
+       "|INTENTO=1 ACK PTO-TimeOut 30\"",
+       1,
+       error + "|INTENTO=1 ACK PTO-TimeOut 30\""},
+      {"callada",
+       {Callar()},
+       "|INTENTO=1 PTO-TimeOut 30\"",
+       1,
        error + "|INTENTO=1 PTO-TimeOut 30\""},
       {"seis envios como maximo", std::vector<Reaccion>(7, Bytes("\x15")), seis_nak, 6,
        error + "Se reintento 5 veces el ultimo comando|" + seis_nak},

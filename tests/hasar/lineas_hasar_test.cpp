@@ -34,6 +34,7 @@ class LineasHasar : public OrdenesHasar {
 };
 
 TEST_F(LineasHasar, Items) {
+  // clang-format off
   const CasoItem casos[] = {
       {.nombre = "cantidad negativa", .q = "-2", .p = "10", .cantidad = "0002.0000000000",
        .precio = "0000010.00", .tasa_txt = "21.00", .clase = "m", .f6 = "0.0", .f8 = "T"},
@@ -89,6 +90,7 @@ TEST_F(LineasHasar, Items) {
       {.nombre = "interno sin precio", .q = "1", .p = "0", .interno = "1",
        .error = "Falta indicar precio del item con impuesto interno"},
   };
+  // clang-format on
   const std::string descripcion(100, 'd');
   for (const CasoItem& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -149,6 +151,7 @@ struct CasoLinea {
 };
 
 TEST_F(LineasHasar, AjustesPagosYPercepciones) {
+  // clang-format off
   const CasoLinea casos[] = {
       {"descuento", 221, {"", "-50"}, "", {"54|Descuento|0000050.00|m|1|T"}},
       {"recargo sobre la base", 221, {"", "50", "b"}, "", {"54|Recargo|0000050.00|M|1|B"}},
@@ -163,6 +166,7 @@ TEST_F(LineasHasar, AjustesPagosYPercepciones) {
       {"percepcion con tasa", 220, {"3.5", "IIBB", "1"}, "", {"60|03.50|IIBB|0000001.00"}},
       {"percepcion con tasa en blanco", 220, {"", "IIBB", "1"}, "", {"60|00.00|IIBB|0000001.00"}},
   };
+  // clang-format on
   Comprobante("T", "B", "TF");
   for (const CasoLinea& c : casos) {
     SCOPED_TRACE(c.nombre);

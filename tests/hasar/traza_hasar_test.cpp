@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "tests/hasar/impresora_hasar.h"
+#include "tests/soporte/carpeta_temporal.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ class TrazaHasar : public ImpresoraHasar {
 };
 
 TEST_F(TrazaHasar, OrdenTrasLaConexionSinElArgumento22) {
-  LP_IMPRIMIR(200, "A", "B", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-              "", "U", "V");
+  LP_IMPRIMIR(200, "A", "B", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+              "U", "V");
   ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
   EXPECT_EQ("***200*** A;B" + std::string(19, ';') + "U;", Entrada("1"));
   const std::string trama = puerto.escrituras.at(0);

@@ -1,5 +1,7 @@
 // The Hasar status words: what is an error, what a warning, when warnings
 // are shown, and the flags left for the host.
+#include "hasar/verificar_estado_hasar.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "common/lp_fiscal.h"
 #include "common/trama.h"
 #include "tests/soporte/entorno_prueba.h"
-#include "hasar/verificar_estado_hasar.h"
 
 namespace {
 
@@ -38,39 +39,69 @@ TEST_F(EstadoHasar, TablasDeEstado) {
       {.nombre = "todo bien"},
       {.nombre = "fiscalizada", .fiscal = 0x0600, .fiscalizada = 1},
       {.nombre = "cajon cerrado", .impresora = 0x4000, .cajon = 0},
-      {.nombre = "memorias", .fiscal = 0x0081,
-       .error = "Error comprobacion memoria fiscal|Memoria fiscal llena|" +
-                Sufijo(0, 0x0081, "2A")},
-      {.nombre = "campo invalido con el campo de la impresora", .fiscal = 0x0010, .campo1 = "3  ",
+      {.nombre = "memorias",
+       .fiscal = 0x0081,
+       .error =
+           "Error comprobacion memoria fiscal|Memoria fiscal llena|" + Sufijo(0, 0x0081, "2A")},
+      {.nombre = "campo invalido con el campo de la impresora",
+       .fiscal = 0x0010,
+       .campo1 = "3  ",
        .error = "Campo de datos invalido|3|" + Sufijo(0, 0x0010, "2A")},
-      {.nombre = "comando no reconocido", .fiscal = 0x0008, .codigo = 0x73,
+      {.nombre = "comando no reconocido",
+       .fiscal = 0x0008,
+       .codigo = 0x73,
        .error = "Comando no reconocido|" + Sufijo(0, 0x0008, "73")},
-      {.nombre = "estado fiscal", .fiscal = 0x0020, .codigo = 0x40,
+      {.nombre = "estado fiscal",
+       .fiscal = 0x0020,
+       .codigo = 0x40,
        .error = "Comando no valido para el estado fiscal actual|" + Sufijo(0, 0x0020, "40")},
       {.nombre = "rechazo tolerado", .fiscal = 0x0038, .tolera = true, .aceptado = 0},
-      {.nombre = "cierre Z abriendo comprobante", .fiscal = 0x0800, .codigo = 0x40, .orden = 216,
+      {.nombre = "cierre Z abriendo comprobante",
+       .fiscal = 0x0800,
+       .codigo = 0x40,
+       .orden = 216,
        .error = cierre + Sufijo(0, 0x0800, "40")},
-      {.nombre = "cierre Z abriendo no fiscal", .fiscal = 0x0800, .codigo = 0x48, .orden = 225,
+      {.nombre = "cierre Z abriendo no fiscal",
+       .fiscal = 0x0800,
+       .codigo = 0x48,
+       .orden = 225,
        .error = cierre + Sufijo(0, 0x0800, "48")},
       {.nombre = "cierre Z en otra orden es aviso no mostrado", .fiscal = 0x0800, .orden = 201},
-      {.nombre = "cierre Z antes de conocer la serie", .fiscal = 0x0800, .orden = 201,
-       .serie_conocida = false, .aviso = cierre + Sufijo(0, 0x0800, "2A")},
+      {.nombre = "cierre Z antes de conocer la serie",
+       .fiscal = 0x0800,
+       .orden = 201,
+       .serie_conocida = false,
+       .aviso = cierre + Sufijo(0, 0x0800, "2A")},
       {.nombre = "comprobante en curso nunca es error", .fiscal = 0x1800, .orden = 216},
-      {.nombre = "comprobante en curso en cierre X", .fiscal = 0x1800, .codigo = 0x39,
-       .orden = 206, .aviso = cierre + en_curso + Sufijo(0, 0x1800, "39")},
-      {.nombre = "desborde aun con jornada abierta", .fiscal = 0x0840, .orden = 207,
+      {.nombre = "comprobante en curso en cierre X",
+       .fiscal = 0x1800,
+       .codigo = 0x39,
+       .orden = 206,
+       .aviso = cierre + en_curso + Sufijo(0, 0x1800, "39")},
+      {.nombre = "desborde aun con jornada abierta",
+       .fiscal = 0x0840,
+       .orden = 207,
        .error = "Desbordamiento de totales|" + cierre + Sufijo(0, 0x0840, "2A"),
        .aviso = cierre + Sufijo(0, 0x0840, "2A")},
-      {.nombre = "falta papel imprimiendo", .impresora = 0x0010, .codigo = 0x42,
-       .papel_fatal = true, .error = "Falta papel para auditoria|" + Sufijo(0x0010, 0, "42")},
+      {.nombre = "falta papel imprimiendo",
+       .impresora = 0x0010,
+       .codigo = 0x42,
+       .papel_fatal = true,
+       .error = "Falta papel para auditoria|" + Sufijo(0x0010, 0, "42")},
       {.nombre = "falta papel en consulta no se muestra", .impresora = 0x0030},
-      {.nombre = "faltas de la impresora en cierre Z", .impresora = 0x003C, .codigo = 0x39,
+      {.nombre = "faltas de la impresora en cierre Z",
+       .impresora = 0x003C,
+       .codigo = 0x39,
        .orden = 207,
        .aviso = "Error en la impresora|Impresora fuera de linea|Falta papel para auditoria|"
-                "Falta papel para comprobantes|" + Sufijo(0x003C, 0, "39")},
-      {.nombre = "buffer lleno siempre es error", .impresora = 0x0040,
+                "Falta papel para comprobantes|" +
+                Sufijo(0x003C, 0, "39")},
+      {.nombre = "buffer lleno siempre es error",
+       .impresora = 0x0040,
        .error = "Buffer de impresora lleno|" + Sufijo(0x0040, 0, "2A")},
-      {.nombre = "avisos fiscales en cierre X", .fiscal = 0x0104, .orden = 206,
+      {.nombre = "avisos fiscales en cierre X",
+       .fiscal = 0x0104,
+       .orden = 206,
        .aviso = "Poca bateria|Memoria fiscal casi llena|" + Sufijo(0, 0x0104, "2A")},
   };
   for (const CasoEstado& c : casos) {

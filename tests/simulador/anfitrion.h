@@ -32,8 +32,8 @@ inline std::string Comando(unsigned char seq, unsigned char codigo,
 
 // An answer as the host reads it: the bytes before its STX, then its parts.
 struct Leida {
-  std::string previos;  // ACK, DC2/DC4, noise
-  std::string trama;    // STX .. ETX and the four check digits; empty on time-out
+  std::string previos;              // ACK, DC2/DC4, noise
+  std::string trama;                // STX .. ETX and the four check digits; empty on time-out
   std::vector<std::string> campos;  // after the code: status words first
   unsigned char seq = 0, codigo = 0;
   bool completa() const { return !trama.empty(); }

@@ -1,9 +1,10 @@
 // The simulator's framing: block check, answer shape, and how the decoder
 // splits the host's bytes into frames, stray bytes and broken frames.
+#include "tools/simulador/codec.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/simulador/anfitrion.h"
-#include "tools/simulador/codec.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ TEST(Codec, SumaDeBloqueDeUnaTramaSinCampos) {
 
 TEST(Codec, RespuestaLlevaSecuenciaCodigoEstadosYCampos) {
   std::string r = simulador::ArmarRespuesta(0x21, false, '*', 0x8001, 0x0600, {"12", ""});
-  std::string datos = "\x02\x21*\x1c" "8001\x1c" "0600\x1c" "12\x1c\x03";
+  std::string datos =
+      "\x02\x21*\x1c"
+      "8001\x1c"
+      "0600\x1c"
+      "12\x1c\x03";
   EXPECT_EQ(datos + simulador::SumaBloque(datos), r);
   // With ESC (Hasar forms) the code is the fourth byte and the check covers the ESC.
   std::string f = simulador::ArmarRespuesta(0x20, true, '*', 0, 0, {});

@@ -1,8 +1,8 @@
 // The printer behind the link: documents, totals, numbering, closings,
 // titles and the status bits of refusals, for both command sets.
-#include <gtest/gtest.h>
-
 #include "tools/simulador/impresora.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,15 +65,15 @@ TEST(ImpresoraEpson, TicketCompletoConTotalesYNumero) {
 
 TEST(ImpresoraEpson, FacturaAConNumeracionPropia) {
   Impresora i(Protocolo::Epson);
-  std::vector<std::string> abrir = {"F", "C", "A", "1", "P", "12", "I", "I", "Cliente SA", "\x7F",
-                                    "CUIT", "30712345678", "N", "Calle 1", "\x7F", "\x7F", "\x7F",
-                                    "\x7F", "C"};
+  std::vector<std::string> abrir = {
+      "F",    "C",           "A", "1",       "P",    "12",   "I",    "I",    "Cliente SA", "\x7F",
+      "CUIT", "30712345678", "N", "Calle 1", "\x7F", "\x7F", "\x7F", "\x7F", "C"};
   ASSERT_TRUE(Enviar(i, 0x60, abrir).ejecutado);
   Respuesta d = Enviar(i, '*', {"D"});
   EXPECT_EQ((std::vector<std::string>{"FC", "A"}), d.campos);
-  std::vector<std::string> item = {"Tornillo", "00001000", "000010000", "2100", "M", "00000",
-                                   "00000000", "",         "",          "",     "0000",
-                                   "00000000000000000"};
+  std::vector<std::string> item = {"Tornillo", "00001000", "000010000", "2100",
+                                   "M",        "00000",    "00000000",  "",
+                                   "",         "",         "0000",      "00000000000000000"};
   ASSERT_TRUE(Enviar(i, 'b', item).ejecutado);
   // Letter A: the price is net, IVA goes on top.
   EXPECT_EQ("000000012100", Enviar(i, 'c', {"A", "\x7F"}).campos.at(2));
@@ -136,8 +136,15 @@ TEST(ImpresoraEpson, CierreZCuentaYLiberaLaJornada) {
 
 TEST(ImpresoraEpson, TitulosSeLeenGrabanYBorran) {
   Impresora i(Protocolo::Epson);
-  ASSERT_TRUE(Enviar(i, ']', {"0012", "\xF2" "GRACIAS\xF0"}).ejecutado);
-  EXPECT_EQ((std::vector<std::string>{"0012", "\xF2" "GRACIAS\xF0"}), Enviar(i, '^', {"0012"}).campos);
+  ASSERT_TRUE(Enviar(i, ']',
+                     {"0012",
+                      "\xF2"
+                      "GRACIAS\xF0"})
+                  .ejecutado);
+  EXPECT_EQ((std::vector<std::string>{"0012",
+                                      "\xF2"
+                                      "GRACIAS\xF0"}),
+            Enviar(i, '^', {"0012"}).campos);
   Enviar(i, ']', {"0012", "\x7F"});
   EXPECT_EQ("\x7F", Enviar(i, '^', {"0012"}).campos.at(1));
   EXPECT_TRUE(Enviar(i, '^', {"0065"}).ejecutado);

@@ -87,8 +87,9 @@ TEST_F(Sesion, TicketEpsonDeDosArticulosQuedaEnDiarioYPapel) {
 
   EXPECT_EQ("1600", Epson(0x22, 0x40, {"C"}).Estado(1));
   for (unsigned char s : {0x23, 0x24})
-    ASSERT_EQ("1600", Epson(s, 'B', {s == 0x23 ? "Yerba" : "Azucar", "00001000", "000000500",
-                                     "2100", "M", "00000", "00000000", "00000000000000000"})
+    ASSERT_EQ("1600", Epson(s, 'B',
+                            {s == 0x23 ? "Yerba" : "Azucar", "00001000", "000000500", "2100", "M",
+                             "00000", "00000000", "00000000000000000"})
                           .Estado(1));
   EXPECT_EQ("000000001000", Epson(0x25, 'C', {"A", "\x7F"}).Campo(3));
   ASSERT_TRUE(Epson(0x26, 'D', {"Efectivo", "000001000", "T"}).completa());
@@ -106,7 +107,8 @@ TEST_F(Sesion, TicketEpsonDeDosArticulosQuedaEnDiarioYPapel) {
   EXPECT_EQ('E', tx[6].codigo);
   EXPECT_EQ(std::vector<std::string>{"1"}, tx[6].campos);
   EXPECT_EQ(0x0600, tx[6].fiscal);
-  EXPECT_EQ("02 21 2A 1C 4E 03", rx[0].bytes.empty() ? "" : simulador::Hexa(rx[0].bytes).substr(0, 17));
+  EXPECT_EQ("02 21 2A 1C 4E 03",
+            rx[0].bytes.empty() ? "" : simulador::Hexa(rx[0].bytes).substr(0, 17));
   std::string json = simulador::Diario::Json(tx[6]);
   EXPECT_NE(std::string::npos, json.find("\"dir\":\"tx\",\"tipo\":\"respuesta\""));
   EXPECT_NE(std::string::npos, json.find("\"cmd\":\"45\""));
@@ -126,7 +128,8 @@ TEST_F(Sesion, RollosYDiarioEnArchivo) {
   EXPECT_EQ("1", Epson(0x23, 'J', {"T"}).Campo(1));
   sim->Detener();
   std::ifstream d(base + ".jsonl"), r(base + ".txt");
-  std::string diario((std::istreambuf_iterator<char>(d)), {}), rollo((std::istreambuf_iterator<char>(r)), {});
+  std::string diario((std::istreambuf_iterator<char>(d)), {}),
+      rollo((std::istreambuf_iterator<char>(r)), {});
   EXPECT_NE(std::string::npos, diario.find("\"campos\":[\"Hola papel\"]"));
   EXPECT_NE(std::string::npos, rollo.find("Hola papel\n"));
   std::remove((base + ".jsonl").c_str());
@@ -140,16 +143,19 @@ TEST_F(Sesion, EpsonResponde_NakASumaErroneaYRepiteSinEjecutar) {
   host->Escribir(mala);
   EXPECT_EQ("\x15", host->Leer().previos);
   ASSERT_EQ("1600", Epson(0x21, 0x40, {"C"}).Estado(1));
-  Leida item = Epson(0x22, 'B', {"Vino", "00001000", "000001000", "2100", "M", "00000",
-                                 "00000000", "00000000000000000"});
+  Leida item = Epson(
+      0x22, 'B',
+      {"Vino", "00001000", "000001000", "2100", "M", "00000", "00000000", "00000000000000000"});
   // The answer was lost: the host sends the same frame again.
-  Leida otra = Epson(0x22, 'B', {"Vino", "00001000", "000001000", "2100", "M", "00000",
-                                 "00000000", "00000000000000000"});
+  Leida otra = Epson(
+      0x22, 'B',
+      {"Vino", "00001000", "000001000", "2100", "M", "00000", "00000000", "00000000000000000"});
   EXPECT_EQ(item.trama, otra.trama);
   EXPECT_EQ("000000001000", Epson(0x23, 'C', {"A", "\x7F"}).Campo(3));  // sold once
   EXPECT_EQ(1u, [&] {
     size_t n = 0;
-    for (const auto& e : Eventos("tx", "respuesta")) n += e.nota.find("repetida") != std::string::npos;
+    for (const auto& e : Eventos("tx", "respuesta"))
+      n += e.nota.find("repetida") != std::string::npos;
     return n;
   }());
 }
@@ -164,11 +170,13 @@ TEST_F(Sesion, FallasDeLaRespuesta) {
       {"bad-cmd 1", [](const Leida& l) { EXPECT_NE('*', l.codigo); }},
       {"buffer-full 1", [](const Leida& l) { EXPECT_EQ("0040", l.Estado(0)); }},
       {"garbage 41425A", [](const Leida& l) { EXPECT_EQ("ABZ", l.previos); }},
-      {"keepalives 0.05,0.2", [](const Leida& l) {
+      {"keepalives 0.05,0.2",
+       [](const Leida& l) {
          EXPECT_GE(l.previos.size(), 2u);
          EXPECT_EQ(std::string(l.previos.size(), '\x12'), l.previos);
        }},
-      {"bad-bcc 1", [](const Leida& l) {
+      {"bad-bcc 1",
+       [](const Leida& l) {
          std::string d = l.trama.substr(0, l.trama.size() - 4);
          unsigned s = 0;
          for (unsigned char c : d) s += c;
@@ -238,8 +246,8 @@ TEST_F(Sesion, HasarTicketCompletoConTrabajoLargo) {
   std::string e;
   ASSERT_TRUE(simulador::AplicarOrden(*sim, "work-scale 0.2", e)) << e;
   ASSERT_TRUE(Hasar(0x20, 0x40, {"T", "T"}).completa());
-  ASSERT_EQ("1600", Hasar(0x21, 'B', {"Pan", "1.0", "100.00", "21.00", "M", "0.0", "1", "T"})
-                        .Estado(1));
+  ASSERT_EQ("1600",
+            Hasar(0x21, 'B', {"Pan", "1.0", "100.00", "21.00", "M", "0.0", "1", "T"}).Estado(1));
   Leida cierre = Hasar(0x22, 'E', {});
   EXPECT_EQ("1", cierre.Campo(1));
   // ACK first, then keep-alives while it closes.

@@ -34,7 +34,7 @@ class PuertoGuionado {
   // A factory for fiscal::Entorno::crear_canal.
   fiscal::FabricaCanales Fabrica();
 
-  std::string escrito;                 // every byte written, in order
+  std::string escrito;                  // every byte written, in order
   std::vector<std::string> escrituras;  // one entry per write call
   std::vector<std::string> modos;       // mode texts applied
   std::string dispositivo;              // the name it was opened under

@@ -64,16 +64,21 @@ void SimuladorConectado::Modelo(const std::function<void(simulador::Modelo&)>& c
   sim_.impresora().CambiarModelo(m);
 }
 
-std::vector<simulador::Evento> SimuladorConectado::Diario() const { return sim_.diario().Eventos(); }
+std::vector<simulador::Evento> SimuladorConectado::Diario() const {
+  return sim_.diario().Eventos();
+}
 
-std::vector<simulador::Evento> SimuladorConectado::Filtrar(const char* dir, const char* tipo) const {
+std::vector<simulador::Evento> SimuladorConectado::Filtrar(const char* dir,
+                                                           const char* tipo) const {
   std::vector<simulador::Evento> r;
   for (auto& e : sim_.diario().Eventos())
     if (e.dir == dir && e.tipo == tipo) r.push_back(std::move(e));
   return r;
 }
 
-std::vector<simulador::Evento> SimuladorConectado::Recibidas() const { return Filtrar("rx", "trama"); }
+std::vector<simulador::Evento> SimuladorConectado::Recibidas() const {
+  return Filtrar("rx", "trama");
+}
 
 std::vector<simulador::Evento> SimuladorConectado::Respuestas() const {
   return Filtrar("tx", "respuesta");

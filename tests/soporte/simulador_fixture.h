@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/soporte/carpeta_temporal.h"
 #include "common/plataforma.h"
+#include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/operador_guionado.h"
 #include "tools/simulador/simulador.h"
 

@@ -9,9 +9,9 @@
 // exported variable afterwards. Without ORDEN it only prints the values
 // the library has at load.
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <dlfcn.h>
+#  include <dlfcn.h>
 #endif
 
 #include <cinttypes>
@@ -37,22 +37,38 @@ struct Variable {
 };
 
 constexpr Variable kVariables[] = {
-    {"LP_Resultado", Tipo::Texto, 255},      {"LP_ResultadoMostrar", Tipo::Byte, 0},
-    {"LP_Error", Tipo::Byte, 0},             {"LP_ErrorMensaje", Tipo::TextoNul, 255},
-    {"LP_ErrorMostrar", Tipo::Byte, 0},      {"LP_UltimoComprobante", Tipo::Entero, 0},
-    {"LP_UltimoTotal", Tipo::Decimal, 0},    {"LP_UltimoNeto", Tipo::Decimal, 0},
-    {"LP_UltimoIva", Tipo::Decimal, 0},      {"LP_UltimoImpInterno", Tipo::Decimal, 0},
-    {"LP_UltimoPercepcion", Tipo::Decimal, 0}, {"LP_SerieImpresora", Tipo::Texto, 15},
-    {"LP_Fiscalizada", Tipo::Byte, 0},       {"LP_CajonAbierto", Tipo::Byte, 0},
-    {"LP_ParametrosLeidos", Tipo::Texto, 17}, {"LP_NumeroImpresora", Tipo::Texto, 1},
-    {"LP_FechaImpresora", Tipo::Fecha, 0},   {"LP_HoraImpresora", Tipo::Hora, 0},
-    {"LP_LonObsFac", Tipo::Byte, 0},         {"LP_LonLinFac", Tipo::Byte, 0},
-    {"LP_LonPagFac", Tipo::Byte, 0},         {"LP_LonLinNoF", Tipo::Byte, 0},
-    {"LP_LonLinPag", Tipo::Byte, 0},         {"LP_LonLinCot", Tipo::Byte, 0},
-    {"LP_EmiteFAC", Tipo::Byte, 0},          {"LP_EmiteCRE", Tipo::Byte, 0},
-    {"LP_EmiteRTO", Tipo::Byte, 0},          {"LP_EmitePAG", Tipo::Byte, 0},
-    {"LP_EmiteCOT", Tipo::Byte, 0},          {"LP_CanDecimales", Tipo::Byte, 0},
-    {"LP_PreDecimales", Tipo::Byte, 0},      {"LP_CanMaxima", Tipo::Entero, 0},
+    {"LP_Resultado", Tipo::Texto, 255},
+    {"LP_ResultadoMostrar", Tipo::Byte, 0},
+    {"LP_Error", Tipo::Byte, 0},
+    {"LP_ErrorMensaje", Tipo::TextoNul, 255},
+    {"LP_ErrorMostrar", Tipo::Byte, 0},
+    {"LP_UltimoComprobante", Tipo::Entero, 0},
+    {"LP_UltimoTotal", Tipo::Decimal, 0},
+    {"LP_UltimoNeto", Tipo::Decimal, 0},
+    {"LP_UltimoIva", Tipo::Decimal, 0},
+    {"LP_UltimoImpInterno", Tipo::Decimal, 0},
+    {"LP_UltimoPercepcion", Tipo::Decimal, 0},
+    {"LP_SerieImpresora", Tipo::Texto, 15},
+    {"LP_Fiscalizada", Tipo::Byte, 0},
+    {"LP_CajonAbierto", Tipo::Byte, 0},
+    {"LP_ParametrosLeidos", Tipo::Texto, 17},
+    {"LP_NumeroImpresora", Tipo::Texto, 1},
+    {"LP_FechaImpresora", Tipo::Fecha, 0},
+    {"LP_HoraImpresora", Tipo::Hora, 0},
+    {"LP_LonObsFac", Tipo::Byte, 0},
+    {"LP_LonLinFac", Tipo::Byte, 0},
+    {"LP_LonPagFac", Tipo::Byte, 0},
+    {"LP_LonLinNoF", Tipo::Byte, 0},
+    {"LP_LonLinPag", Tipo::Byte, 0},
+    {"LP_LonLinCot", Tipo::Byte, 0},
+    {"LP_EmiteFAC", Tipo::Byte, 0},
+    {"LP_EmiteCRE", Tipo::Byte, 0},
+    {"LP_EmiteRTO", Tipo::Byte, 0},
+    {"LP_EmitePAG", Tipo::Byte, 0},
+    {"LP_EmiteCOT", Tipo::Byte, 0},
+    {"LP_CanDecimales", Tipo::Byte, 0},
+    {"LP_PreDecimales", Tipo::Byte, 0},
+    {"LP_CanMaxima", Tipo::Entero, 0},
     {"LP_PreMaximo", Tipo::Entero, 0},
 };
 
@@ -97,14 +113,12 @@ std::string Valor(const Variable& v, const void* dir) {
       const char* t = static_cast<const char*>(dir);
       return "\"" + ParaTerminal({t, strnlen(t, v.ancho)}) + "\"";
     }
-    case Tipo::Byte:
-      return std::to_string(*static_cast<const uint8_t*>(dir));
-    case Tipo::Entero:
-      return std::to_string(*static_cast<const int32_t*>(dir));
+    case Tipo::Byte: return std::to_string(*static_cast<const uint8_t*>(dir));
+    case Tipo::Entero: return std::to_string(*static_cast<const int32_t*>(dir));
     case Tipo::Decimal: {
       int64_t c = lp_decimal_a_centesimos(static_cast<const unsigned char*>(dir));
-      std::snprintf(buf, sizeof buf, "%s%" PRId64 ".%02d", c < 0 ? "-" : "",
-                    (c < 0 ? -c : c) / 100, static_cast<int>((c < 0 ? -c : c) % 100));
+      std::snprintf(buf, sizeof buf, "%s%" PRId64 ".%02d", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100,
+                    static_cast<int>((c < 0 ? -c : c) % 100));
       return buf;
     }
     case Tipo::Fecha: {
@@ -222,8 +236,7 @@ int main(int argc, char** argv) {
   for (const Variable& v : kVariables) direcciones.push_back(simbolo(v.nombre));
 
   if (parametros) {
-    AsignarFijo(static_cast<char*>(simbolo("LP_Resultado")), 255,
-                std::string("FIL:") + parametros);
+    AsignarFijo(static_cast<char*>(simbolo("LP_Resultado")), 255, std::string("FIL:") + parametros);
   }
   if (impresora) AsignarFijo(static_cast<char*>(simbolo("LP_NumeroImpresora")), 1, impresora);
   if (sin_cajas) {
@@ -242,8 +255,7 @@ int main(int argc, char** argv) {
     std::printf("LP_IMPRIMIR(%ld) ejecutada\n", orden);
   }
   for (size_t i = 0; i < std::size(kVariables); ++i) {
-    std::printf("%-22s %s\n", kVariables[i].nombre,
-                Valor(kVariables[i], direcciones[i]).c_str());
+    std::printf("%-22s %s\n", kVariables[i].nombre, Valor(kVariables[i], direcciones[i]).c_str());
   }
   // The variables live inside the library: nothing may read them after this.
   Descargar(lib);

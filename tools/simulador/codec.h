@@ -44,9 +44,9 @@ struct Recibido {
     Descarte    // a frame cut short by a new STX or too long
   };
   Tipo tipo = Tipo::Suelto;
-  std::string bytes;  // every byte this event covers
-  Trama trama;        // for Trama (and TramaMala when its shape could be read)
-  std::string motivo; // for TramaMala and Descarte
+  std::string bytes;   // every byte this event covers
+  Trama trama;         // for Trama (and TramaMala when its shape could be read)
+  std::string motivo;  // for TramaMala and Descarte
 };
 
 // Takes the host's bytes one at a time and reports each whole frame and
@@ -56,7 +56,10 @@ class Decodificador {
  public:
   std::optional<Recibido> Empujar(uint8_t b);
   bool EnTrama() const { return fase_ != Fase::Fuera; }
-  void Reiniciar() { fase_ = Fase::Fuera; buffer_.clear(); }
+  void Reiniciar() {
+    fase_ = Fase::Fuera;
+    buffer_.clear();
+  }
 
  private:
   enum class Fase { Fuera, Datos, Suma };

@@ -8,7 +8,6 @@
 
 namespace simulador {
 
-
 Impresora::Salida Impresora::EjecutarEpson(const Trama& t) {
   switch (t.codigo) {
     case '*': return EpsonEstado(t);
@@ -75,27 +74,50 @@ Impresora::Salida Impresora::EpsonEstado(const Trama& t) {
   Salida s;
   if (letra == "N") {
     std::string inicio = inicio_jornada_.empty() ? "000000000000" : inicio_jornada_;
-    s.campos = {std::to_string(ultimo_numero_), inicio.substr(0, 6), inicio.substr(6),
-                std::to_string(ultimo_z_), "0", "0", modelo_.serie, ""};
+    s.campos = {std::to_string(ultimo_numero_),
+                inicio.substr(0, 6),
+                inicio.substr(6),
+                std::to_string(ultimo_z_),
+                "0",
+                "0",
+                modelo_.serie,
+                ""};
   } else if (letra == "P") {
     s.campos = {"64", "80", "136", "40", "0", "S", "S", "S", "2", "R", modelo_.nombre};
   } else if (letra == "C") {
-    s.campos = {modelo_.cuit, modelo_.punto_venta, std::string(1, modelo_.categoria_iva), "2100",
-                "00000100000", "", modelo_.razon_social};
+    s.campos = {modelo_.cuit,
+                modelo_.punto_venta,
+                std::string(1, modelo_.categoria_iva),
+                "2100",
+                "00000100000",
+                "",
+                modelo_.razon_social};
   } else if (letra == "A") {
     std::string bc = std::to_string(Ultimo("TFD", "BC")), a = std::to_string(Ultimo("TFD", "A"));
-    s.campos = {std::to_string(ultimo_z_), bc, bc, a, a, std::to_string(Ultimo("H", "X")),
-                std::to_string(Ultimo("OELC", "X")), "0", std::to_string(Ultimo("NM", "A")),
-                std::to_string(Ultimo("NM", "BC")), std::to_string(Ultimo("E", "X"))};
+    s.campos = {std::to_string(ultimo_z_),
+                bc,
+                bc,
+                a,
+                a,
+                std::to_string(Ultimo("H", "X")),
+                std::to_string(Ultimo("OELC", "X")),
+                "0",
+                std::to_string(Ultimo("NM", "A")),
+                std::to_string(Ultimo("NM", "BC")),
+                std::to_string(Ultimo("E", "X"))};
   } else if (letra == "D") {
     std::string modo = "N", tipo = "N";
     if (doc_.tipo == Doc::NoFiscal) {
       modo = "O";
     } else if (doc_.tipo == Doc::Fiscal) {
-      if (doc_.modo_ticket) modo = "TQ";
-      else if (doc_.clase == 'T' || doc_.clase == 'M') modo = "I";
-      else if (doc_.clase == 'E' || doc_.clase == 'L' || doc_.clase == 'C') modo = "H";
-      else modo = "FC";
+      if (doc_.modo_ticket)
+        modo = "TQ";
+      else if (doc_.clase == 'T' || doc_.clase == 'M')
+        modo = "I";
+      else if (doc_.clase == 'E' || doc_.clase == 'L' || doc_.clase == 'C')
+        modo = "H";
+      else
+        modo = "FC";
       tipo = std::string(1, doc_.letra);
     }
     s.campos = {modo, tipo};
@@ -116,10 +138,11 @@ Impresora::Salida Impresora::EpsonAbrirFactura(const Trama& t) {
     size_t campo;
     const char* permitidos;
   };
-  static const Regla reglas[] = {{1, "TFNMDELC"}, {2, "CS"}, {3, "ABCX"}, {5, "FP"},
-                                 {7, "IRNEMVW"},  {8, "IRNEMFSVW"}, {13, "BN"}, {19, "GC"}};
+  static const Regla reglas[] = {{1, "TFNMDELC"}, {2, "CS"},        {3, "ABCX"}, {5, "FP"},
+                                 {7, "IRNEMVW"},  {8, "IRNEMFSVW"}, {13, "BN"},  {19, "GC"}};
   for (const auto& r : reglas)
-    if (!Uno(Campo(t, r.campo), r.permitidos)) return Rechazo(kFiscalCampo, static_cast<int>(r.campo));
+    if (!Uno(Campo(t, r.campo), r.permitidos))
+      return Rechazo(kFiscalCampo, static_cast<int>(r.campo));
   long copias;
   if (!LeerEntero(Campo(t, 4), copias)) return Rechazo(kFiscalCampo, 4);
   long documento;

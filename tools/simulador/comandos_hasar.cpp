@@ -9,20 +9,25 @@
 
 namespace simulador {
 
-
 Impresora::Salida Impresora::EjecutarHasar(const Trama& t) {
   Salida s;
   switch (t.codigo) {
     case '*': {
-      s.campos = {std::to_string(Ultimo("TFD", "BC")), "0000", std::to_string(Ultimo("TFD", "A")),
-                  doc_.tipo == Doc::Ninguno ? "0000" : "0001",
-                  std::to_string(Ultimo("N", "BC")), std::to_string(Ultimo("N", "A")),
+      s.campos = {std::to_string(Ultimo("TFD", "BC")), "0000",
+                  std::to_string(Ultimo("TFD", "A")),  doc_.tipo == Doc::Ninguno ? "0000" : "0001",
+                  std::to_string(Ultimo("N", "BC")),   std::to_string(Ultimo("N", "A")),
                   std::to_string(Ultimo("r", "X"))};
       return s;
     }
     case 's':
-      s.campos = {modelo_.cuit, modelo_.razon_social, modelo_.serie, "200101", modelo_.punto_venta,
-                  "901-123456-7", "200101", std::string(1, modelo_.categoria_iva)};
+      s.campos = {modelo_.cuit,
+                  modelo_.razon_social,
+                  modelo_.serie,
+                  "200101",
+                  modelo_.punto_venta,
+                  "901-123456-7",
+                  "200101",
+                  std::string(1, modelo_.categoria_iva)};
       return s;
     case 0x7F: s.campos = {modelo_.nombre}; return s;
     case 'f':
@@ -31,13 +36,24 @@ Impresora::Salida Impresora::EjecutarHasar(const Trama& t) {
     case '7': s.campos = {"2000", std::to_string(ultimo_z_)}; return s;
     case 'g': {
       const Jornada& j = jornada_;
-      s.campos = {std::to_string(j.cancelados), std::to_string(j.no_fiscales),
-                  std::to_string(j.fiscales), std::to_string(Ultimo("TFD", "BC")),
-                  std::to_string(Ultimo("TFD", "A")), ConPunto(j.venta, 2), ConPunto(j.iva, 2),
-                  ConPunto(j.interno, 2), ConPunto(j.percepcion, 2), "0.00",
-                  std::to_string(Ultimo("N", "BC")), std::to_string(Ultimo("N", "A")),
-                  ConPunto(j.venta_nc, 2), ConPunto(j.iva_nc, 2), ConPunto(j.interno_nc, 2),
-                  ConPunto(j.percepcion_nc, 2), "0.00", std::to_string(Ultimo("r", "X")),
+      s.campos = {std::to_string(j.cancelados),
+                  std::to_string(j.no_fiscales),
+                  std::to_string(j.fiscales),
+                  std::to_string(Ultimo("TFD", "BC")),
+                  std::to_string(Ultimo("TFD", "A")),
+                  ConPunto(j.venta, 2),
+                  ConPunto(j.iva, 2),
+                  ConPunto(j.interno, 2),
+                  ConPunto(j.percepcion, 2),
+                  "0.00",
+                  std::to_string(Ultimo("N", "BC")),
+                  std::to_string(Ultimo("N", "A")),
+                  ConPunto(j.venta_nc, 2),
+                  ConPunto(j.iva_nc, 2),
+                  ConPunto(j.interno_nc, 2),
+                  ConPunto(j.percepcion_nc, 2),
+                  "0.00",
+                  std::to_string(Ultimo("r", "X")),
                   std::to_string(j.notas_credito)};
       return s;
     }
@@ -136,20 +152,44 @@ Impresora::Salida Impresora::HasarAbrir(const Trama& t, bool especial) {
   if (!especial) {
     if (!Uno(Campo(t, 1), "TABDE")) return Rechazo(kFiscalCampo, 1);
     switch (Campo(t, 1)[0]) {
-      case 'T': clase = 'T'; letra = 'B'; break;
-      case 'A': clase = 'F'; letra = 'A'; break;
-      case 'B': clase = 'F'; letra = bc; break;
-      case 'D': clase = 'D'; letra = 'A'; break;
-      default: clase = 'D'; letra = bc; break;
+      case 'T':
+        clase = 'T';
+        letra = 'B';
+        break;
+      case 'A':
+        clase = 'F';
+        letra = 'A';
+        break;
+      case 'B':
+        clase = 'F';
+        letra = bc;
+        break;
+      case 'D':
+        clase = 'D';
+        letra = 'A';
+        break;
+      default:
+        clase = 'D';
+        letra = bc;
+        break;
     }
     // Letter A documents need the customer's data first.
     if (letra == 'A' && cliente_.empty()) return Rechazo(kFiscalEstado);
   } else {
     if (!Uno(Campo(t, 1), "xrRSu")) return Rechazo(kFiscalCampo, 1);
     switch (Campo(t, 1)[0]) {
-      case 'R': clase = 'N'; letra = 'A'; break;
-      case 'S': clase = 'N'; letra = bc; break;
-      default: clase = Campo(t, 1)[0]; letra = 'X'; break;
+      case 'R':
+        clase = 'N';
+        letra = 'A';
+        break;
+      case 'S':
+        clase = 'N';
+        letra = bc;
+        break;
+      default:
+        clase = Campo(t, 1)[0];
+        letra = 'X';
+        break;
     }
   }
   Salida s = AbrirFiscal(clase, letra, clase == 'T', especial);
@@ -225,8 +265,12 @@ Impresora::Salida Impresora::HasarTotales(bool primero) {
   const auto& tasas = ultimo_doc_.tasas;
   if (i < tasas.size()) {
     auto it = std::next(tasas.begin(), static_cast<long>(i));
-    s.campos = {"1", ConPunto(it->first / 100.0L, 2), ConPunto(it->second.iva, 2),
-                ConPunto(it->second.interno, 2), "0.00", ConPunto(it->second.neto, 2)};
+    s.campos = {"1",
+                ConPunto(it->first / 100.0L, 2),
+                ConPunto(it->second.iva, 2),
+                ConPunto(it->second.interno, 2),
+                "0.00",
+                ConPunto(it->second.neto, 2)};
     return s;
   }
   i -= tasas.size();

@@ -16,9 +16,9 @@ constexpr size_t kAncho = 40;  // columns of the paper roll
 // Commands that move paper: refused while the paper is out.
 const std::set<uint8_t> kImprimenEpson = {0x40, 'A', 'B', 'D', 'E', 0x60, 'b', 'd', 'e', 'f',
                                           'H',  'I', 'J', '9', ':', ';',  'R', 'S', 'O'};
-const std::set<uint8_t> kImprimenHasar = {0x40, 0x80, 'A', 0x97, 0x84, 0x82, 'B', 'T', 'D',
-                                          0x60, 'E',  0x81, 0x99, 'G', 'H',  'I', 'J', '9',
-                                          ':',  ';',  'R',  'h'};
+const std::set<uint8_t> kImprimenHasar = {0x40, 0x80, 'A', 0x97, 0x84, 0x82, 'B', 'T',
+                                          'D',  0x60, 'E', 0x81, 0x99, 'G',  'H', 'I',
+                                          'J',  '9',  ':', ';',  'R',  'h'};
 
 }  // namespace
 
@@ -180,7 +180,8 @@ void Impresora::ImprimirEncabezado() {
   Imprimir("CUIT Nro.: " + modelo_.cuit);
   std::string f = Ahora(true), h = Ahora(false);
   Imprimir("P.V. Nro.: " + modelo_.punto_venta + "  " + f.substr(4, 2) + "/" + f.substr(2, 2) +
-           "/" + f.substr(0, 2) + " " + h.substr(0, 2) + ":" + h.substr(2, 2) + ":" + h.substr(4, 2));
+           "/" + f.substr(0, 2) + " " + h.substr(0, 2) + ":" + h.substr(2, 2) + ":" +
+           h.substr(4, 2));
 }
 
 void Impresora::ImprimirPie() {
@@ -260,10 +261,14 @@ Impresora::Salida Impresora::AbrirFiscal(char clase, char letra, bool modo_ticke
     case 'T': nombre = modo_ticket ? "TIQUE" : "TIQUE FACTURA"; break;
     case 'F': nombre = "FACTURA"; break;
     case 'D': nombre = "NOTA DE DEBITO"; break;
-    case 'N': case 'M': nombre = "NOTA DE CREDITO"; break;
-    case 'E': case 'r': nombre = "REMITO"; break;
-    case 'L': case 'x': nombre = "RECIBO"; break;
-    case 'C': case 'u': nombre = "COTIZACION"; break;
+    case 'N':
+    case 'M': nombre = "NOTA DE CREDITO"; break;
+    case 'E':
+    case 'r': nombre = "REMITO"; break;
+    case 'L':
+    case 'x': nombre = "RECIBO"; break;
+    case 'C':
+    case 'u': nombre = "COTIZACION"; break;
     default: nombre = "COMPROBANTE"; break;
   }
   if (letra != ' ' && !(modo_ticket && clase == 'T')) nombre += std::string(" \"") + letra + "\"";
@@ -298,8 +303,7 @@ Impresora::Salida Impresora::Item(const std::string& descripcion, long double ca
   acumulado.iva += signo * linea.iva;
   acumulado.interno += signo * linea.interno;
   ++doc_.lineas;
-  if (cantidad != 1)
-    Imprimir(ConPunto(cantidad, 3) + " x " + ConPunto(precio, 2));
+  if (cantidad != 1) Imprimir(ConPunto(cantidad, 3) + " x " + ConPunto(precio, 2));
   long double importe = signo * (linea.neto + linea.iva + linea.interno);
   ImprimirColumnas(descripcion + " (" + ConPunto(tasa_x100 / 100.0L, 2) + ")",
                    ImporteRollo(importe));
@@ -353,13 +357,13 @@ Impresora::Salida Impresora::Subtotal(const Trama& t) {
   }
   Salida s;
   if (protocolo_ == Protocolo::Epson) {
-    s.campos = {std::to_string(doc_.lineas), std::to_string(doc_.pagos),
+    s.campos = {std::to_string(doc_.lineas),   std::to_string(doc_.pagos),
                 Implicito(Total(doc_), 12, 2), Implicito(Iva(doc_), 12, 2),
                 Implicito(doc_.pagado, 12, 2), Implicito(Interno(doc_), 12, 2),
-                Implicito(0, 12, 2), Implicito(Neto(doc_), 12, 2)};
+                Implicito(0, 12, 2),           Implicito(Neto(doc_), 12, 2)};
   } else {
     s.campos = {std::to_string(doc_.lineas), ConPunto(Neto(doc_), 2), ConPunto(Iva(doc_), 2),
-                ConPunto(doc_.pagado, 2), ConPunto(0, 2), ConPunto(Interno(doc_), 2)};
+                ConPunto(doc_.pagado, 2),    ConPunto(0, 2),          ConPunto(Interno(doc_), 2)};
   }
   return s;
 }
@@ -452,7 +456,8 @@ Impresora::Salida Impresora::Cierre(char letra) {
   long numero = letra == 'Z' ? ++ultimo_z_ : ++ultimo_x_;
   const Jornada& j = jornada_;
   ImprimirEncabezado();
-  Imprimir(std::string("INFORME DIARIO DE CIERRE \"") + letra + "\" Nro. " + std::to_string(numero));
+  Imprimir(std::string("INFORME DIARIO DE CIERRE \"") + letra + "\" Nro. " +
+           std::to_string(numero));
   ImprimirColumnas("Comprobantes fiscales", std::to_string(j.fiscales));
   ImprimirColumnas("Cancelados", std::to_string(j.cancelados));
   ImprimirColumnas("No fiscales", std::to_string(j.no_fiscales));
@@ -463,19 +468,39 @@ Impresora::Salida Impresora::Cierre(char letra) {
   Salida s;
   std::string bc = std::to_string(Ultimo("TFD", "BC")), a = std::to_string(Ultimo("TFD", "A"));
   if (protocolo_ == Protocolo::Epson) {
-    s.campos = {std::to_string(numero), std::to_string(j.cancelados),
-                std::to_string(j.homologados), std::to_string(j.no_fiscales),
-                std::to_string(j.emitidos_bc), std::to_string(j.emitidos_a), bc,
-                Implicito(j.venta, 12, 2), Implicito(j.iva, 12, 2),
-                Implicito(j.percepcion, 12, 2), a};
+    s.campos = {std::to_string(numero),
+                std::to_string(j.cancelados),
+                std::to_string(j.homologados),
+                std::to_string(j.no_fiscales),
+                std::to_string(j.emitidos_bc),
+                std::to_string(j.emitidos_a),
+                bc,
+                Implicito(j.venta, 12, 2),
+                Implicito(j.iva, 12, 2),
+                Implicito(j.percepcion, 12, 2),
+                a};
   } else {
-    s.campos = {std::to_string(numero), std::to_string(j.cancelados),
-                std::to_string(j.homologados), std::to_string(j.no_fiscales),
-                std::to_string(j.fiscales), "0", bc, a, ConPunto(j.venta, 2),
-                ConPunto(j.iva, 2), ConPunto(j.interno, 2), ConPunto(j.percepcion, 2), "0.00",
-                std::to_string(Ultimo("N", "BC")), std::to_string(Ultimo("N", "A")),
-                ConPunto(j.venta_nc, 2), ConPunto(j.iva_nc, 2), ConPunto(j.interno_nc, 2),
-                ConPunto(j.percepcion_nc, 2), "0.00", std::to_string(Ultimo("r", "X"))};
+    s.campos = {std::to_string(numero),
+                std::to_string(j.cancelados),
+                std::to_string(j.homologados),
+                std::to_string(j.no_fiscales),
+                std::to_string(j.fiscales),
+                "0",
+                bc,
+                a,
+                ConPunto(j.venta, 2),
+                ConPunto(j.iva, 2),
+                ConPunto(j.interno, 2),
+                ConPunto(j.percepcion, 2),
+                "0.00",
+                std::to_string(Ultimo("N", "BC")),
+                std::to_string(Ultimo("N", "A")),
+                ConPunto(j.venta_nc, 2),
+                ConPunto(j.iva_nc, 2),
+                ConPunto(j.interno_nc, 2),
+                ConPunto(j.percepcion_nc, 2),
+                "0.00",
+                std::to_string(Ultimo("r", "X"))};
   }
   s.trabajo_ms = letra == 'Z' ? 3000 : 1500;
   if (letra == 'Z') {

@@ -107,8 +107,8 @@ class Impresora {
   };
   struct Documento {
     Doc tipo = Doc::Ninguno;
-    char clase = ' ';     // kind of the open document
-    char letra = ' ';     // A, B, C or X
+    char clase = ' ';          // kind of the open document
+    char letra = ' ';          // A, B, C or X
     bool modo_ticket = false;  // Epson: opened with the ticket command set
     bool especial = false;     // Hasar: opened with 80h, closed with 81h
     int lineas = 0, pagos = 0;
@@ -197,11 +197,11 @@ class Impresora {
   std::map<std::string, long> numeros_;  // last number by kind and letter
   long ultimo_numero_ = 0;               // of the last document closed
   long ultimo_z_ = 0, ultimo_x_ = 0, copias_ = 1;
-  std::string cliente_;                  // Hasar customer data, when given
+  std::string cliente_;  // Hasar customer data, when given
   std::string asociados_[2];
-  std::vector<std::string> titulos_;     // index = line number
-  long long desfase_reloj_ = 0;          // seconds added to the system clock
-  std::string inicio_jornada_;           // yymmddhhmmss of the first document of the day
+  std::vector<std::string> titulos_;  // index = line number
+  long long desfase_reloj_ = 0;       // seconds added to the system clock
+  std::string inicio_jornada_;        // yymmddhhmmss of the first document of the day
   std::vector<std::string> rollo_;
   std::string ruta_rollo_;
 };

@@ -78,6 +78,7 @@ Accion Codigos(bool desconocer) {
 }
 
 const std::map<std::string, Opcion>& Tabla() {
+  // clang-format off
   static const std::map<std::string, Opcion> tabla = {
       {"protocol", {true, "epson|hasar", [](Configuracion& c, const std::string& v) {
          if (v != "epson" && v != "hasar") return false;
@@ -196,6 +197,7 @@ const std::map<std::string, Opcion>& Tabla() {
       {"set-fiscal-bits", {true, "HEX  force these fiscal status bits on", Bits(&Condiciones::fiscal_poner)}},
       {"clear-fiscal-bits", {true, "HEX  force these fiscal status bits off", Bits(&Condiciones::fiscal_quitar)}},
   };
+  // clang-format on
   return tabla;
 }
 
@@ -275,9 +277,9 @@ bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
       error = "falta el valor de " + nombre;
       return false;
     }
-    static const std::set<std::string> solo_al_inicio = {"protocol", "device", "baud", "journal",
-                                                         "roll", "pending", "a1", "keepalive-byte",
-                                                         "ack-wait", "resends"};
+    static const std::set<std::string> solo_al_inicio = {
+        "protocol", "device", "baud",           "journal",  "roll",
+        "pending",  "a1",     "keepalive-byte", "ack-wait", "resends"};
     if (solo_al_inicio.count(nombre)) {
       error = nombre + " solo se puede dar al iniciar";
       return false;

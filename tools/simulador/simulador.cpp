@@ -114,22 +114,17 @@ void Simulador::Correr() {
 bool Simulador::Enviar(const std::string& bytes, const std::string& tipo, const std::string& nota) {
   diario_.Anotar({0, "tx", tipo, bytes, -1, -1, {}, -1, -1, nota});
   bool ok = linea_->Escribir(bytes);
-  if (!ok) diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "no se pudo escribir " + tipo});
+  if (!ok)
+    diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "no se pudo escribir " + tipo});
   return ok;
 }
 
 void Simulador::Atender(const Recibido& r) {
   Evento e{0, "rx", {}, r.bytes, -1, -1, {}, -1, -1, r.motivo};
   switch (r.tipo) {
-    case Recibido::Tipo::Suelto:
-      e.tipo = "suelto";
-      break;
-    case Recibido::Tipo::Descarte:
-      e.tipo = "descarte";
-      break;
-    case Recibido::Tipo::TramaMala:
-      e.tipo = "trama_mala";
-      break;
+    case Recibido::Tipo::Suelto: e.tipo = "suelto"; break;
+    case Recibido::Tipo::Descarte: e.tipo = "descarte"; break;
+    case Recibido::Tipo::TramaMala: e.tipo = "trama_mala"; break;
     case Recibido::Tipo::Trama:
       e.tipo = "trama";
       e.secuencia = r.trama.secuencia;
@@ -160,7 +155,9 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
       fallas_.silencio = 0;
     } else {
       f = fallas_;
-      auto bajar = [](int& n) { if (n > 0) --n; };
+      auto bajar = [](int& n) {
+        if (n > 0) --n;
+      };
       bajar(fallas_.suma_erronea);
       bajar(fallas_.secuencia_erronea);
       bajar(fallas_.codigo_erroneo);
@@ -176,7 +173,15 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
   }
   if (f.silencio > 0) {
     silencio_hasta_ = Reloj::now() + milliseconds(static_cast<long>(f.silencio * 1000));
-    diario_.Anotar({0, "tx", "silencio", {}, -1, -1, {}, -1, -1,
+    diario_.Anotar({0,
+                    "tx",
+                    "silencio",
+                    {},
+                    -1,
+                    -1,
+                    {},
+                    -1,
+                    -1,
                     "sin respuesta por " + std::to_string(f.silencio) + " s"});
     return;
   }
@@ -214,8 +219,9 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
     Enviar(std::string(1, static_cast<char>(kACK)), "ack");
   }
   if (f.espera_durante > 0) {
-    Esperar(static_cast<int>(f.espera_durante * 1000),
-            f.espera_cada > 0 ? static_cast<int>(f.espera_cada * 1000) : config_.intervalo_espera_ms);
+    Esperar(static_cast<int>(f.espera_durante * 1000), f.espera_cada > 0
+                                                           ? static_cast<int>(f.espera_cada * 1000)
+                                                           : config_.intervalo_espera_ms);
   }
   Esperar(trabajo_ms, config_.intervalo_espera_ms);
 
@@ -283,7 +289,8 @@ void Simulador::EnviarRespuesta(std::string respuesta, const Trama& t, const std
     AnotarRespuesta(respuesta, "reenvio sin ACK del host");
   }
   if (!EsperarAck())
-    diario_.Anotar({0, "tx", "sin_ack", {}, -1, -1, {}, -1, -1, "el host no confirmo la respuesta"});
+    diario_.Anotar(
+        {0, "tx", "sin_ack", {}, -1, -1, {}, -1, -1, "el host no confirmo la respuesta"});
 }
 
 bool Simulador::EsperarAck() {
@@ -300,10 +307,19 @@ bool Simulador::EsperarAck() {
     if (b == kSTX) return true;  // the host moved on (or resends): its frame is handled next
     entrada_.pop_front();
     if (b == kACK) {
-      diario_.Anotar({0, "rx", "ack", std::string(1, static_cast<char>(b)), -1, -1, {}, -1, -1, {}});
+      diario_.Anotar(
+          {0, "rx", "ack", std::string(1, static_cast<char>(b)), -1, -1, {}, -1, -1, {}});
       return true;
     }
-    diario_.Anotar({0, "rx", "suelto", std::string(1, static_cast<char>(b)), -1, -1, {}, -1, -1,
+    diario_.Anotar({0,
+                    "rx",
+                    "suelto",
+                    std::string(1, static_cast<char>(b)),
+                    -1,
+                    -1,
+                    {},
+                    -1,
+                    -1,
                     "esperando ACK"});
   }
   return false;

@@ -43,14 +43,14 @@ struct Configuracion {
   Modelo modelo;
   Condiciones condiciones;
   Fallas fallas;
-  bool byte_a1 = false;         // Hasar: 0xA1 before each ACK
-  uint8_t byte_espera = kDC2;   // keep-alive byte: DC2 or DC4
+  bool byte_a1 = false;           // Hasar: 0xA1 before each ACK
+  uint8_t byte_espera = kDC2;     // keep-alive byte: DC2 or DC4
   int intervalo_espera_ms = 500;  // keep-alives while working
-  int espera_ack_ms = 1000;     // Hasar: wait this long for the host's ACK ...
-  int reenvios = 3;             // ... and send the answer again this many times
-  std::string pendiente;        // bytes already waiting on the line at start
-  std::string diario;           // journal file (JSON lines); blank: memory only
-  std::string rollo;            // paper roll file; blank: memory only
+  int espera_ack_ms = 1000;       // Hasar: wait this long for the host's ACK ...
+  int reenvios = 3;               // ... and send the answer again this many times
+  std::string pendiente;          // bytes already waiting on the line at start
+  std::string diario;             // journal file (JSON lines); blank: memory only
+  std::string rollo;              // paper roll file; blank: memory only
 };
 
 class Simulador {
