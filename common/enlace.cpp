@@ -1,10 +1,89 @@
 #include "common/enlace.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
 #include "common/driver.h"
 #include "common/errores.h"
 #include "common/lp_fiscal.h"
+#include "common/puerto_serie.h"
+#include "common/traza.h"
 
 namespace fiscal {
+
+namespace {
+constexpr std::string_view kErrorComunicacion = "Error en la comunicacion con impresora|";
+constexpr size_t kAnchoDetalle = 1500;
+}  // namespace
+
+void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
+  const Protocolo& pr = kProtocolo;
+  EstadoDriver& e = Estado();
+  Enlace& en = e.enlace;
+  const Parametros& p = e.parametros;
+  en.RespuestaValida = 0;
+  if (++en.SecuenciaComando < pr.primera_secuencia || en.SecuenciaComando > pr.ultima_secuencia)
+    en.SecuenciaComando = pr.primera_secuencia;
+  const std::string trama = pr.armar(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos);
+  en.CamposSinNormalizar = 0;
+  if (p.LP_GenerarLog) TrazarComando(codigo, trama);
+  if (p.LP_MostrarComandos && !ConfirmarEnvio(trama, pr.titulo_confirmacion(codigo))) return;
+  if (pr.preparar && !pr.preparar()) {
+    OlvidarMarcas(en);
+    return;
+  }
+
+  en.DetalleReintentos.clear();
+  const int64_t vence = pr.limite_comando_cs ? ElReloj().Centesimas() + pr.limite_comando_cs
+                                             : std::numeric_limits<int64_t>::max();
+  for (int envio = 1;; ++envio) {
+    EscribirPuerto(p.LP_ImpresoraPuerto, trama);
+    if (LP_Error) break;
+    if (pr.anotar_envios) AnotarDetalle("|INTENTO=" + std::to_string(envio));
+    const Resultado r = pr.recibir(codigo, vence);
+    if (LP_Error) break;
+    if (r == Resultado::kValida) {
+      en.RespuestaValida = 1;
+      if (pr.mostrar_respuesta && p.LP_MostrarComandos)
+        ElOperador().Mostrar({.texto = en.DetalleReintentos, .titulo = "Respuesta"});
+      break;
+    }
+    if (r == Resultado::kAbandonar) {
+      MostrarError(std::string(kErrorComunicacion) + en.DetalleReintentos);
+      break;
+    }
+    if (envio >= pr.envios_maximos) {
+      MostrarError(std::string(kErrorComunicacion) + std::string(pr.agotado) +
+                   en.DetalleReintentos);
+      break;
+    }
+  }
+  pr.verificar(codigo, e.orden_en_curso);
+  if (p.LP_GenerarLog) TrazarCierre();
+}
+
+Falla JuzgarRespuesta(const ColectorRespuesta& col, uint8_t codigo, bool con_bcc, int byte_codigo) {
+  Enlace& en = ElEnlace();
+  CopiarCampos(col, en);
+  if (con_bcc && CalcularBCC(col.Trama()) != col.Bcc()) return Falla::kBcc;
+  if (col.Byte(2) != en.SecuenciaComando) return Falla::kSecuencia;
+  if (col.Byte(byte_codigo) != codigo) return Falla::kCodigo;
+  TomarEstado(col, en);
+  if (en.EstadoImpresora & kBufferLleno) return Falla::kBufferLleno;
+  if (Param().LP_GenerarLog) TrazarRespuesta(col.Trama());
+  return Falla::kNinguna;
+}
+
+void AnotarDetalle(std::string_view marca) {
+  std::string& d = ElEnlace().DetalleReintentos;
+  d.append(marca.substr(0, kAnchoDetalle - std::min(d.size(), kAnchoDetalle)));
+}
+
+void OlvidarMarcas(Enlace& en) {
+  en.ToleraRechazo = 0;
+  en.ErrorPapelFatal = 0;
+}
 
 void LimpiarRespuesta(Enlace& en) {
   for (auto& c : en.CamposRespuesta) c = "";
@@ -41,9 +120,7 @@ void InformeEstado::Agregar(std::string& texto, std::string_view m) {
 bool IniciarVerificacion(Enlace& en) {
   en.ComandoAceptado = 1;
   if (!LP_Error) return true;
-  // The marks were for this command only, answered or not.
-  en.ToleraRechazo = 0;
-  en.ErrorPapelFatal = 0;
+  OlvidarMarcas(en);
   return false;
 }
 
@@ -52,8 +129,7 @@ void Informar(Enlace& en, const InformeEstado& inf, std::string_view sufijo, boo
   if (!EsBlanco(inf.errores))
     MostrarError(std::string(SinBlancosFinales(inf.errores)) + avisos + std::string(sufijo));
   if (!avisos.empty() && mostrar_avisos) MostrarAviso(avisos + std::string(sufijo));
-  en.ToleraRechazo = 0;
-  en.ErrorPapelFatal = 0;
+  OlvidarMarcas(en);
 }
 
 bool ConfirmarEnvio(std::string_view trama, std::string_view titulo) {
@@ -63,10 +139,7 @@ bool ConfirmarEnvio(std::string_view trama, std::string_view titulo) {
                                       .botones = Botones::SiNo,
                                       .defecto = Respuesta::Si});
   if (r != Respuesta::No) return true;
-  // Nothing is sent: the marks set for this command must not carry over
-  // to the next one.
-  ElEnlace().ToleraRechazo = 0;
-  ElEnlace().ErrorPapelFatal = 0;
+  OlvidarMarcas(ElEnlace());
   return false;
 }
 

@@ -11,6 +11,64 @@
 
 namespace fiscal {
 
+// How reading one answer ended.
+enum class Resultado {
+  kValida,     // a whole answer that passed every check
+  kReenviar,   // the frame goes out again, while sends are left
+  kAbandonar,  // the command ends in a communication error
+};
+
+// What a printer family gives the one exchange loop of EnviarComando.
+// Each driver library defines its own kProtocolo.
+struct Protocolo {
+  // The range the sequence byte runs through, one step per command.
+  uint8_t primera_secuencia, ultima_secuencia;
+  // Frames sent before the command is given up; the detail of the
+  // retries follows `agotado` in the error text then.
+  int envios_maximos;
+  std::string_view agotado;
+  // The longest one command may take over all its sends (0: no limit
+  // beyond the answer reader's own).
+  int64_t limite_comando_cs;
+  // The retry detail notes each send ("|INTENTO=n"), and the detail is
+  // shown in a "Respuesta" box after a valid answer while commands are
+  // being confirmed.
+  bool anotar_envios, mostrar_respuesta;
+  std::string (*armar)(uint8_t secuencia, uint8_t codigo, std::span<const std::string_view> campos);
+  // The caption of the box that asks before a frame is sent.
+  std::string (*titulo_confirmacion)(uint8_t codigo);
+  // Runs before the first send; false stops the command (LP_Error tells
+  // why). May be null.
+  bool (*preparar)();
+  // Reads the answer to `codigo`; `vence` is when the whole command must
+  // be over, on the driver's clock.
+  Resultado (*recibir)(uint8_t codigo, int64_t vence);
+  // The status check of the answer, for the order being run.
+  void (*verificar)(uint8_t codigo, int16_t orden);
+};
+
+extern const Protocolo kProtocolo;
+
+// The printer's status bit that asks for the frame again.
+constexpr uint16_t kBufferLleno = 0x0040;
+
+// Why a whole answer frame is not the answer to the command sent.
+enum class Falla { kNinguna, kBcc, kSecuencia, kCodigo, kBufferLleno };
+
+// Checks a collected answer, in this order: block check (unless
+// `con_bcc` is false), sequence, command code (at byte `byte_codigo`),
+// a full printer buffer. The return fields are taken first, the status
+// words once the code matched; a valid answer goes to the trace log.
+Falla JuzgarRespuesta(const ColectorRespuesta& col, uint8_t codigo, bool con_bcc, int byte_codigo);
+
+// Appends to DetalleReintentos, which holds 1500 characters.
+void AnotarDetalle(std::string_view marca);
+
+// Drops the marks set for one command (ToleraRechazo, ErrorPapelFatal):
+// they never carry over to the next one, whether this one was sent,
+// answered or not.
+void OlvidarMarcas(Enlace& en);
+
 // Clears the answer data before a new answer is read.
 void LimpiarRespuesta(Enlace& en);
 // Return fields of a collected answer into CamposRespuesta.

@@ -86,7 +86,8 @@ struct EstadoDriver {
   Texto<15> ModeloImpresora;
   Enlace enlace;
   ComprobanteEnCurso comprobante;
-  // The order being run by LP_IMPRIMIR (the Hasar status check reads it).
+  // The order being run by LP_IMPRIMIR; the exchange loop hands it to the
+  // status check with each answer.
   int16_t orden_en_curso = 0;
   // One open device per port number, from AbrirPuerto to CerrarPuerto.
   std::array<std::unique_ptr<CanalSerie>, kPuertoMaximo + 1> puertos;

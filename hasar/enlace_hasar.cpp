@@ -1,76 +1,44 @@
-// The Hasar command: one frame out, resent on failure, its answer checked.
+// The Hasar exchange: the frame goes out and is acknowledged, the printer
+// may keep the line alive while it works, then answers; a frame that went
+// wrong goes out again, up to five more times.
 #include "hasar/enlace_hasar.h"
 
 #include <string>
 
 #include "common/driver.h"
 #include "common/enlace.h"
-#include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "common/puerto_serie.h"
 #include "common/trama.h"
-#include "common/traza.h"
 #include "hasar/verificar_estado_hasar.h"
 
 namespace fiscal {
 
-namespace {
-constexpr int kReintentos = 5;
-constexpr uint8_t kPrimeraSecuencia = 0x20, kUltimaSecuencia = 0x7F;
-constexpr std::string_view kErrorComunicacion = "Error en la comunicacion con impresora|";
-}  // namespace
-
-void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
-  EstadoDriver& e = Estado();
-  Enlace& en = e.enlace;
-  const Parametros& p = e.parametros;
-  en.RespuestaValida = 0;
-  if (++en.SecuenciaComando < kPrimeraSecuencia || en.SecuenciaComando > kUltimaSecuencia)
-    en.SecuenciaComando = kPrimeraSecuencia;
-  const std::string trama = ArmarTrama(static_cast<uint8_t>(en.SecuenciaComando), codigo, campos,
-                                       OpcionesDeTrama(p.LP_TipoComprobante == "FC"));
-  en.CamposSinNormalizar = 0;
-  if (p.LP_GenerarLog) TrazarComando(codigo, trama);
-  if (p.LP_MostrarComandos && !ConfirmarEnvio(trama, "Envia comando " + HexaDeByte(codigo) + "h ?"))
-    return;
-  if (e.SerieLeida.Blanco()) {
-    DesbloquearImpresora();
-    if (LP_Error) {
-      // The command is not sent: its marks must not reach the next one.
-      en.ToleraRechazo = 0;
-      en.ErrorPapelFatal = 0;
-      return;
-    }
-  }
-
-  en.DetalleReintentos.clear();
-  const int puerto = p.LP_ImpresoraPuerto;
-  const int64_t vence = ElReloj().Centesimas() + kLimiteComandoCs;
-  for (int intento = 1;; ++intento) {
-    EscribirPuerto(puerto, trama);
-    if (LP_Error) break;
-    AnotarDetalle("|INTENTO=" + std::to_string(intento));
-    Resultado r = RecibirRespuesta(codigo, vence);
-    if (LP_Error) break;
-    if (r == Resultado::kValida) {
-      en.RespuestaValida = 1;
-      if (p.LP_MostrarComandos)
-        ElOperador().Mostrar({.texto = en.DetalleReintentos, .titulo = "Respuesta"});
-      break;
-    }
-    if (r == Resultado::kAbandonar) {
-      MostrarError(std::string(kErrorComunicacion) + en.DetalleReintentos);
-      break;
-    }
-    if (intento > kReintentos) {
-      MostrarError(std::string(kErrorComunicacion) + "Se reintento 5 veces el ultimo comando|" +
-                   en.DetalleReintentos);
-      break;
-    }
-  }
-  VerificarEstado(codigo);
-  if (p.LP_GenerarLog) TrazarCierre();
-}
+const Protocolo kProtocolo = {
+    .primera_secuencia = 0x20,
+    .ultima_secuencia = 0x7F,
+    .envios_maximos = 6,
+    .agotado = "Se reintento 5 veces el ultimo comando|",
+    .limite_comando_cs = kLimiteComandoCs,
+    .anotar_envios = true,
+    .mostrar_respuesta = true,
+    .armar =
+        [](uint8_t secuencia, uint8_t codigo, std::span<const std::string_view> campos) {
+          return ArmarTrama(secuencia, codigo, campos,
+                            OpcionesDeTrama(Param().LP_TipoComprobante == "FC"));
+        },
+    .titulo_confirmacion =
+        [](uint8_t codigo) { return "Envia comando " + HexaDeByte(codigo) + "h ?"; },
+    // Until the printer's identity is known, whatever it left pending on
+    // the line is drained first.
+    .preparar =
+        [] {
+          if (!Estado().SerieLeida.Blanco()) return true;
+          DesbloquearImpresora();
+          return !LP_Error;
+        },
+    .recibir = RecibirRespuesta,
+    .verificar = VerificarEstado,
+};
 
 }  // namespace fiscal

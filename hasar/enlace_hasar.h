@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fiscal {
+#include "common/enlace.h"
 
-enum class Resultado { kValida = 0, kReenviar = 1, kAbandonar = 2 };
+namespace fiscal {
 
 // The byte the printer sends before its ACK to ask for an echo.
 constexpr char kEco = static_cast<char>(0xA1);
@@ -30,8 +30,5 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence);
 // Acknowledges every byte waiting on the line, so that a printer left
 // with pending answers talks to us again.
 void DesbloquearImpresora();
-
-// Appends to DetalleReintentos, which holds 1500 characters.
-void AnotarDetalle(std::string_view marca);
 
 }  // namespace fiscal

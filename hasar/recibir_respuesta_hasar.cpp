@@ -1,6 +1,5 @@
 // Reading one Hasar answer: the printer's ACK, its keep-alives, then the
 // answer frame, which is acknowledged and checked.
-#include <algorithm>
 #include <string>
 
 #include "common/enlace.h"
@@ -8,15 +7,11 @@
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
 #include "common/trama.h"
-#include "common/traza.h"
 #include "hasar/enlace_hasar.h"
 
 namespace fiscal {
 
 namespace {
-
-constexpr size_t kAnchoDetalle = 1500;
-constexpr uint16_t kBufferLleno = 0x0040;
 
 enum class Fase { kEsperaAck, kEsperaStx, kRespuesta };
 
@@ -28,11 +23,6 @@ void AnotarDistintos(std::string_view marca, unsigned enviado, unsigned recibido
 }
 
 }  // namespace
-
-void AnotarDetalle(std::string_view marca) {
-  std::string& d = ElEnlace().DetalleReintentos;
-  d.append(marca.substr(0, kAnchoDetalle - std::min(d.size(), kAnchoDetalle)));
-}
 
 Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
   Enlace& en = ElEnlace();
@@ -102,28 +92,17 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
 
   EscribirPuerto(puerto, std::string(1, ACK));
   if (LP_Error) return Resultado::kAbandonar;
-  CopiarCampos(col, en);
-  if (!formularios && CalcularBCC(col.Trama()) != col.Bcc()) {
-    AnotarDetalle(" BCC-Error");
-    return Resultado::kReenviar;
+  // On forms the block check is not verified, and the command code comes
+  // after an ESC the printer echoes.
+  const int byte_codigo = formularios ? 4 : 3;
+  switch (JuzgarRespuesta(col, codigo, !formularios, byte_codigo)) {
+    case Falla::kNinguna: return Resultado::kValida;
+    case Falla::kBcc: AnotarDetalle(" BCC-Error"); break;
+    case Falla::kSecuencia: AnotarDistintos(" SEQ", en.SecuenciaComando, col.Byte(2)); break;
+    case Falla::kCodigo: AnotarDistintos(" ORD", codigo, col.Byte(byte_codigo)); break;
+    case Falla::kBufferLleno: AnotarDetalle(" BUF-Lleno"); break;
   }
-  if (col.Byte(2) != en.SecuenciaComando) {
-    AnotarDistintos(" SEQ", en.SecuenciaComando, col.Byte(2));
-    return Resultado::kReenviar;
-  }
-  // On forms the third byte is an ESC the printer echoes.
-  const uint8_t codigo_recibido = col.Byte(formularios ? 4 : 3);
-  if (codigo_recibido != codigo) {
-    AnotarDistintos(" ORD", codigo, codigo_recibido);
-    return Resultado::kReenviar;
-  }
-  TomarEstado(col, en);
-  if (en.EstadoImpresora & kBufferLleno) {
-    AnotarDetalle(" BUF-Lleno");
-    return Resultado::kReenviar;
-  }
-  if (Param().LP_GenerarLog) TrazarRespuesta(col.Trama());
-  return Resultado::kValida;
+  return Resultado::kReenviar;
 }
 
 }  // namespace fiscal

@@ -51,7 +51,7 @@ bool MuestraAvisos(int16_t orden) { return orden == 206 || orden == 207; }
 
 }  // namespace
 
-void VerificarEstado(uint8_t codigo) {
+void VerificarEstado(uint8_t codigo, int16_t orden) {
   EstadoDriver& e = Estado();
   Enlace& en = e.enlace;
   if (!IniciarVerificacion(en)) return;
@@ -67,7 +67,7 @@ void VerificarEstado(uint8_t codigo) {
     if (f & kComprobanteAbierto) {
       inf.Aviso(kCierreZ);
       inf.Aviso("Tiene que cerrar o anular el comprobante en curso|");
-    } else if (CierreEsError(e.orden_en_curso)) {
+    } else if (CierreEsError(orden)) {
       inf.Error(kCierreZ);
     } else {
       inf.Aviso(kCierreZ);
@@ -85,7 +85,7 @@ void VerificarEstado(uint8_t codigo) {
 
   const std::string sufijo =
       "|" + std::string(en.TextoEstado.Valor()) + " (" + HexaDeByte(codigo) + "h)";
-  Informar(en, inf, sufijo, MuestraAvisos(e.orden_en_curso) || e.SerieLeida.Blanco());
+  Informar(en, inf, sufijo, MuestraAvisos(orden) || e.SerieLeida.Blanco());
 }
 
 }  // namespace fiscal

@@ -116,9 +116,8 @@ TEST_F(EstadoHasar, TablasDeEstado) {
     en.CamposRespuesta[0] = c.campo1;
     en.ToleraRechazo = c.tolera;
     en.ErrorPapelFatal = c.papel_fatal;
-    e.orden_en_curso = c.orden;
     e.SerieLeida = c.serie_conocida ? "HSR0000123" : "";
-    fiscal::VerificarEstado(c.codigo);
+    fiscal::VerificarEstado(c.codigo, c.orden);
     EXPECT_EQ(c.error, LP_ErrorMensaje);
     auto avisos = operador.Con("AVISO");
     if (c.aviso.empty()) {
@@ -145,7 +144,7 @@ TEST_F(EstadoHasar, FallaDelIntercambioNoTocaLosIndicadores) {
   en.ErrorPapelFatal = 1;
   en.ComandoAceptado = 0;
   fiscal::MostrarError("Error al leer el puerto|Codigo=5");
-  fiscal::VerificarEstado(0x2A);
+  fiscal::VerificarEstado(0x2A, 200);
   EXPECT_STREQ("Error al leer el puerto|Codigo=5", LP_ErrorMensaje);
   EXPECT_EQ(0, LP_CajonAbierto);
   EXPECT_EQ(1, LP_Fiscalizada);
