@@ -38,6 +38,7 @@ void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
   const int64_t vence = pr.limite_comando_cs ? ElReloj().Centesimas() + pr.limite_comando_cs
                                              : std::numeric_limits<int64_t>::max();
   for (int envio = 1;; ++envio) {
+    en.CampoRechazado = 0;
     EscribirPuerto(p.LP_ImpresoraPuerto, trama);
     if (LP_Error) break;
     if (pr.anotar_envios) AnotarDetalle("|INTENTO=" + std::to_string(envio));

@@ -3,7 +3,10 @@
 // operator in an "ERROR" box.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+#include "common/lp_fiscal.h"
 
 namespace fiscal {
 
@@ -14,5 +17,18 @@ void MostrarError(std::string_view mensaje);
 // A notice in an "AVISO" box with an information icon; never touches the
 // error state.
 void MostrarAviso(std::string_view texto);
+
+// While it lives, errors are recorded but not shown (a retry the operator
+// need not see); LP_ErrorMostrar is what it was afterwards.
+class ErroresCallados {
+ public:
+  ErroresCallados() : antes_(LP_ErrorMostrar) { LP_ErrorMostrar = 0; }
+  ~ErroresCallados() { LP_ErrorMostrar = antes_; }
+  ErroresCallados(const ErroresCallados&) = delete;
+  ErroresCallados& operator=(const ErroresCallados&) = delete;
+
+ private:
+  uint8_t antes_;
+};
 
 }  // namespace fiscal

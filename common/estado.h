@@ -55,6 +55,10 @@ struct Enlace {
   uint8_t ErrorPapelFatal = 0;
   // The last command got an answer that passed every check of the link.
   uint8_t RespuestaValida = 0;
+  // The field the printer named when it refused the data of the last
+  // frame sent ("Campo con error: N" among the fields its refusal
+  // reports); 0 when it named none.
+  uint8_t CampoRechazado = 0;
   // Flags left by the status check.
   uint8_t ComandoAceptado = 1;
   uint8_t DesbordeFormulario = 0;

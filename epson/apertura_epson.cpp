@@ -1,13 +1,16 @@
 // Opening an Epson fiscal document (order 216): kind, letter, customer
 // checks and the open command, retried with substitutes for the address
 // and reference fields the printer refuses.
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
@@ -45,133 +48,156 @@ std::string Digitos(std::string_view texto) {
   return r;
 }
 
+// The fields the printer may refuse, by their number in the open command,
+// and the substitutes sent instead.
+constexpr int kCampoDomicilio = 14, kCampoRemito = 17;
+
 // Sends the open command; a refused address or reference is replaced and
 // sent again, silently, up to three sends; a final failure is sent once
 // more so that the operator sees it as the host chose.
-void EnviarApertura(std::string (&campos)[19]) {
+void EnviarApertura(std::array<std::string, 19>& campos) {
   auto enviar = [&] {
-    EnviarImpreso(0x60,
-                  {campos[0], campos[1], campos[2], campos[3], campos[4], campos[5], campos[6],
-                   campos[7], campos[8], campos[9], campos[10], campos[11], campos[12], campos[13],
-                   campos[14], campos[15], campos[16], campos[17], campos[18]});
+    const std::vector<std::string_view> vistas(campos.begin(), campos.end());
+    EnviarImpreso(epson::kAbrirFactura, vistas);
   };
-  uint8_t mostrar = LP_ErrorMostrar;
-  LP_ErrorMostrar = 0;
-  for (int intento = 1;; ++intento) {
-    enviar();
-    if (intento == 3) break;
-    std::string_view mensaje = LP_ErrorMensaje;
-    if (mensaje.find("Campo con error: 14") != std::string_view::npos) {
-      campos[13] = "CIUDAD";
-    } else if (mensaje.find("Campo con error: 17") != std::string_view::npos) {
-      campos[16] = "SIN REMITO";
-    } else {
-      break;
+  {
+    ErroresCallados callados;
+    for (int intento = 1;; ++intento) {
+      enviar();
+      if (intento == 3) break;
+      const uint8_t rechazado = ElEnlace().CampoRechazado;
+      if (rechazado == kCampoDomicilio)
+        campos[kCampoDomicilio - 1] = "CIUDAD";
+      else if (rechazado == kCampoRemito)
+        campos[kCampoRemito - 1] = "SIN REMITO";
+      else
+        break;
     }
   }
-  LP_ErrorMostrar = mostrar;
   if (LP_Error) enviar();
 }
 
-}  // namespace
-
-void AbrirComprobante(Argumentos& a) {
-  Parametros& p = Param();
+// The kind asked for in argument 12 and the copies in 13, into the
+// document in progress; false (with the error shown) when the printer is
+// not set up for the kind or a receipt or credit note names nothing.
+bool ElegirClase(const Argumentos& a, const ClaseDocumento*& clase) {
   ComprobanteEnCurso& doc = Estado().comprobante;
-  if (p.LP_TipoComprobante == "RF") p.LP_TipoComprobante = "FC";
-  bool factura_fc = p.LP_TipoComprobante == "FC";
-  bool tf = p.LP_TipoComprobante == "TF";
-
-  char letra_pedida = Mayuscula(a[12][0]);
+  const char letra_pedida = Mayuscula(a[12][0]);
   doc.TipoDocumento = std::string(1, letra_pedida);
-  int64_t copias = LeerEntero(a[13]);
-  doc.Copias = static_cast<uint8_t>(copias);
+  doc.Copias = static_cast<uint8_t>(LeerEntero(a[13]));
   if (doc.Copias == 0) doc.Copias = 1;
 
-  const ClaseDocumento* clase = nullptr;
+  clase = nullptr;
   for (const auto& c : kClases)
     if (c.letra == letra_pedida) clase = &c;
   if (clase && !clase->habilitada) {
     MostrarError(clase->rechazo);
-    return;
+    return false;
   }
-  bool sin_referencias = EsBlanco(a[10]) && EsBlanco(a[11]);
+  const bool sin_referencias = EsBlanco(a[10]) && EsBlanco(a[11]);
   if (letra_pedida == 'P' && sin_referencias) {
     MostrarError("Debe indicar el numero de recibo");
-    return;
+    return false;
   }
   if (letra_pedida == 'C' && sin_referencias) {
     MostrarError("Debe indicar que facturas cancela el credito");
-    return;
+    return false;
   }
-  if (!clase) doc.TipoDocumento = factura_fc ? "F" : "T";
-  std::string_view obra_social = p.LP_OSocEmitir ? "G" : "C";
+  if (!clase) doc.TipoDocumento = Param().LP_TipoComprobante == "FC" ? "F" : "T";
+  return true;
+}
 
-  if (ModoTicket()) {
-    EnviarImpreso(0x40, {obra_social});
-    return;
-  }
+// The customer of an invoice-mode document as the open command sends it.
+struct Cliente {
+  std::string categoria;    // IVA category, one letter or empty
+  std::string_view emisor;  // the issuer's IVA category
+  bool marca_b = false;     // argument 6 "1"
+  std::string tipo_documento, numero;
+};
 
-  bool marca_b = Recortado(a[6]) == "1";
-  std::string_view enviado = SinBlancosFinales(a[3]);
-  std::string categoria = enviado.substr(0, 1) == " " ? "" : std::string(enviado.substr(0, 1));
-  if (!Contiene("IRNEMFSVW", categoria)) {
+// The IVA categories of customer (argument 3) and issuer.
+bool LeerCategorias(const Argumentos& a, Cliente& c) {
+  const std::string_view enviado = SinBlancosFinales(a[3]);
+  c.categoria = enviado.substr(0, 1) == " " ? "" : std::string(enviado.substr(0, 1));
+  if (!Contiene("IRNEMFSVW", c.categoria)) {
     MostrarError("Mal tipo de iva cliente|Enviado=" + std::string(enviado));
-    return;
+    return false;
   }
-  std::string_view emisor = p.LP_TipoIva.Valor();
-  if (!Contiene("IRNEMVW", emisor)) {
-    MostrarError("Mal tipo de iva emisor|Enviado=" + std::string(emisor));
-    return;
+  c.emisor = Param().LP_TipoIva.Valor();
+  if (!Contiene("IRNEMVW", c.emisor)) {
+    MostrarError("Mal tipo de iva emisor|Enviado=" + std::string(c.emisor));
+    return false;
   }
-  if (emisor == "I") {
-    doc.Letra = categoria == "I" || (categoria == "R" && !marca_b) ? "A" : "B";
-  } else {
-    doc.Letra = "C";
-  }
-  if (EsBlanco(a[1]) && categoria != "F") {
-    MostrarError("Falta nombre cliente");
-    return;
-  }
-  std::string numero = Digitos(a[5]);
-  if (Contiene("IRNEM", categoria)) {
-    if (SinBlancosFinales(a[4]) != "CUIT") {
-      MostrarError("Tipo de comprobante debe ser \"CUIT\" en iva\"" + categoria + "\"");
-      return;
-    }
-    if (LeerEntero(numero) == 0) {
-      MostrarError("Debe indicar el numero de CUIT");
-      return;
-    }
-  }
-  std::string tipo_documento;
-  for (char c : a[4].substr(0, 4)) tipo_documento += Mayuscula(c);
-  if (LeerEntero(numero) == 0) {
-    tipo_documento = kDEL;
-    numero = "0";
-  } else {
-    numero.insert(0, 11 - numero.size(), '0');
-  }
+  c.marca_b = Recortado(a[6]) == "1";
+  return true;
+}
 
+// A registered issuer gives "A" to registered customers (and to
+// unregistered ones without the B mark), "B" to the rest; any other
+// issuer gives "C".
+void AsignarLetra(const Cliente& c) {
+  Texto<1>& letra = Estado().comprobante.Letra;
+  if (c.emisor == "I")
+    letra = c.categoria == "I" || (c.categoria == "R" && !c.marca_b) ? "A" : "B";
+  else
+    letra = "C";
+}
+
+// The customer's name, and the identification (arguments 4 and 5) that
+// registered categories must give as a CUIT; the number goes out as 11
+// digits, or DEL and "0" when there is none.
+bool LeerIdentificacion(const Argumentos& a, Cliente& c) {
+  if (EsBlanco(a[1]) && c.categoria != "F") {
+    MostrarError("Falta nombre cliente");
+    return false;
+  }
+  c.numero = Digitos(a[5]);
+  if (Contiene("IRNEM", c.categoria)) {
+    if (SinBlancosFinales(a[4]) != "CUIT") {
+      MostrarError("Tipo de comprobante debe ser \"CUIT\" en iva\"" + c.categoria + "\"");
+      return false;
+    }
+    if (LeerEntero(c.numero) == 0) {
+      MostrarError("Debe indicar el numero de CUIT");
+      return false;
+    }
+  }
+  for (char ch : a[4].substr(0, 4)) c.tipo_documento += Mayuscula(ch);
+  if (LeerEntero(c.numero) == 0) {
+    c.tipo_documento = kDEL;
+    c.numero = "0";
+  } else {
+    c.numero.insert(0, 11 - c.numero.size(), '0');
+  }
+  return true;
+}
+
+// The 19 fields of the open command; a kind of the table sends its own
+// code (and letter X where it has one).
+std::array<std::string, 19> CamposApertura(const Argumentos& a, const ClaseDocumento* clase,
+                                           const Cliente& c, std::string_view obra_social) {
+  const Parametros& p = Param();
+  ComprobanteEnCurso& doc = Estado().comprobante;
   if (clase) {
-    doc.TipoDocumento = std::string(1, tf ? clase->codigo_tf : clase->codigo);
+    doc.TipoDocumento =
+        std::string(1, p.LP_TipoComprobante == "TF" ? clase->codigo_tf : clase->codigo);
     if (clase->letra_x) doc.Letra = "X";
   }
-  int ancho = LP_LonLinNoF;
-  std::string campos[19] = {
+  const int ancho = LP_LonLinNoF;
+  return {
       std::string(doc.TipoDocumento.Valor()),
       p.LP_PapelContinuo == "S" ? "C" : "S",
       std::string(doc.Letra.Valor()),
       std::to_string(doc.Copias),
       p.LP_PapelPreimpreso == "S" ? "F" : "P",
       "12",
-      std::string(emisor),
-      categoria,
+      std::string(c.emisor),
+      c.categoria,
       Cortado(a[1], ancho, true),
       Cortado(a[2], ancho, true),
-      tipo_documento,
-      numero,
-      marca_b ? "B" : "N",
+      c.tipo_documento,
+      c.numero,
+      c.marca_b ? "B" : "N",
       Cortado(a[7], ancho, true),
       Cortado(a[8], ancho, true),
       Cortado(a[9], ancho, true),
@@ -179,6 +205,25 @@ void AbrirComprobante(Argumentos& a) {
       Cortado(a[11], ancho, true),
       std::string(obra_social),
   };
+}
+
+}  // namespace
+
+void AbrirComprobante(Argumentos& a) {
+  Parametros& p = Param();
+  if (p.LP_TipoComprobante == "RF") p.LP_TipoComprobante = "FC";
+  const ClaseDocumento* clase;
+  if (!ElegirClase(a, clase)) return;
+  const std::string_view obra_social = p.LP_OSocEmitir ? "G" : "C";
+  if (ModoTicket()) {
+    EnviarImpreso(epson::kAbrirTique, {obra_social});
+    return;
+  }
+  Cliente cliente;
+  if (!LeerCategorias(a, cliente)) return;
+  AsignarLetra(cliente);
+  if (!LeerIdentificacion(a, cliente)) return;
+  std::array<std::string, 19> campos = CamposApertura(a, clase, cliente, obra_social);
   EnviarApertura(campos);
 }
 

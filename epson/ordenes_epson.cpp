@@ -20,9 +20,13 @@ std::string Cortado(std::string_view texto, int ancho, bool del_si_blanco) {
   return r;
 }
 
-void EnviarImpreso(uint8_t codigo, std::initializer_list<std::string_view> campos) {
+void EnviarImpreso(uint8_t codigo, std::span<const std::string_view> campos) {
   ElEnlace().ErrorPapelFatal = 1;
   EnviarComando(codigo, campos);
+}
+
+void EnviarImpreso(uint8_t codigo, std::initializer_list<std::string_view> campos) {
+  EnviarImpreso(codigo, std::span<const std::string_view>(campos.begin(), campos.size()));
 }
 
 void EnviarTolerado(uint8_t codigo, std::initializer_list<std::string_view> campos) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ bool ModoTicket();
 std::string Cortado(std::string_view texto, int ancho, bool del_si_blanco = false);
 
 // A command that prints: printer and paper faults stop the order.
+void EnviarImpreso(uint8_t codigo, std::span<const std::string_view> campos);
 void EnviarImpreso(uint8_t codigo, std::initializer_list<std::string_view> campos = {});
 // A command the printer may refuse without error; ComandoAceptado tells.
 void EnviarTolerado(uint8_t codigo, std::initializer_list<std::string_view> campos = {});

@@ -52,12 +52,24 @@ bool CierreSeCalla(uint8_t c) { return c == 0x39 || c == 0x5E || c == 0x5D || c 
 // Commands after which warnings are shown.
 bool MuestraAvisos(uint8_t c) { return c == 0x43 || c == 0x63 || c == 0x4A || c == 0x2A; }
 
-// A rejection names the command and the printer's first return fields.
-void Rechazo(InformeEstado& inf, const Enlace& en, std::string_view mensaje, uint8_t codigo) {
+// The field number of "Campo con error: N" in a return field, or 0.
+uint8_t CampoNombrado(std::string_view campo) {
+  constexpr std::string_view kCampoConError = "Campo con error: ";
+  const size_t i = campo.find(kCampoConError);
+  if (i == std::string_view::npos) return 0;
+  const int64_t n = LeerEntero(campo.substr(i + kCampoConError.size()));
+  return n > 0 && n <= 255 ? static_cast<uint8_t>(n) : 0;
+}
+
+// A rejection names the command and the printer's first return fields,
+// and keeps the field the printer refused.
+void Rechazo(InformeEstado& inf, Enlace& en, std::string_view mensaje, uint8_t codigo) {
   inf.Error(std::string(mensaje) + HexaDeByte(codigo) + "h)|");
   for (int n = 0; n < 5; ++n) {
-    if (!en.CamposRespuesta[n].Blanco())
-      inf.Error(std::string(en.CamposRespuesta[n].Valor()) + "|");
+    const std::string_view campo = en.CamposRespuesta[n].Valor();
+    if (EsBlanco(campo)) continue;
+    inf.Error(std::string(campo) + "|");
+    if (!en.CampoRechazado) en.CampoRechazado = CampoNombrado(campo);
   }
 }
 
