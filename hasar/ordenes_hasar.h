@@ -71,8 +71,8 @@ bool ModoTicket();
 // Invoices on forms.
 bool ModoFormulario();
 // The kind of the open document as the lines and the close must treat it:
-// TipoDocumento, except that a ticket printer opened a ticket whatever
-// kind was asked for.
+// the first letter of TipoDocumento (a ticket printer keeps the kind asked
+// for too), or a blank.
 char TipoAbierto();
 
 }  // namespace fiscal

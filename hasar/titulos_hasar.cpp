@@ -31,7 +31,6 @@ bool ModoTicket() { return Param().LP_TipoComprobante == "TQ"; }
 bool ModoFormulario() { return Param().LP_TipoComprobante == "FC"; }
 
 char TipoAbierto() {
-  if (ModoTicket()) return 'T';
   std::string_view t = Estado().comprobante.TipoDocumento.Valor();
   return t.empty() ? ' ' : t[0];
 }

@@ -56,9 +56,10 @@ TEST_F(CierreHasar, ComandoDeCierrePorComprobante) {
       {"F", "FC", "45"},
       {"T", "TF", "45"},
       {"", "TF", "45"},
-      // A ticket printer opened a ticket whatever kind was asked for.
-      {"D", "TQ", "45"},
-      {"C", "TQ", "45"},
+      // A ticket printer keeps the kind asked for.
+      {"D", "TQ", "81"},
+      {"C", "TQ", "81"},
+      {"T", "TQ", "45"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.tipo) + " " + c.modo);

@@ -135,11 +135,11 @@ TEST_F(LineasHasar, RemitoSoloCantidadesYNoSeDetiene) {
   EXPECT_EQ((Lista{"82|obs|000.000|1", "82|item|002.500|1"}), Enviadas());
   EXPECT_EQ("", Error());
 
-  // A ticket printer opened a ticket even when a delivery note was asked.
+  // A ticket printer keeps the delivery note asked for.
   Olvidar();
   Comprobante("R", "", "TQ");
   Orden(218, {"item", "", "", "", "1", "1", "", "21"});
-  EXPECT_EQ((Lista{"42|item|0001.0000000000|0000001.00|21.00|M|0.0|1|T"}), Enviadas());
+  EXPECT_EQ((Lista{"82|item|001.000|1"}), Enviadas());
 }
 
 struct CasoLinea {

@@ -33,7 +33,7 @@ TEST_F(OrdenesHasar, TramasDeLasOrdenesSimples) {
       {"texto en recibo", 217, {"hola   "}, {"97|hola"}, 'P', "TF"},
       {"texto en cotizacion", 217, {"hola"}, {"84|hola"}, 'Z', "TF"},
       {"texto en factura", 217, {"hola"}, {"41|hola|1"}, 'F', "TF"},
-      {"texto en tique que pidio recibo es del tique", 217, {"hola"}, {"41|hola|1"}, 'P'},
+      {"texto en tique que pidio recibo es del recibo", 217, {"hola"}, {"97|hola"}, 'P'},
       {"no fiscal en hoja",
        225,
        {"1"},
