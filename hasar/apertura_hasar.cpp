@@ -77,9 +77,8 @@ bool TipoPermitido(char tipo, const Argumentos& a) {
   return falta == nullptr;
 }
 
-// The customer checks of the invoice modes; sets the letter.
-bool ClienteValido(char categoria, const Argumentos& a) {
-  ComprobanteEnCurso& c = Estado().comprobante;
+// The IVA categories of customer and issuer.
+bool IvaValido(char categoria, const Argumentos& a) {
   const std::string_view iva_emisor = Param().LP_TipoIva.Valor();
   if (!EsUnoDe(categoria, "IRNEMFSVW")) {
     MostrarError("Mal tipo de iva cliente|Enviado=" + std::string(SinBlancosFinales(a[3])));
@@ -89,10 +88,21 @@ bool ClienteValido(char categoria, const Argumentos& a) {
     MostrarError("Mal tipo de iva emisor |Grabado=" + std::string(iva_emisor));
     return false;
   }
-  if (iva_emisor != "I")
-    c.Letra = "C";
+  return true;
+}
+
+// A registered issuer gives "A" to registered customers, "B" to the rest;
+// any other issuer gives "C".
+void AsignarLetra(char categoria) {
+  Texto<1>& letra = Estado().comprobante.Letra;
+  if (Param().LP_TipoIva != "I")
+    letra = "C";
   else
-    c.Letra = EsUnoDe(categoria, "IR") ? "A" : "B";
+    letra = EsUnoDe(categoria, "IR") ? "A" : "B";
+}
+
+// The name, and a CUIT for the registered categories.
+bool IdentificacionValida(char categoria, const Argumentos& a) {
   if (EsBlanco(a[1]) && categoria != 'F') {
     MostrarError("Falta nombre cliente");
     return false;
@@ -102,6 +112,39 @@ bool ClienteValido(char categoria, const Argumentos& a) {
     return false;
   }
   return true;
+}
+
+// The customer as the customer-data command takes it.
+struct Cliente {
+  std::string nombre, direccion2, documento, iva;
+  std::string_view codigo_doc;
+};
+
+// The customer's fields from arguments 1 to 9; a blank name is a final
+// consumer, and an unregistered customer with the B mark gets letter B.
+// A lone second associated document moves to the first place.
+Cliente DatosCliente(char categoria, Argumentos& a) {
+  ComprobanteEnCurso& c = Estado().comprobante;
+  Cliente k;
+  if (EsBlanco(a[1])) a[1] = "Consumidor final";
+  k.nombre = std::string(SinBlancosFinales(a[1])) + " " + a[2];
+  k.direccion2 = std::string(SinBlancosFinales(a[8])) + " " + a[9];
+  std::string digitos;
+  for (char ch : a[5])
+    if (ch >= '0' && ch <= '9' && digitos.size() < 11) digitos += ch;
+  k.documento = EnteroFijo(LeerEntero(digitos), 11);
+  k.codigo_doc = CodigoDocumento(SinBlancosFinales(a[4]));
+  char codigo_iva = CodigoIva(categoria);
+  if (categoria == 'R' && c.Letra == "A" && SinBlancosFinales(a[6]) == "1") {
+    codigo_iva = 'B';
+    c.Letra = "B";
+  }
+  k.iva = std::string(1, codigo_iva);
+  if (EsBlanco(a[10]) && !EsBlanco(a[11])) {
+    a[10] = a[11];
+    a[11].clear();
+  }
+  return k;
 }
 
 std::string_view ODel(std::string_view t) { return EsBlanco(t) ? kSinValor : t; }
@@ -120,6 +163,43 @@ void EnviarApertura(char tipo, std::string_view estacion, std::string_view asoci
       c.TipoDocumento = "F";
       break;
     default: EnviarHasar(0x40, {a ? "A" : "B", estacion}, kImprime); break;
+  }
+}
+
+// Associated documents (arguments 10 and 11): their own command, or
+// header lines 06 to 08 on printers without it.
+void EnviarAsociados(const Argumentos& a) {
+  EnviarHasar(0x93, {"1", kSinValor}, kTolera);
+  if (ElEnlace().ComandoAceptado) {
+    EnviarHasar(0x93, {"1", ODel(a[10])});
+    EnviarHasar(0x93, {"2", ODel(a[11])});
+  } else {
+    GrabarTituloHasar(6, a[10]);
+    GrabarTituloHasar(7, a[11]);
+    GrabarTituloHasar(8, {});
+  }
+}
+
+// Customer data, with the address when the printer takes it; otherwise
+// the address goes to header lines 09 and 10.
+void EnviarCliente(const Cliente& k, const Argumentos& a, bool formulario) {
+  const int ancho_nombre = formulario ? 50 : 30, ancho_direccion = formulario ? 50 : 40;
+  if (EsBlanco(a[7])) {
+    EnviarHasar('b', {k.nombre, k.documento, k.iva, k.codigo_doc, kSinValor}, kTolera);
+  } else {
+    const std::string direccion = std::string(SinBlancosFinales(a[7])) + " " + k.direccion2;
+    EnviarHasar('b',
+                {Cortado(k.nombre, ancho_nombre), k.documento, k.iva, k.codigo_doc,
+                 Cortado(direccion, ancho_direccion)},
+                kTolera);
+  }
+  if (ElEnlace().ComandoAceptado) {
+    GrabarTituloHasar(9, {});
+    GrabarTituloHasar(10, {});
+  } else {
+    EnviarHasar('b', {k.nombre, k.documento, k.iva, k.codigo_doc});
+    GrabarTituloHasar(9, Cortado(a[7], ancho_direccion));
+    GrabarTituloHasar(10, Cortado(k.direccion2, ancho_direccion));
   }
 }
 
@@ -144,60 +224,15 @@ void AbrirComprobanteHasar(Argumentos& a) {
   }
 
   const char categoria = a[3][0];
-  if (!ClienteValido(categoria, a)) return;
-  if (EsBlanco(a[1])) a[1] = "Consumidor final";
-  const std::string nombre = std::string(SinBlancosFinales(a[1])) + " " + a[2];
-  const std::string direccion2 = std::string(SinBlancosFinales(a[8])) + " " + a[9];
-  std::string digitos;
-  for (char ch : a[5])
-    if (ch >= '0' && ch <= '9' && digitos.size() < 11) digitos += ch;
-  const std::string documento = EnteroFijo(LeerEntero(digitos), 11);
-  const std::string_view codigo_doc = CodigoDocumento(SinBlancosFinales(a[4]));
-  char codigo_iva = CodigoIva(categoria);
-  if (categoria == 'R' && c.Letra == "A" && SinBlancosFinales(a[6]) == "1") {
-    codigo_iva = 'B';
-    c.Letra = "B";
-  }
-  const std::string iva(1, codigo_iva);
-  if (EsBlanco(a[10]) && !EsBlanco(a[11])) {
-    a[10] = a[11];
-    a[11].clear();
-  }
+  if (!IvaValido(categoria, a)) return;
+  AsignarLetra(categoria);
+  if (!IdentificacionValida(categoria, a)) return;
+  const Cliente cliente = DatosCliente(categoria, a);
 
   if (formulario)
     EnviarHasar('d', {"9", std::to_string(c.Copias)}, {.tolera = true, .papel = true});
-
-  // Associated documents: their own command, or header lines 06 to 08.
-  EnviarHasar(0x93, {"1", kSinValor}, kTolera);
-  if (ElEnlace().ComandoAceptado) {
-    EnviarHasar(0x93, {"1", ODel(a[10])});
-    EnviarHasar(0x93, {"2", ODel(a[11])});
-  } else {
-    GrabarTituloHasar(6, a[10]);
-    GrabarTituloHasar(7, a[11]);
-    GrabarTituloHasar(8, {});
-  }
-
-  // Customer data, with the address when the printer takes it.
-  const int ancho_nombre = formulario ? 50 : 30, ancho_direccion = formulario ? 50 : 40;
-  if (EsBlanco(a[7])) {
-    EnviarHasar('b', {nombre, documento, iva, codigo_doc, kSinValor}, kTolera);
-  } else {
-    const std::string direccion = std::string(SinBlancosFinales(a[7])) + " " + direccion2;
-    EnviarHasar('b',
-                {Cortado(nombre, ancho_nombre), documento, iva, codigo_doc,
-                 Cortado(direccion, ancho_direccion)},
-                kTolera);
-  }
-  if (ElEnlace().ComandoAceptado) {
-    GrabarTituloHasar(9, {});
-    GrabarTituloHasar(10, {});
-  } else {
-    EnviarHasar('b', {nombre, documento, iva, codigo_doc});
-    GrabarTituloHasar(9, Cortado(a[7], ancho_direccion));
-    GrabarTituloHasar(10, Cortado(direccion2, ancho_direccion));
-  }
-
+  EnviarAsociados(a);
+  EnviarCliente(cliente, a, formulario);
   EnviarApertura(c.TipoDocumento.Valor()[0], estacion, a[10]);
 }
 
