@@ -3,13 +3,15 @@
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
 
 void CancelarComprobante(Argumentos&) {
   GrabarLineasPie({});
-  EnviarImpreso(ModoTicket() ? 'D' : 'd', {"Cancelacion manual", "0", "C"});
+  EnviarImpreso(ModoTicket() ? epson::kAjusteTique : epson::kAjusteFactura,
+                {"Cancelacion manual", "0", "C"});
 }
 
 void CerrarComprobante(Argumentos& a) {
@@ -18,16 +20,16 @@ void CerrarComprobante(Argumentos& a) {
   bool ticket = ModoTicket();
   ElEnlace().ErrorPapelFatal = 1;
   ElEnlace().ToleraRechazo = 1;
-  PedirSubtotal(ticket ? 'C' : 'c', "A", kDEL);
+  PedirSubtotal(ticket ? epson::kSubtotalTique : epson::kSubtotalFactura, "A", kDEL);
   if (LP_Error) return;
   ComprobanteEnCurso& doc = Estado().comprobante;
   if (ticket) {
-    EnviarImpreso('E', {"T"});
+    EnviarImpreso(epson::kCerrarTique, {"T"});
   } else {
-    EnviarImpreso('*', {"D"});
+    EnviarImpreso(epson::kEstado, {"D"});
     if (LP_Error) return;
     doc.Letra = ElEnlace().CamposRespuesta[1].Valor().substr(0, 1);
-    EnviarComando('e', {doc.TipoDocumento.Valor(), doc.Letra.Valor(), "Cierre"});
+    EnviarComando(epson::kCerrarFactura, {doc.TipoDocumento.Valor(), doc.Letra.Valor(), "Cierre"});
   }
   // A refused or lost answer carries no document number.
   if (!LP_Error) LP_UltimoComprobante = NumeroDevuelto(1);

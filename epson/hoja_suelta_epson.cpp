@@ -6,6 +6,7 @@
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
@@ -23,13 +24,13 @@ constexpr std::string_view kSinHoja =
 }  // namespace
 
 void EsperarHojaSuelta() {
-  EnviarComando('Z', {"P", "D", "S", "O"});
+  EnviarComando(epson::kZona, {"P", "D", "S", "O"});
   if (LP_Error) return;
-  EnviarComando('Z', {"P", "P", "S", "U", "999", "88"});
+  EnviarComando(epson::kZona, {"P", "P", "S", "U", "999", "88"});
   if (LP_Error) return;
-  EnviarComando('[', {"P", "D"});
+  EnviarComando(epson::kFormatoHoja, {"P", "D"});
   if (LP_Error) return;
-  EnviarComando('[', {"P", "P", "S"});
+  EnviarComando(epson::kFormatoHoja, {"P", "P", "S"});
   if (LP_Error) return;
 
   Operador& operador = ElOperador();
@@ -39,10 +40,10 @@ void EsperarHojaSuelta() {
   int contador = 0;
   while (true) {
     if (contador == 0) {
-      EnviarComando('\\', {"D", "P", "P", "U", "O"});
+      EnviarComando(epson::kHojaSuelta, {"D", "P", "P", "U", "O"});
       if (LP_Error) break;
     }
-    EnviarComando('*', {"P"});
+    EnviarComando(epson::kEstado, {"P"});
     if (LP_Error || ElEnlace().IndicadorBit9) break;
     if (!ElEnlace().IndicadorBit8) {
       contador = 0;

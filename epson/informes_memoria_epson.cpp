@@ -4,18 +4,20 @@
 
 #include "common/formatos.h"
 #include "common/texto.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
 
 void InformePorFechas(Argumentos& a) {
   VentanaProgreso progreso;
-  EnviarImpreso(':', {a[1], a[2], a[3]});
+  EnviarImpreso(epson::kInformeFechas, {a[1], a[2], a[3]});
 }
 
 void InformePorCierres(Argumentos& a) {
   VentanaProgreso progreso;
-  EnviarImpreso(';', {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
+  EnviarImpreso(epson::kInformeCierres,
+                {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
 }
 
 }  // namespace fiscal

@@ -10,6 +10,7 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
@@ -56,7 +57,7 @@ std::string TextoPrecio(Decimal precio) {
 constexpr int kTraspasosMaximos = 2;
 
 void EnviarItemFactura(std::initializer_list<std::string_view> campos) {
-  EnviarImpreso('b', campos);
+  EnviarImpreso(epson::kItemFactura, campos);
   // Delivery notes carry no amounts and are never carried over.
   const auto& tipo = Estado().comprobante.TipoDocumento;
   for (int traspasos = 0; !LP_Error && ElEnlace().DesbordeFormulario && tipo != "R" && tipo != "E";
@@ -65,11 +66,11 @@ void EnviarItemFactura(std::initializer_list<std::string_view> campos) {
       MostrarError("El renglon no entra en un formulario nuevo");
       return;
     }
-    EnviarImpreso('\\', {"D", "P", "T", "T"});
+    EnviarImpreso(epson::kHojaSuelta, {"D", "P", "T", "T"});
     if (LP_Error) return;
-    EnviarImpreso('\\', {"D", "P", "T", "O"});
+    EnviarImpreso(epson::kHojaSuelta, {"D", "P", "T", "O"});
     if (LP_Error) return;
-    EnviarImpreso('b', campos);
+    EnviarImpreso(epson::kItemFactura, campos);
   }
 }
 
@@ -88,7 +89,7 @@ void EnviarAjuste(Argumentos& a, const ClaseAjuste& c) {
   }
   bool negativo = importe < Decimal{};
   if (texto.empty()) texto = negativo ? c.texto_negativo : c.texto_positivo;
-  EnviarImpreso(ModoTicket() ? 'D' : 'd',
+  EnviarImpreso(ModoTicket() ? epson::kAjusteTique : epson::kAjusteFactura,
                 {texto, DecimalesImplicitos(Absoluto(importe), 9, 2),
                  negativo ? c.calificador_negativo : c.calificador_positivo});
 }
@@ -99,7 +100,7 @@ void ImprimirItem(Argumentos& a) {
   ComprobanteEnCurso& doc = Estado().comprobante;
   bool ticket = ModoTicket();
   if (!ticket && doc.Letra != "A" && doc.Letra != "B" && doc.Letra != "C") {
-    EnviarComando('*', {"D"});
+    EnviarComando(epson::kEstado, {"D"});
     if (LP_Error) return;
     doc.Letra = ElEnlace().CamposRespuesta[1].Valor().substr(0, 1);
   }
@@ -147,11 +148,11 @@ void ImprimirItem(Argumentos& a) {
   }
   for (const std::string& linea : extra) {
     if (linea.empty()) continue;
-    EnviarImpreso('A', {linea});
+    EnviarImpreso(epson::kTextoTique, {linea});
     if (LP_Error) return;
   }
-  EnviarImpreso('B', {descripcion, texto_cantidad, texto_precio, tasa_iva, clase, bultos,
-                      "00000000", texto_interno});
+  EnviarImpreso(epson::kItemTique, {descripcion, texto_cantidad, texto_precio, tasa_iva, clase,
+                                    bultos, "00000000", texto_interno});
 }
 
 void PedirSubtotal(uint8_t codigo, std::string_view marca, std::string_view texto) {
@@ -175,8 +176,8 @@ void PedirSubtotal(uint8_t codigo, std::string_view marca, std::string_view text
 void OrdenSubtotal(Argumentos& a) {
   bool sin_imprimir = SinBlancosFinales(a[2]) == "1";
   ElEnlace().ErrorPapelFatal = sin_imprimir ? 0 : 1;
-  PedirSubtotal(ModoTicket() ? 'C' : 'c', sin_imprimir ? "A" : "P",
-                Cortado(a[1], LP_LonPagFac, true));
+  PedirSubtotal(ModoTicket() ? epson::kSubtotalTique : epson::kSubtotalFactura,
+                sin_imprimir ? "A" : "P", Cortado(a[1], LP_LonPagFac, true));
 }
 
 void ImprimirImpuesto(Argumentos& a) {
@@ -184,8 +185,8 @@ void ImprimirImpuesto(Argumentos& a) {
     MostrarError("No se utiliza en TQ");
     return;
   }
-  EnviarImpreso('f', {Cortado(a[2], LP_LonPagFac), "O",
-                      DecimalesImplicitos(Absoluto(LeerDecimal(a[3])), 10, 2)});
+  EnviarImpreso(epson::kImpuestoFactura, {Cortado(a[2], LP_LonPagFac), "O",
+                                          DecimalesImplicitos(Absoluto(LeerDecimal(a[3])), 10, 2)});
 }
 
 void ImprimirAjuste(Argumentos& a) { EnviarAjuste(a, {"Descuento", "D", "Recargo", "R"}); }

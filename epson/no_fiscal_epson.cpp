@@ -5,6 +5,7 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
@@ -13,18 +14,20 @@ void AbrirNoFiscal(Argumentos& a) {
   if (LeerDecimal(a[1]) > Decimal{}) {
     EsperarHojaSuelta();
     if (LP_Error) return;
-    EnviarImpreso('H', {"U", "O"});
+    EnviarImpreso(epson::kAbrirNoFiscal, {"U", "O"});
     return;
   }
-  EnviarImpreso('H');
+  EnviarImpreso(epson::kAbrirNoFiscal);
 }
 
-void TextoNoFiscal(Argumentos& a) { EnviarImpreso('I', {Cortado(a[1], LP_LonLinNoF)}); }
+void TextoNoFiscal(Argumentos& a) {
+  EnviarImpreso(epson::kTextoNoFiscal, {Cortado(a[1], LP_LonLinNoF)});
+}
 
 void CerrarNoFiscal(Argumentos& a) {
   GrabarLineasPie(
       {Cortado(a[1], LP_LonLinNoF), Cortado(a[2], LP_LonLinNoF), Cortado(a[3], LP_LonLinNoF)});
-  EnviarImpreso('J', {"T"});
+  EnviarImpreso(epson::kCerrarNoFiscal, {"T"});
   // A refused or lost answer carries no document number.
   if (!LP_Error) LP_UltimoComprobante = NumeroDevuelto(1);
 }

@@ -9,6 +9,8 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "common/ordenes.h"
+#include "epson/comandos_epson.h"
 
 namespace fiscal {
 
@@ -38,7 +40,8 @@ void GrabarLineasPie(const std::array<std::string, 3>& textos) {
   static constexpr std::string_view kLineas[] = {"11", "12", "13"};
   for (size_t i = 0; i < textos.size(); ++i) {
     ElEnlace().ErrorPapelFatal = 0;
-    EnviarTolerado(']', {kLineas[i], EsBlanco(textos[i]) ? kDEL : SinBlancosFinales(textos[i])});
+    EnviarTolerado(epson::kTitulo,
+                   {kLineas[i], EsBlanco(textos[i]) ? kDEL : SinBlancosFinales(textos[i])});
   }
 }
 
@@ -49,20 +52,20 @@ int32_t NumeroDevuelto(int n) {
 
 namespace {
 
-void ConsultarEstado(Argumentos&) { EnviarComando('*', {"N"}); }
+void ConsultarEstado(Argumentos&) { EnviarComando(epson::kEstado, {"N"}); }
 
 // 201 to 205: a status query with the order's letter, shown in the
 // information window.
 template <int16_t kOrden, char kLetra>
 void Informacion(Argumentos&) {
   static constexpr char kCampo[] = {kLetra, '\0'};
-  EnviarComando('*', {kCampo});
+  EnviarComando(epson::kEstado, {kCampo});
   MostrarRespuesta(kOrden);
 }
 
-void ComandoK(Argumentos&) { EnviarTolerado('K'); }
-void ComandoLlave(Argumentos&) { EnviarTolerado('{'); }
-void ComandoBarra(Argumentos&) { EnviarTolerado(0x7C); }
+void ComandoK(Argumentos&) { EnviarTolerado(epson::kComandoK); }
+void ComandoLlave(Argumentos&) { EnviarTolerado(epson::kComandoLlave); }
+void ComandoBarra(Argumentos&) { EnviarTolerado(epson::kComandoBarra); }
 
 // 211: "R" first; a printer that does not know it feeds with "S".
 void AvanzarPapel(Argumentos& a) {
@@ -70,51 +73,51 @@ void AvanzarPapel(Argumentos& a) {
   if (lineas <= 0) lineas = 1;
   std::string campo = EnteroFijo(lineas, 4);
   ElEnlace().ErrorPapelFatal = 1;
-  EnviarTolerado('R', {campo});
+  EnviarTolerado(epson::kAvanzarPapel, {campo});
   if (LP_Error || ElEnlace().ComandoAceptado) return;
-  EnviarImpreso('S', {campo});
+  EnviarImpreso(epson::kAvanzarPapelViejo, {campo});
 }
 
 // 217: a text line in a ticket, or in an open quotation.
 void TextoFiscal(Argumentos& a) {
   if (ModoTicket()) {
-    EnviarImpreso('A', {Cortado(a[1], LP_LonObsFac)});
+    EnviarImpreso(epson::kTextoTique, {Cortado(a[1], LP_LonObsFac)});
   } else if (Estado().comprobante.TipoDocumento == "C") {
-    EnviarImpreso('I', {Cortado(a[1], LP_LonLinNoF)});
+    EnviarImpreso(epson::kTextoNoFiscal, {Cortado(a[1], LP_LonLinNoF)});
   } else {
     MostrarError("Solo se utiliza en TQ y cotizaciones");
   }
 }
 
 constexpr Orden kOrdenes[] = {
-    {200, ConsultarEstado},
-    {201, Informacion<201, 'N'>},
-    {202, Informacion<202, 'P'>},
-    {203, Informacion<203, 'C'>},
-    {204, Informacion<204, 'A'>},
-    {205, Informacion<205, 'D'>},
-    {206, CierreX},
-    {207, CierreZ},
-    {208, InformePorFechas},
-    {209, InformePorCierres},
-    {210, ComandoK},
-    {211, AvanzarPapel},
-    {213, MostrarReloj},
-    {214, ComandoLlave},
-    {215, ComandoBarra},
-    {216, AbrirComprobante},
-    {217, TextoFiscal},
-    {218, ImprimirItem},
-    {219, OrdenSubtotal},
-    {220, ImprimirImpuesto},
-    {221, ImprimirAjuste},
-    {222, ImprimirPago},
-    {223, CancelarComprobante},
-    {224, CerrarComprobante},
-    {225, AbrirNoFiscal},
-    {226, TextoNoFiscal},
-    {227, CerrarNoFiscal},
-    {231, LeerReloj},
+    {kOrdenEstado, ConsultarEstado},
+    {kOrdenInformacion1, Informacion<kOrdenInformacion1, 'N'>},
+    {kOrdenInformacion2, Informacion<kOrdenInformacion2, 'P'>},
+    {kOrdenInformacion3, Informacion<kOrdenInformacion3, 'C'>},
+    {kOrdenInformacion4, Informacion<kOrdenInformacion4, 'A'>},
+    {kOrdenInformacion5, Informacion<kOrdenInformacion5, 'D'>},
+    {kOrdenCierreX, CierreX},
+    {kOrdenCierreZ, CierreZ},
+    {kOrdenInformeFechas, InformePorFechas},
+    {kOrdenInformeCierres, InformePorCierres},
+    {kOrdenComandoK, ComandoK},
+    {kOrdenAvanzarPapel, AvanzarPapel},
+    {kOrdenMostrarReloj, MostrarReloj},
+    {kOrdenComandoLlave, ComandoLlave},
+    {kOrdenComandoBarra, ComandoBarra},
+    {kOrdenAbrirComprobante, AbrirComprobante},
+    {kOrdenTextoFiscal, TextoFiscal},
+    {kOrdenItem, ImprimirItem},
+    {kOrdenSubtotal, OrdenSubtotal},
+    {kOrdenImpuesto, ImprimirImpuesto},
+    {kOrdenAjuste, ImprimirAjuste},
+    {kOrdenPago, ImprimirPago},
+    {kOrdenCancelar, CancelarComprobante},
+    {kOrdenCerrarComprobante, CerrarComprobante},
+    {kOrdenAbrirNoFiscal, AbrirNoFiscal},
+    {kOrdenTextoNoFiscal, TextoNoFiscal},
+    {kOrdenCerrarNoFiscal, CerrarNoFiscal},
+    {kOrdenLeerReloj, LeerReloj},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/formatos.h"
 #include "common/lista_respuesta.h"
 #include "common/lp_fiscal.h"
+#include "common/ordenes.h"
 #include "common/texto.h"
 #include "epson/ordenes_epson.h"
 
@@ -29,34 +30,34 @@ constexpr std::array<std::string_view, 11> kEtiquetasCierre = {
     "Importe percepciones     ", "Ult.comprobante A        "};
 
 constexpr Rotulos kRotulos[] = {
-    {201,
+    {kOrdenInformacion1,
      "Informacion general",
      {"Ult.comprobante emitido  ", "Fecha inic.jornada fiscal", "Hora  inic.jornada fiscal",
       "Ult.cierre jornada fiscal", "Auditoria parcial        ", "Auditoria total          ",
       "Numero de serie impresora", "Obs                      "}},
-    {202,
+    {kOrdenInformacion2,
      "Informacion controlador fiscal",
      {"Columnas fact en 10 cpi  ", "Columnas fact en 12 cpi  ", "Columnas fact en 17 cpi  ",
       "Columnas tiques          ", "Lineas de validacion     ", "Emite tiques             ",
       "Emite tiques-fact        ", "Emite facturas           ", "Decimales en el cierre Z ",
       "Impr. x R=Tiq S=Hoja/Form", "Modelo impresora         "}},
-    {203,
+    {kOrdenInformacion3,
      "Informacion contribuyente",
      {"CUIT                     ", "Punto de venta           ", "Categoria de iva         ",
       "Tasa de iva              ", "Monto maximo tique-fact  ", "Obs                      ",
       "Razon social             "}},
-    {204,
+    {kOrdenInformacion4,
      "Informacion contadores",
      {"Ult.cierre Z             ", "Ult.comprobante B/C (ok) ", "Ult.comprobante B/C      ",
       "Ult.comprobante A (ok)   ", "Ult.comprobante A        ", "Ult.documento NoFisc     ",
       "Ult.documento NoFiscHom  ", "Ult.nro.referencia NF/NFH", "Ult.nota credito A (ok)  ",
       "Ult.nota credito B/C (ok)", "Ult.remito (ok)          "}},
-    {205,
+    {kOrdenInformacion5,
      "Informacion documento en curso",
      {"TQ/FC/I=TF/O=DNF/H=DNFH  ", "Tipo (A/B/C/N)           "}},
-    {206, "Resultado del cierre X", kEtiquetasCierre},
-    {207, "Resultado del cierre Z", kEtiquetasCierre},
-    {213,
+    {kOrdenCierreX, "Resultado del cierre X", kEtiquetasCierre},
+    {kOrdenCierreZ, "Resultado del cierre Z", kEtiquetasCierre},
+    {kOrdenMostrarReloj,
      "Reloj interno de la impresora",
      {"Fecha impresora          ", "Hora  impresora          "}},
 };
@@ -84,8 +85,8 @@ void MostrarRespuesta(int16_t orden) {
     titulo = r.titulo;
     for (size_t i = 0; i < r.etiquetas.size(); ++i) etiquetas[i] = r.etiquetas[i];
   }
-  if (orden == 201) FechaYHoraVisibles(2, 3);
-  if (orden == 213) FechaYHoraVisibles(1, 2);
+  if (orden == kOrdenInformacion1) FechaYHoraVisibles(2, 3);
+  if (orden == kOrdenMostrarReloj) FechaYHoraVisibles(1, 2);
 
   const ListaRespuesta lista = ArmarListaRespuesta(ElEnlace());
   const bool mostrar = LP_ResultadoMostrar && !lista.filas.empty();

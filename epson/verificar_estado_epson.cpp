@@ -8,6 +8,7 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/texto.h"
+#include "epson/comandos_epson.h"
 
 namespace fiscal {
 
@@ -46,11 +47,19 @@ constexpr uint16_t kFiscalDesborde = 0x0040, kFiscalizada = 0x0600, kDocumentoAb
 constexpr uint16_t kImpresoraError = 0x0004, kImpresoraBit11 = 0x0800;
 
 // Commands after which the "Debe realizar el cierre Z" condition stops the
-// order, or is not mentioned at all.
-bool CierreEsError(uint8_t c) { return c == 0x40 || c == 0x48 || c == 0x61; }
-bool CierreSeCalla(uint8_t c) { return c == 0x39 || c == 0x5E || c == 0x5D || c == 0x2A; }
+// order, or is not mentioned at all; 61h and 5Eh are commands of other
+// models that this driver never sends.
+bool CierreEsError(uint8_t c) {
+  return c == epson::kAbrirTique || c == epson::kAbrirNoFiscal || c == 0x61;
+}
+bool CierreSeCalla(uint8_t c) {
+  return c == epson::kCierreDiario || c == 0x5E || c == epson::kTitulo || c == epson::kEstado;
+}
 // Commands after which warnings are shown.
-bool MuestraAvisos(uint8_t c) { return c == 0x43 || c == 0x63 || c == 0x4A || c == 0x2A; }
+bool MuestraAvisos(uint8_t c) {
+  return c == epson::kSubtotalTique || c == epson::kSubtotalFactura ||
+         c == epson::kCerrarNoFiscal || c == epson::kEstado;
+}
 
 // The field number of "Campo con error: N" in a return field, or 0.
 uint8_t CampoNombrado(std::string_view campo) {

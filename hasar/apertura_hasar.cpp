@@ -8,6 +8,7 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -154,25 +155,25 @@ void EnviarApertura(char tipo, std::string_view estacion, std::string_view asoci
   ComprobanteEnCurso& c = Estado().comprobante;
   const bool a = c.Letra == "A";
   switch (tipo) {
-    case 'P': EnviarHasar(0x80, {"x", estacion, asociado}, kImprime); break;
-    case 'R': EnviarHasar(0x80, {"r", estacion, asociado}, kImprime); break;
-    case 'Z': EnviarHasar(0x80, {"u", estacion, asociado}, kImprime); break;
-    case 'C': EnviarHasar(0x80, {a ? "R" : "S", estacion}, kImprime); break;
+    case 'P': EnviarHasar(hasar::kAbrirOtro, {"x", estacion, asociado}, kImprime); break;
+    case 'R': EnviarHasar(hasar::kAbrirOtro, {"r", estacion, asociado}, kImprime); break;
+    case 'Z': EnviarHasar(hasar::kAbrirOtro, {"u", estacion, asociado}, kImprime); break;
+    case 'C': EnviarHasar(hasar::kAbrirOtro, {a ? "R" : "S", estacion}, kImprime); break;
     case 'D':
-      EnviarHasar(0x40, {a ? "D" : "E", estacion}, kImprime);
+      EnviarHasar(hasar::kAbrirFiscal, {a ? "D" : "E", estacion}, kImprime);
       c.TipoDocumento = "F";
       break;
-    default: EnviarHasar(0x40, {a ? "A" : "B", estacion}, kImprime); break;
+    default: EnviarHasar(hasar::kAbrirFiscal, {a ? "A" : "B", estacion}, kImprime); break;
   }
 }
 
 // Associated documents (arguments 10 and 11): their own command, or
 // header lines 06 to 08 on printers without it.
 void EnviarAsociados(const Argumentos& a) {
-  EnviarHasar(0x93, {"1", kSinValor}, kTolera);
+  EnviarHasar(hasar::kAsociado, {"1", kSinValor}, kTolera);
   if (ElEnlace().ComandoAceptado) {
-    EnviarHasar(0x93, {"1", ODel(a[10])});
-    EnviarHasar(0x93, {"2", ODel(a[11])});
+    EnviarHasar(hasar::kAsociado, {"1", ODel(a[10])});
+    EnviarHasar(hasar::kAsociado, {"2", ODel(a[11])});
   } else {
     GrabarTituloHasar(6, a[10]);
     GrabarTituloHasar(7, a[11]);
@@ -185,10 +186,10 @@ void EnviarAsociados(const Argumentos& a) {
 void EnviarCliente(const Cliente& k, const Argumentos& a, bool formulario) {
   const int ancho_nombre = formulario ? 50 : 30, ancho_direccion = formulario ? 50 : 40;
   if (EsBlanco(a[7])) {
-    EnviarHasar('b', {k.nombre, k.documento, k.iva, k.codigo_doc, kSinValor}, kTolera);
+    EnviarHasar(hasar::kCliente, {k.nombre, k.documento, k.iva, k.codigo_doc, kSinValor}, kTolera);
   } else {
     const std::string direccion = std::string(SinBlancosFinales(a[7])) + " " + k.direccion2;
-    EnviarHasar('b',
+    EnviarHasar(hasar::kCliente,
                 {Cortado(k.nombre, ancho_nombre), k.documento, k.iva, k.codigo_doc,
                  Cortado(direccion, ancho_direccion)},
                 kTolera);
@@ -197,7 +198,7 @@ void EnviarCliente(const Cliente& k, const Argumentos& a, bool formulario) {
     GrabarTituloHasar(9, {});
     GrabarTituloHasar(10, {});
   } else {
-    EnviarHasar('b', {k.nombre, k.documento, k.iva, k.codigo_doc});
+    EnviarHasar(hasar::kCliente, {k.nombre, k.documento, k.iva, k.codigo_doc});
     GrabarTituloHasar(9, Cortado(a[7], ancho_direccion));
     GrabarTituloHasar(10, Cortado(k.direccion2, ancho_direccion));
   }
@@ -219,7 +220,7 @@ void AbrirComprobanteHasar(Argumentos& a) {
   if (!EsUnoDe(tipo_pedido, "RPCDZ")) c.TipoDocumento = formulario ? "F" : "T";
 
   if (ModoTicket()) {
-    EnviarHasar(0x40, {"T", estacion}, kImprime);
+    EnviarHasar(hasar::kAbrirFiscal, {"T", estacion}, kImprime);
     return;
   }
 
@@ -230,7 +231,8 @@ void AbrirComprobanteHasar(Argumentos& a) {
   const Cliente cliente = DatosCliente(categoria, a);
 
   if (formulario)
-    EnviarHasar('d', {"9", std::to_string(c.Copias)}, {.tolera = true, .papel = true});
+    EnviarHasar(hasar::kAjustarFormulario, {"9", std::to_string(c.Copias)},
+                {.tolera = true, .papel = true});
   EnviarAsociados(a);
   EnviarCliente(cliente, a, formulario);
   EnviarApertura(c.TipoDocumento.Valor()[0], estacion, a[10]);

@@ -5,6 +5,7 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -34,7 +35,7 @@ struct Totales {
 void ImprimirCopias() {
   ComprobanteEnCurso& c = Estado().comprobante;
   for (int n = 0; n < c.Copias; ++n) {
-    EnviarHasar(0x99, {}, {.tolera = true, .papel = true});
+    EnviarHasar(hasar::kCopias, {}, {.tolera = true, .papel = true});
     if (LP_Error || !ElEnlace().ComandoAceptado) return;
   }
   c.Copias = 0;
@@ -44,7 +45,7 @@ void ImprimirCopias() {
 void LeerTotales() {
   const Enlace& en = ElEnlace();
   Totales t;
-  EnviarHasar('p', {}, kTolera);
+  EnviarHasar(hasar::kTotalesVenta, {}, kTolera);
   for (int n = 1; !LP_Error && en.ComandoAceptado; ++n) {
     const std::string_view tipo = en.CamposRespuesta[0].Valor();
     switch (tipo.empty() ? ' ' : tipo[0]) {
@@ -64,7 +65,7 @@ void LeerTotales() {
     }
     t.Exportar();
     if (n == kRegistrosTotales) return;
-    EnviarHasar('q', {}, kTolera);
+    EnviarHasar(hasar::kTotalesCredito, {}, kTolera);
   }
 }
 
@@ -72,15 +73,16 @@ void LeerTotales() {
 
 void CancelarComprobanteHasar(Argumentos& a) {
   GrabarPieHasar(a, 0, true);
-  EnviarHasar(0x98, {}, {.tolera = true, .papel = true});
+  EnviarHasar(hasar::kCancelar, {}, {.tolera = true, .papel = true});
   if (ElEnlace().ComandoAceptado) return;
-  EnviarHasar('D', {"Cancelacion manual", "000000000.00", "C", "1"}, kImprime);
+  EnviarHasar(hasar::kPago, {"Cancelacion manual", "000000000.00", "C", "1"}, kImprime);
 }
 
 void CerrarComprobanteHasar(Argumentos& a) {
   GrabarPieHasar(a, LP_LonObsFac);
   const char tipo = TipoAbierto();
-  EnviarHasar(tipo != ' ' && tipo != 'F' && tipo != 'T' ? 0x81 : 'E', {}, kImprime);
+  EnviarHasar(tipo != ' ' && tipo != 'F' && tipo != 'T' ? hasar::kCerrarOtro : hasar::kCerrarFiscal,
+              {}, kImprime);
   if (LP_Error) return;
   LP_UltimoComprobante = static_cast<int32_t>(LeerEntero(ElEnlace().CamposRespuesta[0].Valor()));
   Totales{}.Exportar();

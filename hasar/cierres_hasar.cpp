@@ -5,7 +5,9 @@
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/formatos.h"
+#include "common/ordenes.h"
 #include "common/registro_cierres.h"
+#include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -25,8 +27,8 @@ void ImprimirConProgreso(uint8_t codigo, std::initializer_list<std::string_view>
 void CierreDiarioHasar(char letra) {
   GrabarPieHasar(Argumentos{}, 0, true);
   const char campo[] = {letra, '\0'};
-  ImprimirConProgreso('9', {campo});
-  MostrarRespuestaHasar(letra == 'X' ? 206 : 207);
+  ImprimirConProgreso(hasar::kCierreDiario, {campo});
+  MostrarRespuestaHasar(letra == 'X' ? kOrdenCierreX : kOrdenCierreZ);
   AnotarCierre(letra);
 }
 
@@ -34,10 +36,12 @@ void CierreXHasar(Argumentos&) { CierreDiarioHasar('X'); }
 void CierreZHasar(Argumentos&) { CierreDiarioHasar('Z'); }
 
 // Dates and report kind go as the host wrote them, in the printer's form.
-void InformeFechasHasar(Argumentos& a) { ImprimirConProgreso(':', {a[1], a[2], a[3]}); }
+void InformeFechasHasar(Argumentos& a) {
+  ImprimirConProgreso(hasar::kInformeFechas, {a[1], a[2], a[3]});
+}
 
 void InformeCierresHasar(Argumentos& a) {
-  ImprimirConProgreso(';',
+  ImprimirConProgreso(hasar::kInformeCierres,
                       {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
 }
 

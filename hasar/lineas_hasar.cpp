@@ -8,6 +8,7 @@
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
 #include "hasar/cifras_hasar.h"
+#include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -113,13 +114,15 @@ void ImprimirItemHasar(Argumentos& a) {
   if (TipoAbierto() == 'R') {
     // Delivery notes: quantities only; a failed line does not stop the rest.
     for (int n = 2; n <= 4; ++n)
-      if (!EsBlanco(a[n])) EnviarHasar(0x82, {Cortado(a[n], LP_LonObsFac), "000.000", "1"});
-    EnviarHasar(0x82, {descripcion, CifraConPunto(q, 7, 3), "1"});
+      if (!EsBlanco(a[n]))
+        EnviarHasar(hasar::kItemRemito, {Cortado(a[n], LP_LonObsFac), "000.000", "1"});
+    EnviarHasar(hasar::kItemRemito, {descripcion, CifraConPunto(q, 7, 3), "1"});
     return;
   }
   for (int n = 2; n <= 4; ++n) {
     if (EsBlanco(a[n])) continue;
-    EnviarHasar('A', {Cortado(a[n], LP_LonObsFac), "0"}, {.tolera = true, .papel = true});
+    EnviarHasar(hasar::kTextoFiscal, {Cortado(a[n], LP_LonObsFac), "0"},
+                {.tolera = true, .papel = true});
     if (LP_Error) return;
   }
   std::string interno = "0.0";
@@ -127,7 +130,7 @@ void ImprimirItemHasar(Argumentos& a) {
     interno = formulario ? "$" + CifraPlana(ii.interno, kDecimalesCoeficiente)
                          : CifraPlana(ii.k, kDecimalesCoeficiente);
   }
-  EnviarHasar('B',
+  EnviarHasar(hasar::kItem,
               {descripcion, cantidad, precio, CifraConPunto(tasa, 5, 2), negativa ? "m" : "M",
                interno, "1", base},
               kImprime);
@@ -136,7 +139,7 @@ void ImprimirItemHasar(Argumentos& a) {
 void ImprimirSubtotalHasar(Argumentos& a) {
   const std::string_view texto = EsBlanco(a[1]) ? std::string_view("Subtotal") : a[1];
   const bool sin_imprimir = SinBlancosFinales(a[2]) == "1";
-  EnviarHasar('C', {sin_imprimir ? "A" : "P", Cortado(texto, LP_LonPagFac), "1"},
+  EnviarHasar(hasar::kSubtotal, {sin_imprimir ? "A" : "P", Cortado(texto, LP_LonPagFac), "1"},
               {.papel = !sin_imprimir});
   // A failed answer has blank fields: the totals are then 0.
   const auto& r = ElEnlace().CamposRespuesta;
@@ -155,7 +158,8 @@ void ImprimirPercepcionHasar(Argumentos& a) {
   const std::string_view tasa = SinBlancosFinales(a[1]);
   const std::string texto_tasa =
       tasa == "0" || tasa == "1" ? std::string("**.**") : TextoTasa(LeerDecimal(a[1]));
-  EnviarHasar(0x60, {texto_tasa, a[2], DecimalConPunto(LeerDecimal(a[3]), 10, 2, true)}, kImprime);
+  EnviarHasar(hasar::kPercepcion,
+              {texto_tasa, a[2], DecimalConPunto(LeerDecimal(a[3]), 10, 2, true)}, kImprime);
 }
 
 void ImprimirAjusteHasar(Argumentos& a) {
@@ -166,7 +170,8 @@ void ImprimirAjusteHasar(Argumentos& a) {
   const bool descuento = importe < Decimal{};
   if (EsBlanco(texto)) texto = descuento ? "Descuento" : "Recargo";
   if (descuento) importe.millonesimos = -importe.millonesimos;
-  EnviarHasar('T', {texto, DecimalConPunto(importe, 10, 2, true), descuento ? "m" : "M", "1", base},
+  EnviarHasar(hasar::kAjuste,
+              {texto, DecimalConPunto(importe, 10, 2, true), descuento ? "m" : "M", "1", base},
               kImprime);
 }
 
@@ -175,7 +180,7 @@ void ImprimirPagoHasar(Argumentos& a) {
   Decimal importe;
   if (!LeerImporte(a[2], importe)) return;
   if (EsBlanco(texto)) texto = importe < Decimal{} ? "Anulacion pago" : "Pago";
-  EnviarHasar('D', {texto, DecimalConPunto(importe, 12, 2, true), "T", "1"}, kImprime);
+  EnviarHasar(hasar::kPago, {texto, DecimalConPunto(importe, 12, 2, true), "T", "1"}, kImprime);
 }
 
 }  // namespace fiscal

@@ -9,7 +9,9 @@
 #include "common/fecha_impresora.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "common/ordenes.h"
 #include "common/traza.h"
+#include "hasar/comandos_hasar.h"
 
 namespace fiscal {
 
@@ -20,26 +22,26 @@ constexpr int kArgumentoVacio = 22;
 
 bool MayorQueCero(std::string_view t) { return LeerDecimal(t) > Decimal{}; }
 
-void ConsultarEstado(Argumentos&) { EnviarHasar('*', {}); }
+void ConsultarEstado(Argumentos&) { EnviarHasar(hasar::kEstado, {}); }
 
 // "K" and "{" are unknown to some models: no error then.
-void ComandoK(Argumentos&) { EnviarHasar('K', {}, kTolera); }
-void ComandoLlave(Argumentos&) { EnviarHasar('{', {}, kTolera); }
+void ComandoK(Argumentos&) { EnviarHasar(hasar::kComandoK, {}, kTolera); }
+void ComandoLlave(Argumentos&) { EnviarHasar(hasar::kComandoLlave, {}, kTolera); }
 
 void AvanzarPapel(Argumentos& a) {
   int64_t lineas = LeerEntero(a[1]);
   if (lineas == 0) lineas = 1;
-  EnviarHasar('R', {EnteroFijo(lineas, 2)}, {.tolera = true, .papel = true});
+  EnviarHasar(hasar::kAvanzarPapel, {EnteroFijo(lineas, 2)}, {.tolera = true, .papel = true});
 }
 
 void FijarReloj(Argumentos&) {
   const FechaHora ahora = ElReloj().Ahora();
-  EnviarHasar('X', {FechaImpresora(ahora), HoraImpresora(ahora)});
+  EnviarHasar(hasar::kFijarReloj, {FechaImpresora(ahora), HoraImpresora(ahora)});
 }
 
 void LeerReloj(Argumentos&) {
   // A failed answer has blank fields: the host then reads 0, no date.
-  EnviarHasar('Y', {});
+  EnviarHasar(hasar::kLeerReloj, {});
   const Enlace& en = ElEnlace();
   LP_FechaImpresora = SerialDeFechaImpresora(en.CamposRespuesta[0].Valor());
   LP_HoraImpresora = SerialDeHoraImpresora(en.CamposRespuesta[1].Valor());
@@ -48,26 +50,26 @@ void LeerReloj(Argumentos&) {
 // A text line of the open document, by the kind of document.
 void LineaTexto(Argumentos& a) {
   switch (TipoAbierto()) {
-    case 'P': EnviarHasar(0x97, {Cortado(a[1], LP_LonLinPag)}, kImprime); break;
-    case 'Z': EnviarHasar(0x84, {Cortado(a[1], LP_LonLinCot)}, kImprime); break;
-    default: EnviarHasar('A', {Cortado(a[1], LP_LonObsFac), "1"}, kImprime); break;
+    case 'P': EnviarHasar(hasar::kTextoRecibo, {Cortado(a[1], LP_LonLinPag)}, kImprime); break;
+    case 'Z': EnviarHasar(hasar::kTextoCotizacion, {Cortado(a[1], LP_LonLinCot)}, kImprime); break;
+    default: EnviarHasar(hasar::kTextoFiscal, {Cortado(a[1], LP_LonObsFac), "1"}, kImprime); break;
   }
 }
 
 void AbrirNoFiscal(Argumentos& a) {
   // Header lines 06 to 10 hold the data of the last fiscal document.
   for (int linea = 6; linea <= 10; ++linea) GrabarTituloHasar(linea, {});
-  EnviarHasar(MayorQueCero(a[1]) ? 'G' : 'H', {}, kImprime);
+  EnviarHasar(MayorQueCero(a[1]) ? hasar::kAbrirNoFiscalHoja : hasar::kAbrirNoFiscal, {}, kImprime);
 }
 
 void LineaNoFiscal(Argumentos& a) {
-  EnviarHasar('I', {Cortado(a[1], LP_LonLinNoF), "1"}, kImprime);
+  EnviarHasar(hasar::kTextoNoFiscal, {Cortado(a[1], LP_LonLinNoF), "1"}, kImprime);
 }
 
 void CerrarNoFiscal(Argumentos& a) {
   constexpr int kAnchoPie = 40;
   GrabarPieHasar(a, kAnchoPie);
-  EnviarHasar('J', {}, kImprime);
+  EnviarHasar(hasar::kCerrarNoFiscal, {}, kImprime);
   LP_UltimoComprobante = 0;
 }
 
@@ -76,54 +78,54 @@ void GrabarTitulo(Argumentos& a) {
   constexpr uint8_t kSinAtributos = 0xF0;
   const std::string linea = EnteroFijo(LeerEntero(a[1]), 2);
   if (EsBlanco(a[2])) {
-    EnviarHasar(']', {linea, kSinValor});
+    EnviarHasar(hasar::kTitulo, {linea, kSinValor});
     return;
   }
   uint8_t atributo = kSinAtributos;
   for (int n = 3, bit = 1; n <= 6; ++n, bit <<= 1)
     if (MayorQueCero(a[n])) atributo |= bit;
   if (atributo == kSinAtributos) {
-    EnviarHasar(']', {linea, Cortado(a[2], LP_LonLinNoF)});
+    EnviarHasar(hasar::kTitulo, {linea, Cortado(a[2], LP_LonLinNoF)});
     return;
   }
   std::string texto(1, static_cast<char>(atributo));
   texto += SinBlancosFinales(Cortado(a[2], LP_LonLinNoF - 2));
   texto += static_cast<char>(kSinAtributos);
   ElEnlace().CamposSinNormalizar = 1;
-  EnviarHasar(']', {linea, texto});
+  EnviarHasar(hasar::kTitulo, {linea, texto});
 }
 
 constexpr Orden kOrdenes[] = {
-    {200, ConsultarEstado},
-    {201, ConsultarHasar<201, '*'>},
-    {202, ConsultarHasar<202, 'f'>},
-    {203, ConsultarHasar<203, 's'>},
-    {204, ConsultarHasar<204, '7'>},
-    {205, ConsultarHasar<205, 'g'>},
-    {206, CierreXHasar},
-    {207, CierreZHasar},
-    {208, InformeFechasHasar},
-    {209, InformeCierresHasar},
-    {210, ComandoK},
-    {211, AvanzarPapel},
-    {212, FijarReloj},
-    {213, ConsultarHasar<213, 'Y'>},
-    {214, ComandoLlave},
-    {215, ComandoLlave},
-    {216, AbrirComprobanteHasar},
-    {217, LineaTexto},
-    {218, ImprimirItemHasar},
-    {219, ImprimirSubtotalHasar},
-    {220, ImprimirPercepcionHasar},
-    {221, ImprimirAjusteHasar},
-    {222, ImprimirPagoHasar},
-    {223, CancelarComprobanteHasar},
-    {224, CerrarComprobanteHasar},
-    {225, AbrirNoFiscal},
-    {226, LineaNoFiscal},
-    {227, CerrarNoFiscal},
-    {231, LeerReloj},
-    {232, GrabarTitulo},
+    {kOrdenEstado, ConsultarEstado},
+    {kOrdenInformacion1, ConsultarHasar<kOrdenInformacion1, hasar::kEstado>},
+    {kOrdenInformacion2, ConsultarHasar<kOrdenInformacion2, hasar::kConfiguracion>},
+    {kOrdenInformacion3, ConsultarHasar<kOrdenInformacion3, hasar::kInicializacion>},
+    {kOrdenInformacion4, ConsultarHasar<kOrdenInformacion4, hasar::kCapacidadMemoria>},
+    {kOrdenInformacion5, ConsultarHasar<kOrdenInformacion5, hasar::kContadores>},
+    {kOrdenCierreX, CierreXHasar},
+    {kOrdenCierreZ, CierreZHasar},
+    {kOrdenInformeFechas, InformeFechasHasar},
+    {kOrdenInformeCierres, InformeCierresHasar},
+    {kOrdenComandoK, ComandoK},
+    {kOrdenAvanzarPapel, AvanzarPapel},
+    {kOrdenFijarReloj, FijarReloj},
+    {kOrdenMostrarReloj, ConsultarHasar<kOrdenMostrarReloj, hasar::kLeerReloj>},
+    {kOrdenComandoLlave, ComandoLlave},
+    {kOrdenComandoBarra, ComandoLlave},
+    {kOrdenAbrirComprobante, AbrirComprobanteHasar},
+    {kOrdenTextoFiscal, LineaTexto},
+    {kOrdenItem, ImprimirItemHasar},
+    {kOrdenSubtotal, ImprimirSubtotalHasar},
+    {kOrdenImpuesto, ImprimirPercepcionHasar},
+    {kOrdenAjuste, ImprimirAjusteHasar},
+    {kOrdenPago, ImprimirPagoHasar},
+    {kOrdenCancelar, CancelarComprobanteHasar},
+    {kOrdenCerrarComprobante, CerrarComprobanteHasar},
+    {kOrdenAbrirNoFiscal, AbrirNoFiscal},
+    {kOrdenTextoNoFiscal, LineaNoFiscal},
+    {kOrdenCerrarNoFiscal, CerrarNoFiscal},
+    {kOrdenLeerReloj, LeerReloj},
+    {kOrdenGrabarTitulo, GrabarTitulo},
 };
 
 }  // namespace

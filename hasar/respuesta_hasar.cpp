@@ -8,6 +8,7 @@
 #include "common/estado.h"
 #include "common/lista_respuesta.h"
 #include "common/lp_fiscal.h"
+#include "common/ordenes.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -51,14 +52,14 @@ constexpr std::string_view kCierre[] = {
 constexpr std::string_view kReloj[] = {"Fecha impresora", "Hora  impresora"};
 
 constexpr Rotulos kRotulos[] = {
-    {201, "Estado", kEstado},
-    {202, "Configuracion", kConfiguracion},
-    {203, "Inicializacion", kInicializacion},
-    {204, "Capacidad memoria fiscal", kCapacidad},
-    {205, "Memoria RAM", kMemoria},
-    {206, "Resultado del cierre X", kCierre},
-    {207, "Resultado del cierre Z", kCierre},
-    {213, "Reloj interno de la impresora", kReloj},
+    {kOrdenInformacion1, "Estado", kEstado},
+    {kOrdenInformacion2, "Configuracion", kConfiguracion},
+    {kOrdenInformacion3, "Inicializacion", kInicializacion},
+    {kOrdenInformacion4, "Capacidad memoria fiscal", kCapacidad},
+    {kOrdenInformacion5, "Memoria RAM", kMemoria},
+    {kOrdenCierreX, "Resultado del cierre X", kCierre},
+    {kOrdenCierreZ, "Resultado del cierre Z", kCierre},
+    {kOrdenMostrarReloj, "Reloj interno de la impresora", kReloj},
 };
 
 const Rotulos* BuscarRotulos(int16_t orden) {
@@ -78,10 +79,10 @@ void MostrarRespuestaHasar(int16_t orden) {
   for (std::string_view e : r->etiquetas) en.EtiquetasRespuesta[n++] = e;
   for (; n < en.EtiquetasRespuesta.size(); ++n) en.EtiquetasRespuesta[n] = "";
   auto& campos = en.CamposRespuesta;
-  if (orden == 203) {
+  if (orden == kOrdenInformacion3) {
     FechaLegible(campos[3]);
     FechaLegible(campos[6]);
-  } else if (orden == 213) {
+  } else if (orden == kOrdenMostrarReloj) {
     FechaLegible(campos[0]);
     HoraLegible(campos[1]);
   }

@@ -5,6 +5,7 @@
 
 #include "common/estado.h"
 #include "common/formatos.h"
+#include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
 
 namespace fiscal {
@@ -17,7 +18,7 @@ void EnviarHasar(uint8_t codigo, std::initializer_list<std::string_view> campos,
 }
 
 void GrabarTituloHasar(int linea, std::string_view texto, Marcas m) {
-  EnviarHasar(']', {EnteroFijo(linea, 2), EsBlanco(texto) ? kSinValor : texto}, m);
+  EnviarHasar(hasar::kTitulo, {EnteroFijo(linea, 2), EsBlanco(texto) ? kSinValor : texto}, m);
 }
 
 void GrabarPieHasar(const Argumentos& a, int ancho, bool borrar) {

@@ -7,6 +7,7 @@
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "common/ordenes.h"
 #include "common/texto.h"
 
 namespace fiscal {
@@ -45,9 +46,11 @@ constexpr uint16_t kCampoInvalido = 0x0010, kFiscalizada = 0x0600, kJornadaAbier
 constexpr std::string_view kCierreZ = "Debe realizar el cierre Z|";
 
 // Orders that cannot run while the day awaits its Z closing.
-bool CierreEsError(int16_t orden) { return orden == 216 || orden == 225; }
+bool CierreEsError(int16_t orden) {
+  return orden == kOrdenAbrirComprobante || orden == kOrdenAbrirNoFiscal;
+}
 // Orders whose warnings are shown (the daily closings).
-bool MuestraAvisos(int16_t orden) { return orden == 206 || orden == 207; }
+bool MuestraAvisos(int16_t orden) { return orden == kOrdenCierreX || orden == kOrdenCierreZ; }
 
 }  // namespace
 
