@@ -42,7 +42,7 @@ struct TiemposPuerto {
 class CanalSerie {
  public:
   virtual ~CanalSerie() = default;
-  // Opens the device named like "COM2:", exclusively.
+  // Opens the system's device (DispositivoDelPuerto), exclusively.
   virtual uint32_t Abrir(std::string_view dispositivo) = 0;
   virtual uint32_t DimensionarColas(uint32_t entrada, uint32_t salida) = 0;
   virtual uint32_t LeerTiempos(TiemposPuerto& tiempos) = 0;
@@ -134,6 +134,11 @@ std::unique_ptr<CanalSerie> CrearCanalDelSistema();
 // The default profile file: drvfiscal/fiscal.ini in the user's
 // configuration folder.
 std::string RutaPerfilPorDefecto();
+// The system's device behind port `puerto`: on Windows its own name
+// ("COM2:"); elsewhere the path that key "COM<n>" of section "Puertos" of
+// the default profile file gives, /dev/ttyS<n-1> when the key is missing,
+// so that a port can point at a USB adapter or a pseudo-terminal.
+std::string DispositivoDelPuerto(int puerto);
 
 // The operator that answers with the default button and writes every
 // box to standard error; for processes without a display.

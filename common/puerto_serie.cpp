@@ -52,7 +52,7 @@ void AbrirPuerto(int puerto, uint32_t cola_entrada, uint32_t cola_salida) {
   CerrarPuerto(puerto);  // a handle left open must not leak
   std::string nombre = NombreDispositivo(puerto);
   std::unique_ptr<CanalSerie> canal = Estado().entorno.crear_canal();
-  uint32_t codigo = canal ? canal->Abrir(nombre) : ENODEV;
+  uint32_t codigo = canal ? canal->Abrir(DispositivoDelPuerto(puerto)) : ENODEV;
   VerificarLlamada("Error al crear el puerto " + nombre, codigo);
   if (LP_Error) return;
   Canal(puerto) = std::move(canal);

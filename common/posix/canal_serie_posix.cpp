@@ -1,12 +1,8 @@
 // The serial device on POSIX systems, over termios. It behaves like a
-// Windows communications port: "COM<n>:" names the device, the open is
-// exclusive, the line is set from a mode text such as "COM2:9600,N,8,1",
-// and reads and writes keep the five Windows time-outs. Every call returns
-// the errno of its failure, 0 on success.
-//
-// The device of "COM<n>:" is the value of key "COM<n>" of section
-// "Puertos" of the default profile file, /dev/ttyS<n-1> when the key is
-// missing; so a port can point at a USB adapter or a pseudo-terminal.
+// Windows communications port: the open is exclusive, the line is set
+// from a mode text such as "COM2:9600,N,8,1", and reads and writes keep
+// the five Windows time-outs. Every call returns the errno of its failure,
+// 0 on success. The port layer names the device (DispositivoDelPuerto).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -22,7 +18,6 @@
 #include <optional>
 #include <string>
 
-#include "common/perfil.h"
 #include "common/plataforma.h"
 #include "common/texto.h"
 
@@ -241,13 +236,7 @@ class CanalSeriePosix final : public CanalSerie {
 
   uint32_t Abrir(std::string_view dispositivo) override {
     Cerrar();
-    std::string_view resto = dispositivo;
-    std::optional<uint32_t> n = TomarDispositivo(resto);
-    if (!n || !Recortado(resto).empty()) return ENOENT;
-    std::string clave = "COM" + std::to_string(*n);
-    std::string ruta(Recortado(LeerPerfil("", "Puertos", clave, "")));
-    if (ruta.empty()) ruta = "/dev/ttyS" + std::to_string(*n - 1);
-
+    const std::string ruta(dispositivo);
     int fd = ::open(ruta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return static_cast<uint32_t>(errno);
     if (!isatty(fd)) {
@@ -261,8 +250,10 @@ class CanalSeriePosix final : public CanalSerie {
       return codigo;
     }
     ioctl(fd, TIOCEXCL);
-    // A freshly opened port starts with empty queues.
-    tcflush(fd, TCIOFLUSH);
+    // A freshly opened port drops what the printer sent before; what this
+    // driver wrote (the last acknowledgement before the previous call
+    // closed the port) may still be on its way and must not be lost.
+    tcflush(fd, TCIFLUSH);
     fd_ = fd;
     // Until the caller sets them: reads return at once with what came,
     // writes wait until done.

@@ -1,11 +1,14 @@
-// The clock, the operator and the default profile file on POSIX systems.
+// The clock, the operator, the default profile file and the devices of
+// the ports on POSIX systems.
 #include <time.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "common/perfil.h"
 #include "common/plataforma.h"
 #include "common/posix/operador_fltk.h"
+#include "common/texto.h"
 
 namespace fiscal {
 
@@ -50,6 +53,13 @@ std::string RutaPerfilPorDefecto() {
     base = ".";
   }
   return base + "/drvfiscal/fiscal.ini";
+}
+
+std::string DispositivoDelPuerto(int puerto) {
+  const std::string clave = "COM" + std::to_string(puerto);
+  std::string ruta(Recortado(LeerPerfil("", "Puertos", clave, "")));
+  if (ruta.empty()) ruta = "/dev/ttyS" + std::to_string(puerto - 1);
+  return ruta;
 }
 
 }  // namespace fiscal

@@ -1,4 +1,5 @@
-// The clock, the operator and the default profile file on Windows.
+// The clock, the operator, the default profile file and the devices of
+// the ports on Windows.
 #include <windows.h>
 
 #include <string>
@@ -49,5 +50,7 @@ std::string RutaPerfilPorDefecto() {
   if (base.back() == '\\' || base.back() == '/') base.pop_back();
   return base + "\\drvfiscal\\fiscal.ini";
 }
+
+std::string DispositivoDelPuerto(int puerto) { return "COM" + std::to_string(puerto) + ":"; }
 
 }  // namespace fiscal

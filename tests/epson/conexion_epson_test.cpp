@@ -50,7 +50,7 @@ TEST_F(ConexionEpson, IdentidadSoloEnElPrimerContacto) {
   EXPECT_EQ((std::vector<std::string>{"* N", "* P", "* N", "* N"}), Ordenes());
   EXPECT_EQ(2, puerto.aperturas);
   EXPECT_FALSE(puerto.abierto);
-  EXPECT_EQ("COM2:", puerto.dispositivo);
+  EXPECT_EQ("/dev/ttyS1", puerto.dispositivo);  // port 2 with no mapping
   EXPECT_EQ((std::vector<std::string>{"COM2:9600,N,8,1", "COM2:9600,N,8,1"}), puerto.modos);
   EXPECT_EQ(std::string("EPS0012345     "), std::string(LP_SerieImpresora, 15));
   EXPECT_EQ(457, LP_UltimoComprobante);
@@ -146,7 +146,7 @@ TEST_F(ConexionEpson, ElEditorInsisteHastaQueSeGraba) {
   EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
   EXPECT_EQ(3, operador.ediciones);
   EXPECT_EQ(3u, operador.Con("AVISO").size());
-  EXPECT_EQ("COM5:", puerto.dispositivo);
+  EXPECT_EQ("/dev/ttyS4", puerto.dispositivo);
   EXPECT_EQ("11/12/26 10:30:15", std::string(fiscal::LeerFijo(LP_ParametrosLeidos)));
 }
 

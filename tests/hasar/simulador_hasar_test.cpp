@@ -31,6 +31,22 @@ TEST_F(SimuladorHasar, EstadoConConsultaDeIdentidad) {
   EXPECT_EQ("*s**", sim->Codigos());
 }
 
+// Each call closes the port right after acknowledging the last answer; the
+// next call opens it again at once and must not drop that acknowledgement,
+// or the printer never answers its command.
+TEST_F(SimuladorHasar, LlamadasSeguidasNoPierdenElUltimoAcuse) {
+  LP_IMPRIMIR(200);
+  ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    for (int llamada = 0; llamada < 2; ++llamada) {
+      LP_IMPRIMIR(200);
+      ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
+      ASSERT_EQ("|INTENTO=1 ACK", fiscal::ElEnlace().DetalleReintentos);
+    }
+  }
+}
+
 // Faults of the line the exchange recovers from, each on a fresh call.
 TEST_F(SimuladorHasar, FallasDeLaLineaQueSeSuperan) {
   fiscal::Estado().SerieLeida = "SIM0000001";
