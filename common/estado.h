@@ -1,7 +1,13 @@
 // The process-wide state of one driver library, in one place. Everything
 // here lives as long as the library is loaded; the exported variables of
 // lp_fiscal.h are the other half of that state (they must be plain
-// globals so that hosts can bind them by name).
+// globals so that hosts can bind them by name). Three things live apart,
+// each where its only user is: the profile layer's memory of the files it
+// appended to (common/perfil.cpp: it belongs to the files, not to a
+// driver, and is dropped whenever a file changed under it), the system's
+// clock and operator objects (common/posix, common/win32: one per
+// process, handed in through Entorno so tests replace them), and the
+// toolkit windows' own widgets.
 #pragma once
 
 #include <array>

@@ -6,7 +6,8 @@
 #   - the procedures point into code, the variables into data, and the
 #     import library marks the variables DATA (no call thunk);
 #   - the DLL imports nothing but KERNEL32, msvcrt and USER32;
-#   - a C host compiled against lp_fiscal.h links with the import library.
+#   - a C host compiled against lp_fiscal.h links with the import library;
+#   - the DLL carries a version resource with the project's version.
 #
 #   tools/ci/verificar_dll.sh [BUILD_DIR] [PREFIX]
 # BUILD_DIR defaults to build-win, PREFIX to i686-w64-mingw32.
@@ -103,8 +104,13 @@ for biblioteca in drvepson drvhasar; do
     grep -q " I __imp_${guion}$v\$" "$trabajo/implib" || falla "$v no se puede importar"
   done
 
+  # The version resource names the project's version.
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+  strings -el "$dll" | grep -qx "$version" ||
+    falla "$biblioteca.dll no lleva el recurso de version $version"
+
   # A C host binds every name through the import library.
-  "$prefijo-gcc" -std=c99 -pedantic -Wall -Wextra -Werror -I"$raiz/common" \
+  "$prefijo-gcc" -std=c99 -pedantic -Wall -Wextra -Werror -I"$dir/common" \
     "$raiz/tests/exportaciones/host_en_c.c" "$implib" -o "$dir/host_c_$biblioteca.exe" ||
     falla "un host en C no enlaza con lib$biblioteca.dll.a"
 
