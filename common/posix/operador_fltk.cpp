@@ -141,6 +141,9 @@ class OperadorFltkX final : public OperadorConVentanas {
   ResultadoDialogo EditarParametros(EdicionParametros& edicion) override {
     return fltk::EditarParametros(edicion);
   }
+  ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) override {
+    return fltk::EditarTitulos(edicion);
+  }
 };
 
 Operador* Elegir() {

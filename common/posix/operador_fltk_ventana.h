@@ -29,10 +29,13 @@ constexpr int kLetra = 12;  // pixels; the 8-point Arial of the Win32 dialogs
 
 namespace fiscal {
 class EdicionParametros;
+class EdicionTitulos;
 enum class ResultadoDialogo;
 namespace fltk {
 // The parameter editor window; returns when it is closed.
 ResultadoDialogo EditarParametros(EdicionParametros& edicion);
+// The title editor; see Operador::EditarTitulos.
+ResultadoDialogo EditarTitulos(EdicionTitulos& edicion);
 
 }  // namespace fltk
 }  // namespace fiscal
