@@ -1,84 +1,19 @@
-// The parameter editor's window as data: every control in tab order, its
-// label (Windows-1252 bytes, as shown), kind, range and place. The FLTK and
-// the Win32 renderers both build the window from these rows and read and
-// write the working copy through LeerCampo/PonerCampo, so the two cannot
-// show different dialogs.
+// The parameter editor's window as data: every control in tab order (see
+// resources/controles.h), and LeerCampo/PonerCampo, through which the FLTK
+// and the Win32 renderers read and write the working copy.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "resources/controles.h"
 
 namespace fiscal::editor {
 
-enum class Clase {
-  Grupo,     // framed box with a caption; holds the rows drawn inside it
-  Etiqueta,  // plain label of the next control
-  Giro,      // spin box: whole number within [minimo, maximo], step paso
-  Lista,     // drop-down choice among `opciones`
-  Marca,     // check box: `valor` when checked, `valor_no` when not
-  Opcion,    // radio button: the field takes `valor` when chosen
-  Muestra,   // display field: shown, never edited
-  Boton,     // push button with a tip
-};
-
-// What a control shows or edits.
-// clang-format off
-enum class Campo {
-  Ninguno,
-  ImpresoraPuerto, ImpresoraConfig, MostrarComandos, ErrorMostrar, GenerarLog,
-  NumeroImpresora, PermitirAcentos, TipoIva, TipoComprobante,
-  OSocEmitir, OSocDomicilio, OSocDocumento, OSocFirma, OSocAclaracion, OSocTelefono,
-  ArchivoParametros, Grabacion,
-  TarjFirma, TarjAclaracion, TarjTelefono,
-  PapelContinuo, PapelPreimpreso,
-  LonObsFac, LonLinFac, LonPagFac, LonLinNoF, LonLinPag, LonLinCot,
-  EmiteFAC, EmiteCRE, EmiteRTO, EmitePAG, EmiteCOT,
-  CanDecimales, PreDecimales, CanMaxima, PreMaximo,
-  TextoImpresora, Grabar, Salir,
-};
-// clang-format on
-
-// Pixels, from the window's top left corner.
-struct Caja {
-  int x, y, w, h;
-};
-
-struct Control {
-  Clase clase;
-  Campo campo;
-  const char* etiqueta;  // Windows-1252
-  Caja caja;
-  int minimo = 0, maximo = 0, paso = 0;        // Giro
-  int digitos = 0;                             // Giro and Muestra: characters the field holds
-  const char* valor = nullptr;                 // Marca (checked), Opcion
-  const char* valor_no = nullptr;              // Marca (unchecked)
-  std::span<const char* const> opciones = {};  // Lista
-  const char* ayuda = nullptr;                 // Boton: the tip
-};
-
-struct Dialogo {
-  std::string_view marca;  // the driver it belongs to (DescripcionDriver::marca)
-  int ancho, alto;
-  std::span<const Control> controles;  // in tab order
-};
-
-// The font of the whole window and its size in points.
-inline constexpr const char* kFuente = "Arial";
-inline constexpr int kPuntos = 8;
-
 namespace filas {
-
-using C = Control;
-using K = Clase;
-using F = Campo;
-
-constexpr int kAlto = 22;  // one row of a check box or radio button
 
 inline constexpr const char* kConfigEpson[] = {"2400,N,8,1",  "4800,N,8,1",  "9600,N,8,1",
                                                "19200,N,8,1", "38400,N,8,1", "57600,N,8,1",
@@ -86,34 +21,6 @@ inline constexpr const char* kConfigEpson[] = {"2400,N,8,1",  "4800,N,8,1",  "96
 inline constexpr const char* kConfigHasar[] = {"2400,N,8,1",   "4800,N,8,1",  "9600,N,8,1",
                                                "19200,N,8,1",  "38400,N,8,1", "57600,N,8,1",
                                                "115200,N,8,1", "1200,N,7,1"};
-
-constexpr C Marca(F campo, const char* etiqueta, int x, int y, int w = 230) {
-  return {K::Marca, campo, etiqueta, {x, y, w, kAlto}, 0, 0, 0, 0, "1", "0"};
-}
-constexpr C MarcaSN(F campo, const char* etiqueta, int x, int y, int w = 230) {
-  return {K::Marca, campo, etiqueta, {x, y, w, kAlto}, 0, 0, 0, 0, "S", "N"};
-}
-constexpr C Opcion(F campo, const char* etiqueta, const char* valor, int x, int y) {
-  return {K::Opcion, campo, etiqueta, {x, y, 200, kAlto}, 0, 0, 0, 0, valor};
-}
-constexpr C Etiqueta(const char* etiqueta, int x, int y, int w) {
-  return {K::Etiqueta, F::Ninguno, etiqueta, {x, y, w, kAlto}};
-}
-constexpr C Grupo(const char* etiqueta, int x, int y, int w, int h) {
-  return {K::Grupo, F::Ninguno, etiqueta, {x, y, w, h}};
-}
-constexpr C Giro(F campo, int x, int y, int w, int minimo, int maximo, int paso, int digitos) {
-  return {K::Giro, campo, "", {x, y, w, 24}, minimo, maximo, paso, digitos};
-}
-constexpr C Muestra(F campo, int x, int y, int w, int digitos) {
-  return {K::Muestra, campo, "", {x, y, w, 24}, 0, 0, 0, digitos};
-}
-constexpr C Lista(F campo, int x, int y, int w, std::span<const char* const> opciones) {
-  return {K::Lista, campo, "", {x, y, w, 24}, 0, 0, 0, 0, nullptr, nullptr, opciones};
-}
-constexpr C Boton(F campo, const char* etiqueta, const char* ayuda, int x, int y) {
-  return {K::Boton, campo, etiqueta, {x, y, 90, 28}, 0, 0, 0, 0, nullptr, nullptr, {}, ayuda};
-}
 
 // Three columns (A, B, C) and a band at the bottom. Rows shared by both
 // drivers are written once; the few that differ come in two versions.
@@ -209,25 +116,6 @@ constexpr C kCierre[] = {
     Boton(F::Salir, "Salir", "Salir sin grabar", 710, kPie + 32),
 };
 
-// Joins rows and single controls into one array, in the order given.
-template <size_t N>
-struct Tabla {
-  C filas[N];
-  size_t n = 0;
-  constexpr void Agregar(const C& c) { filas[n++] = c; }
-  template <size_t M>
-  constexpr void Agregar(const C (&cs)[M]) {
-    for (const C& c : cs) Agregar(c);
-  }
-};
-
-template <size_t N, typename... Partes>
-constexpr Tabla<N> Unir(const Partes&... partes) {
-  Tabla<N> t{};
-  (t.Agregar(partes), ...);
-  return t;
-}
-
 constexpr int kControlesEpson = 66;
 constexpr int kControlesHasar = 65;
 
@@ -260,12 +148,7 @@ inline constexpr Dialogo kDialogos[] = {
 };
 
 // The dialog of the driver whose brand is `marca`.
-constexpr const Dialogo& DialogoDe(std::string_view marca) {
-  for (const Dialogo& d : kDialogos) {
-    if (d.marca == marca) return d;
-  }
-  return kDialogos[0];
-}
+constexpr const Dialogo& DialogoDe(std::string_view marca) { return DeLaMarca(kDialogos, marca); }
 
 // The value a control shows, as text (Windows-1252).
 inline std::string LeerCampo(const ValoresParametros& v, Campo c) {
@@ -356,12 +239,6 @@ inline void PonerCampo(ValoresParametros& v, Campo c, std::string_view t) {
     case Campo::PreMaximo: v.LP_PreMaximo = static_cast<int32_t>(e); break;
     default: break;
   }
-}
-
-// A spin box's text as a number within its range.
-inline int Acotado(const Control& c, std::string_view t) {
-  const int64_t e = LeerEntero(t);
-  return static_cast<int>(e < c.minimo ? c.minimo : e > c.maximo ? c.maximo : e);
 }
 
 }  // namespace fiscal::editor

@@ -13,6 +13,7 @@
 #include "common/driver.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "resources/editor_titulos.h"
 #include "tests/soporte/simulador_fixture.h"
 
 namespace {
@@ -62,6 +63,60 @@ TEST(DesarmarTitulo, AtributosYCaracteres) {
     EXPECT_EQ(c.marcas, Marcas(l)) << c.nombre;
     EXPECT_EQ(c.valor, l.Valor.Valor()) << c.nombre;
   }
+}
+
+// The two windows both toolkits draw: the line window's controls edit
+// their own field of the row and no other, and the list's headings stand
+// over their columns.
+TEST(TablaTitulos, VentanasYColumnas) {
+  using fiscal::editor::Campo;
+  using fiscal::editor::Clase;
+  const auto& linea = fiscal::editor::VentanaLinea(fiscal::kDriver.marca);
+  EXPECT_STREQ(kEpson ? "Modificar linea ..." : "Modificar linea", linea.titulo);
+  int editan = 0;
+  for (const auto& c : linea.controles) {
+    if (c.clase != Clase::Marca && c.clase != Clase::Texto) continue;
+    ++editan;
+    const std::string valor = c.clase == Clase::Marca ? c.valor : "OTRO";
+    LineaTitulo l;
+    fiscal::editor::PonerCampo(l, c.campo, valor);
+    EXPECT_EQ(valor, fiscal::editor::LeerCampo(l, c.campo)) << c.etiqueta;
+    const LineaTitulo limpia;
+    for (const auto& otro : linea.controles) {
+      if (otro.campo == c.campo) continue;
+      EXPECT_EQ(fiscal::editor::LeerCampo(limpia, otro.campo),
+                fiscal::editor::LeerCampo(l, otro.campo))
+          << c.etiqueta << " moved " << otro.etiqueta;
+    }
+  }
+  EXPECT_EQ(5, editan);
+
+  const auto& lista = fiscal::editor::VentanaTitulos(fiscal::kDriver.marca);
+  EXPECT_STREQ("Edicion de titulos de comprobantes", lista.titulo);
+  std::vector<std::string> etiquetas;
+  for (const auto& c : lista.controles)
+    if (c.clase != Clase::Tabla) etiquetas.push_back(c.etiqueta);
+  std::vector<std::string> esperadas = {"...", "Editar", "Salir"};
+  if (kEpson)
+    esperadas.push_back(
+        "(*) En facturas no utilizar estos titulos si define las zonas por el sistema");
+  EXPECT_EQ(esperadas, etiquetas);
+
+  LineaTitulo l;
+  l.Alt = 'x';
+  l.Descripcion = "*Otros datos";
+  l.Valor = std::string(45, 'V') + "\t";
+  l.Nro = 7;
+  const std::string fila = fiscal::editor::Renglon(l);
+  const std::string titulos = fiscal::editor::RenglonTitulos();
+  const std::string grupos = fiscal::editor::RenglonGrupos();
+  EXPECT_EQ(0u, grupos.find("Estilo"));
+  EXPECT_EQ(titulos.find("Descripcion"), grupos.find("Linea"));
+  EXPECT_EQ(titulos.find("Alt"), fila.find('x'));
+  EXPECT_EQ(titulos.find("Descripcion"), fila.find("*Otros datos"));
+  EXPECT_EQ(titulos.find("Valor"), fila.find(std::string(40, 'V')));
+  EXPECT_EQ(std::string::npos, fila.find(std::string(41, 'V')));  // the first 40 only
+  EXPECT_EQ(titulos.find("Nro"), fila.find("07"));
 }
 
 class EdicionTitulos : public prueba::PruebaConSimulador {
