@@ -58,7 +58,7 @@ struct Control {
   const char* etiqueta;  // Windows-1252
   Caja caja;
   int minimo = 0, maximo = 0, paso = 0;        // Giro
-  int digitos = 0;                             // Giro, Muestra, Texto: characters it holds
+  int digitos = 0;                             // Giro, Muestra, Texto, Lista: characters it holds
   const char* valor = nullptr;                 // Marca (checked), Opcion
   const char* valor_no = nullptr;              // Marca (unchecked)
   std::span<const char* const> opciones = {};  // Lista
@@ -130,8 +130,9 @@ constexpr C Muestra(F campo, int x, int y, int w, int digitos) {
 constexpr C Texto(F campo, int x, int y, int w, int digitos) {
   return {K::Texto, campo, "", {x, y, w, 24}, 0, 0, 0, digitos};
 }
-constexpr C Lista(F campo, int x, int y, int w, std::span<const char* const> opciones) {
-  return {K::Lista, campo, "", {x, y, w, 24}, 0, 0, 0, 0, nullptr, nullptr, opciones};
+constexpr C Lista(F campo, int x, int y, int w, std::span<const char* const> opciones,
+                  int digitos = 0) {
+  return {K::Lista, campo, "", {x, y, w, 24}, 0, 0, 0, digitos, nullptr, nullptr, opciones};
 }
 constexpr C Boton(F campo, const char* etiqueta, const char* ayuda, int x, int y) {
   return {K::Boton, campo, etiqueta, {x, y, 90, 28}, 0, 0, 0, 0, nullptr, nullptr, {}, ayuda};

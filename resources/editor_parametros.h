@@ -22,6 +22,8 @@ inline constexpr const char* kConfigHasar[] = {"2400,N,8,1",   "4800,N,8,1",  "9
                                                "19200,N,8,1",  "38400,N,8,1", "57600,N,8,1",
                                                "115200,N,8,1", "1200,N,7,1"};
 
+constexpr int kAnchoConfig = decltype(Parametros::LP_ImpresoraConfig)::kAncho;
+
 // Three columns (A, B, C) and a band at the bottom. Rows shared by both
 // drivers are written once; the few that differ come in two versions.
 constexpr int kA = 10, kB = 300, kC = 560;
@@ -120,8 +122,8 @@ constexpr int kControlesEpson = 66;
 constexpr int kControlesHasar = 65;
 
 inline constexpr Tabla<kControlesEpson> kEpson = Unir<kControlesEpson>(
-    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigEpson), kMostrar,
-    Marca(F::GenerarLog, kGenerarLog, kA, 132), Etiqueta("N\xFAmero:", kA, 156, 60),
+    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigEpson, kAnchoConfig),
+    kMostrar, Marca(F::GenerarLog, kGenerarLog, kA, 132), Etiqueta("N\xFAmero:", kA, 156, 60),
     Muestra(F::NumeroImpresora, kA + 65, 156, 30, 1), kAcentos, kIva, kImpresora, kTipoComprobante,
     kObrasSociales, kArchivo, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
     kMaximos, kCierre);
@@ -129,8 +131,8 @@ inline constexpr Tabla<kControlesEpson> kEpson = Unir<kControlesEpson>(
 // Hasar: the printer number and the trace-log box move into "Impresora",
 // after the VAT option; there is no file-name field.
 inline constexpr Tabla<kControlesHasar> kHasar = Unir<kControlesHasar>(
-    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigHasar), kMostrar,
-    kAcentos, kIva, kImpresora, Etiqueta("Numero:", kB + 10, 28, 60),
+    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigHasar, kAnchoConfig),
+    kMostrar, kAcentos, kIva, kImpresora, Etiqueta("Numero:", kB + 10, 28, 60),
     Muestra(F::NumeroImpresora, kB + 75, 28, 30, 1), Marca(F::GenerarLog, kGenerarLog, kB + 10, 52),
     kTipoComprobante, kObrasSociales, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
     kMaximos, kCierre);
@@ -238,6 +240,30 @@ inline void PonerCampo(ValoresParametros& v, Campo c, std::string_view t) {
     case Campo::CanMaxima: v.LP_CanMaxima = static_cast<int32_t>(e); break;
     case Campo::PreMaximo: v.LP_PreMaximo = static_cast<int32_t>(e); break;
     default: break;
+  }
+}
+
+// The value a control of the editor's window shows: the working copy's,
+// or the printer data text.
+inline std::string LeerCampo(const EdicionParametros& e, Campo c) {
+  return c == Campo::TextoImpresora ? e.TextoImpresora() : LeerCampo(e.copia, c);
+}
+
+// The editor's answer to a button or a radio button, the same in both
+// toolkits: `f` is the window's form (TomarValores, MostrarValores) and
+// `cerrar(grabado)` closes the window.
+template <typename Formulario, typename Cerrar>
+void Elegido(EdicionParametros& e, Formulario& f, const Control& c, Cerrar&& cerrar) {
+  if (c.campo == Campo::TipoComprobante) {
+    f.TomarValores();
+    e.CambiarTipoComprobante(c.valor);
+    f.MostrarValores();
+  } else if (c.campo == Campo::Grabar) {
+    f.TomarValores();
+    e.Grabar();
+    cerrar(true);
+  } else if (c.campo == Campo::Salir) {
+    cerrar(false);
   }
 }
 

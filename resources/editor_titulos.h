@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "common/edicion_titulos.h"
-#include "common/formatos.h"
 #include "resources/controles.h"
 
 namespace fiscal::editor {
@@ -99,7 +98,10 @@ inline std::string Celda(const LineaTitulo& l, size_t i) {
     case 3: t = l.Sub; break;
     case 4: t = l.Descripcion.Completo(); break;
     case 5: t = l.Valor.Valor(); break;
-    default: t = EnteroFijo(l.Nro, 2); break;
+    default:
+      t = std::to_string(l.Nro);
+      if (t.size() < kColumnas[i].caracteres) t.insert(0, kColumnas[i].caracteres - t.size(), '0');
+      break;
   }
   t.resize(kColumnas[i].caracteres, ' ');
   for (char& c : t)
@@ -136,6 +138,13 @@ inline std::string RenglonGrupos() {
 }
 inline std::string RenglonTitulos() {
   return EnColumnas([](size_t i) { return std::string(kColumnas[i].titulo); });
+}
+
+// The value a control of the list window shows: the headings over the
+// list (two lines), the message line.
+inline std::string LeerCampo(const EdicionTitulos& e, Campo c) {
+  if (c == Campo::Titulos) return RenglonGrupos() + "|" + RenglonTitulos();
+  return c == Campo::Mensaje ? e.mensaje : std::string();
 }
 
 // The value a control of the line window shows.

@@ -13,15 +13,10 @@
 namespace fiscal::fltk {
 
 ResultadoDialogo EditarParametros(EdicionParametros& edicion) {
-  using editor::Campo;
   const editor::Dialogo& dialogo = editor::DialogoDe(kDriver.marca);
   Formulario formulario(
-      dialogo,
-      [&](Campo c) {
-        return c == Campo::TextoImpresora ? edicion.TextoImpresora()
-                                          : editor::LeerCampo(edicion.copia, c);
-      },
-      [&](Campo c, std::string_view t) { editor::PonerCampo(edicion.copia, c, t); });
+      dialogo, [&](editor::Campo c) { return editor::LeerCampo(edicion, c); },
+      [&](editor::Campo c, std::string_view t) { editor::PonerCampo(edicion.copia, c, t); });
   VentanaFormulario ventana(dialogo, edicion.Titulo(), formulario);
   formulario.Crear();
   ventana.end();
@@ -29,18 +24,10 @@ ResultadoDialogo EditarParametros(EdicionParametros& edicion) {
 
   bool grabado = false;
   formulario.al_elegir = [&](const editor::Control& c) {
-    if (c.campo == Campo::TipoComprobante) {
-      formulario.TomarValores();
-      edicion.CambiarTipoComprobante(c.valor);
-      formulario.MostrarValores();
-    } else if (c.campo == Campo::Grabar) {
-      formulario.TomarValores();
-      edicion.Grabar();
-      grabado = true;
+    editor::Elegido(edicion, formulario, c, [&](bool g) {
+      grabado = g;
       ventana.hide();
-    } else if (c.campo == Campo::Salir) {
-      ventana.hide();
-    }
+    });
   };
   EsperarCierre(ventana);
   return grabado ? ResultadoDialogo::Grabado : ResultadoDialogo::Cerrado;

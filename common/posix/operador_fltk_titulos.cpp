@@ -50,13 +50,7 @@ std::string Fila(const LineaTitulo& l) { return Cp1252AUtf8(editor::Renglon(l));
 ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) {
   if (!edicion.Abrir()) return ResultadoDialogo::Cerrado;
   const editor::Dialogo& dialogo = editor::VentanaTitulos(kDriver.marca);
-  Formulario formulario(dialogo,
-                        [&](Campo c) {
-                          if (c == Campo::Titulos)
-                            return editor::RenglonGrupos() + "|" + editor::RenglonTitulos();
-                          return c == Campo::Mensaje ? edicion.mensaje : std::string();
-                        },
-                        {});
+  Formulario formulario(dialogo, [&](Campo c) { return editor::LeerCampo(edicion, c); }, {});
   VentanaFormulario ventana(dialogo, dialogo.titulo, formulario);
   formulario.Crear();
   ventana.end();
