@@ -1,6 +1,7 @@
 // The parameter editor's window as data: every control in tab order (see
-// resources/controles.h), and LeerCampo/PonerCampo, through which the FLTK
-// and the Win32 renderers read and write the working copy.
+// resources/controles.h); LeerCampo/PonerCampo, through which the FLTK and
+// the Win32 renderers read and write the working copy; and what the editor
+// does when the operator chooses (Elegido).
 #pragma once
 
 #include <string>

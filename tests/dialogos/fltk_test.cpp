@@ -512,9 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The title editor against a simulated printer, from the keyboard: the
-// list is read into the window, Down moves to line 5, Enter opens it, and
-// "Grabar" writes the new text with double width; both windows are gone
-// when the call returns.
+// list is read into the window, Down moves to line 5, Enter opens it;
+// "Salir" there writes nothing, "Grabar" the next time writes the new text
+// with double width; both windows are gone when the call returns.
 class EditorTitulosFltk : public DialogosFltk {
  protected:
   void SetUp() override {
@@ -534,9 +534,10 @@ class EditorTitulosFltk : public DialogosFltk {
 
 TEST_F(EditorTitulosFltk, SeLeeYSeGrabaUnaLineaDesdeElTeclado) {
   Window lista_x = 0, linea_x = 0;
-  int filas = 0, elegida = 0;
+  int filas = 0, elegida = 0, lineas_abiertas = 0;
   bool foco_en_la_lista = false, leyendo_visible = true;
-  std::string titulo_linea, valor_leido, fila_grabada;
+  std::string titulo_linea, valor_leido, fila_cancelada, fila_grabada;
+  size_t escritos_al_cancelar = 1;
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
     if (std::string(w.label()) == "Edicion de titulos de comprobantes") {
       lista_x = fl_xid(&w);
@@ -551,7 +552,13 @@ TEST_F(EditorTitulosFltk, SeLeeYSeGrabaUnaLineaDesdeElTeclado) {
       Capturar(std::string("titulos_") + (kEpson ? "epson" : "hasar") + ".png");
       for (int i = 0; i < 4; ++i) Tecla(w, XK_Down);
       elegida = lista->value();
-      Tecla(w, XK_Return);  // the line window opens and is answered below
+      const std::string antes = lista->text(5);
+      // The line window opens and is answered below: first left with
+      // "Salir" after a change, then saved.
+      Tecla(w, XK_Return);
+      fila_cancelada = lista->text(5) == antes ? "igual" : lista->text(5);
+      escritos_al_cancelar = sim->Codigos().find(']') == std::string::npos ? 0 : 1;
+      Tecla(w, XK_Return);
       fila_grabada = lista->text(5);
       Pulsar(w, "Salir");
     } else {
@@ -562,8 +569,9 @@ TEST_F(EditorTitulosFltk, SeLeeYSeGrabaUnaLineaDesdeElTeclado) {
         valor_leido = e->value();
         e->value("NUEVO");
       }
-      Capturar(std::string("linea_") + (kEpson ? "epson" : "hasar") + ".png");
       Pulsar(w, " Doble ancho");
+      if (++lineas_abiertas == 1) return Pulsar(w, "Salir");
+      Capturar(std::string("linea_") + (kEpson ? "epson" : "hasar") + ".png");
       Pulsar(w, "Grabar");
     }
   });
@@ -574,7 +582,10 @@ TEST_F(EditorTitulosFltk, SeLeeYSeGrabaUnaLineaDesdeElTeclado) {
   EXPECT_FALSE(leyendo_visible);
   EXPECT_EQ(5, elegida);
   EXPECT_EQ(kEpson ? "Modificar linea ..." : "Modificar linea", titulo_linea);
-  EXPECT_EQ("", valor_leido);
+  EXPECT_EQ("", valor_leido);  // the second time too: the cancelled change was not kept
+  EXPECT_EQ("igual", fila_cancelada);
+  EXPECT_EQ(0u, escritos_al_cancelar);
+  EXPECT_EQ(2, lineas_abiertas);
   fiscal::LineaTitulo esperada;
   esperada.Anc = 'x';
   esperada.Descripcion = kEpson ? "*Nombre de fantasia " : "Direccion empresa   ";
