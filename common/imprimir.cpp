@@ -6,6 +6,7 @@
 #include "common/conexion.h"
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
+#include "common/edicion_titulos.h"
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
@@ -68,8 +69,6 @@ LP_EXPORTA void LP_LLAMADA LP_EDITARPARAMETROS(void) {
   fiscal::ElOperador().EditarParametros(edicion);
 }
 
-LP_EXPORTA void LP_LLAMADA LP_EDITARTITULOS(void) {
-  fiscal::MostrarError("El editor de titulos no esta disponible en esta version");
-}
+LP_EXPORTA void LP_LLAMADA LP_EDITARTITULOS(void) { fiscal::EditarTitulos(); }
 
 }  // extern "C"

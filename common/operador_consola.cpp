@@ -24,6 +24,7 @@ class OperadorConsola final : public Operador {
   ResultadoDialogo EditarParametros(EdicionParametros&) override {
     return ResultadoDialogo::SinPantalla;
   }
+  ResultadoDialogo EditarTitulos(EdicionTitulos&) override { return ResultadoDialogo::SinPantalla; }
 };
 
 }  // namespace

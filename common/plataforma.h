@@ -74,6 +74,7 @@ struct Mensaje {
 };
 
 class EdicionParametros;
+class EdicionTitulos;
 
 // One row of the printer information window: a label and its value.
 struct FilaRespuesta {
@@ -106,6 +107,11 @@ class Operador {
   virtual Respuesta Mostrar(const Mensaje& mensaje) = 0;
   // The parameter editor on a working copy; see EdicionParametros.
   virtual ResultadoDialogo EditarParametros(EdicionParametros& edicion) = 0;
+  // The title editor: starts the printer connection (EdicionTitulos::Abrir)
+  // and, when it started, shows the window, reads the lines into it and
+  // writes each line the operator changes; returns when it is closed.
+  // SinPantalla, with nothing opened or sent, when no window can be shown.
+  virtual ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) = 0;
   // Whether the operator has pressed ESC since the last poll.
   virtual bool EscapePulsado() { return false; }
   // Forgets keys pressed before now.

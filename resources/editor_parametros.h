@@ -1,84 +1,20 @@
-// The parameter editor's window as data: every control in tab order, its
-// label (Windows-1252 bytes, as shown), kind, range and place. The FLTK and
-// the Win32 renderers both build the window from these rows and read and
-// write the working copy through LeerCampo/PonerCampo, so the two cannot
-// show different dialogs.
+// The parameter editor's window as data: every control in tab order (see
+// resources/controles.h); LeerCampo/PonerCampo, through which the FLTK and
+// the Win32 renderers read and write the working copy; and what the editor
+// does when the operator chooses (Elegido).
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "resources/controles.h"
 
 namespace fiscal::editor {
 
-enum class Clase {
-  Grupo,     // framed box with a caption; holds the rows drawn inside it
-  Etiqueta,  // plain label of the next control
-  Giro,      // spin box: whole number within [minimo, maximo], step paso
-  Lista,     // drop-down choice among `opciones`
-  Marca,     // check box: `valor` when checked, `valor_no` when not
-  Opcion,    // radio button: the field takes `valor` when chosen
-  Muestra,   // display field: shown, never edited
-  Boton,     // push button with a tip
-};
-
-// What a control shows or edits.
-// clang-format off
-enum class Campo {
-  Ninguno,
-  ImpresoraPuerto, ImpresoraConfig, MostrarComandos, ErrorMostrar, GenerarLog,
-  NumeroImpresora, PermitirAcentos, TipoIva, TipoComprobante,
-  OSocEmitir, OSocDomicilio, OSocDocumento, OSocFirma, OSocAclaracion, OSocTelefono,
-  ArchivoParametros, Grabacion,
-  TarjFirma, TarjAclaracion, TarjTelefono,
-  PapelContinuo, PapelPreimpreso,
-  LonObsFac, LonLinFac, LonPagFac, LonLinNoF, LonLinPag, LonLinCot,
-  EmiteFAC, EmiteCRE, EmiteRTO, EmitePAG, EmiteCOT,
-  CanDecimales, PreDecimales, CanMaxima, PreMaximo,
-  TextoImpresora, Grabar, Salir,
-};
-// clang-format on
-
-// Pixels, from the window's top left corner.
-struct Caja {
-  int x, y, w, h;
-};
-
-struct Control {
-  Clase clase;
-  Campo campo;
-  const char* etiqueta;  // Windows-1252
-  Caja caja;
-  int minimo = 0, maximo = 0, paso = 0;        // Giro
-  int digitos = 0;                             // Giro and Muestra: characters the field holds
-  const char* valor = nullptr;                 // Marca (checked), Opcion
-  const char* valor_no = nullptr;              // Marca (unchecked)
-  std::span<const char* const> opciones = {};  // Lista
-  const char* ayuda = nullptr;                 // Boton: the tip
-};
-
-struct Dialogo {
-  std::string_view marca;  // the driver it belongs to (DescripcionDriver::marca)
-  int ancho, alto;
-  std::span<const Control> controles;  // in tab order
-};
-
-// The font of the whole window and its size in points.
-inline constexpr const char* kFuente = "Arial";
-inline constexpr int kPuntos = 8;
-
 namespace filas {
-
-using C = Control;
-using K = Clase;
-using F = Campo;
-
-constexpr int kAlto = 22;  // one row of a check box or radio button
 
 inline constexpr const char* kConfigEpson[] = {"2400,N,8,1",  "4800,N,8,1",  "9600,N,8,1",
                                                "19200,N,8,1", "38400,N,8,1", "57600,N,8,1",
@@ -87,33 +23,7 @@ inline constexpr const char* kConfigHasar[] = {"2400,N,8,1",   "4800,N,8,1",  "9
                                                "19200,N,8,1",  "38400,N,8,1", "57600,N,8,1",
                                                "115200,N,8,1", "1200,N,7,1"};
 
-constexpr C Marca(F campo, const char* etiqueta, int x, int y, int w = 230) {
-  return {K::Marca, campo, etiqueta, {x, y, w, kAlto}, 0, 0, 0, 0, "1", "0"};
-}
-constexpr C MarcaSN(F campo, const char* etiqueta, int x, int y, int w = 230) {
-  return {K::Marca, campo, etiqueta, {x, y, w, kAlto}, 0, 0, 0, 0, "S", "N"};
-}
-constexpr C Opcion(F campo, const char* etiqueta, const char* valor, int x, int y) {
-  return {K::Opcion, campo, etiqueta, {x, y, 200, kAlto}, 0, 0, 0, 0, valor};
-}
-constexpr C Etiqueta(const char* etiqueta, int x, int y, int w) {
-  return {K::Etiqueta, F::Ninguno, etiqueta, {x, y, w, kAlto}};
-}
-constexpr C Grupo(const char* etiqueta, int x, int y, int w, int h) {
-  return {K::Grupo, F::Ninguno, etiqueta, {x, y, w, h}};
-}
-constexpr C Giro(F campo, int x, int y, int w, int minimo, int maximo, int paso, int digitos) {
-  return {K::Giro, campo, "", {x, y, w, 24}, minimo, maximo, paso, digitos};
-}
-constexpr C Muestra(F campo, int x, int y, int w, int digitos) {
-  return {K::Muestra, campo, "", {x, y, w, 24}, 0, 0, 0, digitos};
-}
-constexpr C Lista(F campo, int x, int y, int w, std::span<const char* const> opciones) {
-  return {K::Lista, campo, "", {x, y, w, 24}, 0, 0, 0, 0, nullptr, nullptr, opciones};
-}
-constexpr C Boton(F campo, const char* etiqueta, const char* ayuda, int x, int y) {
-  return {K::Boton, campo, etiqueta, {x, y, 90, 28}, 0, 0, 0, 0, nullptr, nullptr, {}, ayuda};
-}
+constexpr int kAnchoConfig = decltype(Parametros::LP_ImpresoraConfig)::kAncho;
 
 // Three columns (A, B, C) and a band at the bottom. Rows shared by both
 // drivers are written once; the few that differ come in two versions.
@@ -209,31 +119,12 @@ constexpr C kCierre[] = {
     Boton(F::Salir, "Salir", "Salir sin grabar", 710, kPie + 32),
 };
 
-// Joins rows and single controls into one array, in the order given.
-template <size_t N>
-struct Tabla {
-  C filas[N];
-  size_t n = 0;
-  constexpr void Agregar(const C& c) { filas[n++] = c; }
-  template <size_t M>
-  constexpr void Agregar(const C (&cs)[M]) {
-    for (const C& c : cs) Agregar(c);
-  }
-};
-
-template <size_t N, typename... Partes>
-constexpr Tabla<N> Unir(const Partes&... partes) {
-  Tabla<N> t{};
-  (t.Agregar(partes), ...);
-  return t;
-}
-
 constexpr int kControlesEpson = 66;
 constexpr int kControlesHasar = 65;
 
 inline constexpr Tabla<kControlesEpson> kEpson = Unir<kControlesEpson>(
-    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigEpson), kMostrar,
-    Marca(F::GenerarLog, kGenerarLog, kA, 132), Etiqueta("N\xFAmero:", kA, 156, 60),
+    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigEpson, kAnchoConfig),
+    kMostrar, Marca(F::GenerarLog, kGenerarLog, kA, 132), Etiqueta("N\xFAmero:", kA, 156, 60),
     Muestra(F::NumeroImpresora, kA + 65, 156, 30, 1), kAcentos, kIva, kImpresora, kTipoComprobante,
     kObrasSociales, kArchivo, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
     kMaximos, kCierre);
@@ -241,8 +132,8 @@ inline constexpr Tabla<kControlesEpson> kEpson = Unir<kControlesEpson>(
 // Hasar: the printer number and the trace-log box move into "Impresora",
 // after the VAT option; there is no file-name field.
 inline constexpr Tabla<kControlesHasar> kHasar = Unir<kControlesHasar>(
-    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigHasar), kMostrar,
-    kAcentos, kIva, kImpresora, Etiqueta("Numero:", kB + 10, 28, 60),
+    kPuerto, kConfigEtiqueta, Lista(F::ImpresoraConfig, kA, 58, 120, kConfigHasar, kAnchoConfig),
+    kMostrar, kAcentos, kIva, kImpresora, Etiqueta("Numero:", kB + 10, 28, 60),
     Muestra(F::NumeroImpresora, kB + 75, 28, 30, 1), Marca(F::GenerarLog, kGenerarLog, kB + 10, 52),
     kTipoComprobante, kObrasSociales, kGrabacion, kTarjetas, kFacturas, kLongitudes, kEmite, kItems,
     kMaximos, kCierre);
@@ -260,12 +151,7 @@ inline constexpr Dialogo kDialogos[] = {
 };
 
 // The dialog of the driver whose brand is `marca`.
-constexpr const Dialogo& DialogoDe(std::string_view marca) {
-  for (const Dialogo& d : kDialogos) {
-    if (d.marca == marca) return d;
-  }
-  return kDialogos[0];
-}
+constexpr const Dialogo& DialogoDe(std::string_view marca) { return DeLaMarca(kDialogos, marca); }
 
 // The value a control shows, as text (Windows-1252).
 inline std::string LeerCampo(const ValoresParametros& v, Campo c) {
@@ -358,10 +244,28 @@ inline void PonerCampo(ValoresParametros& v, Campo c, std::string_view t) {
   }
 }
 
-// A spin box's text as a number within its range.
-inline int Acotado(const Control& c, std::string_view t) {
-  const int64_t e = LeerEntero(t);
-  return static_cast<int>(e < c.minimo ? c.minimo : e > c.maximo ? c.maximo : e);
+// The value a control of the editor's window shows: the working copy's,
+// or the printer data text.
+inline std::string LeerCampo(const EdicionParametros& e, Campo c) {
+  return c == Campo::TextoImpresora ? e.TextoImpresora() : LeerCampo(e.copia, c);
+}
+
+// The editor's answer to a button or a radio button, the same in both
+// toolkits: `f` is the window's form (TomarValores, MostrarValores) and
+// `cerrar(grabado)` closes the window.
+template <typename Formulario, typename Cerrar>
+void Elegido(EdicionParametros& e, Formulario& f, const Control& c, Cerrar&& cerrar) {
+  if (c.campo == Campo::TipoComprobante) {
+    f.TomarValores();
+    e.CambiarTipoComprobante(c.valor);
+    f.MostrarValores();
+  } else if (c.campo == Campo::Grabar) {
+    f.TomarValores();
+    e.Grabar();
+    cerrar(true);
+  } else if (c.campo == Campo::Salir) {
+    cerrar(false);
+  }
 }
 
 }  // namespace fiscal::editor

@@ -141,6 +141,9 @@ class OperadorFltkX final : public OperadorConVentanas {
   ResultadoDialogo EditarParametros(EdicionParametros& edicion) override {
     return fltk::EditarParametros(edicion);
   }
+  ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) override {
+    return fltk::EditarTitulos(edicion);
+  }
 };
 
 Operador* Elegir() {
@@ -157,12 +160,19 @@ Operador* Elegir() {
 
 namespace fltk {
 
-void EsperarCierre(Fl_Window& ventana) {
+void EsperarCierre(Fl_Window& ventana, const std::function<void()>& al_abrir) {
   ventana.set_modal();
   ventana.position((Fl::w() - ventana.w()) / 2, (Fl::h() - ventana.h()) / 2);
   ventana.show();
+  if (al_abrir) al_abrir();
   AvisarGancho(ventana);
   while (ventana.shown()) Fl::wait();
+  Despejar();
+}
+
+void Despejar() {
+  Fl::flush();
+  if (fl_display) XSync(fl_display, False);
 }
 
 void AvisarGancho(Fl_Window& ventana) {

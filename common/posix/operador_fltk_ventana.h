@@ -2,6 +2,7 @@
 // conversion for display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,15 @@ class Fl_Window;
 
 namespace fiscal::fltk {
 
-// Shows `ventana` modal, hands it to the test hook, and waits until it is
-// hidden.
-void EsperarCierre(Fl_Window& ventana);
+// Shows `ventana` modal, runs `al_abrir` (work the window shows while it
+// is done), hands the window to the test hook, and waits until it is
+// hidden; then it is off the screen (Despejar).
+void EsperarCierre(Fl_Window& ventana, const std::function<void()>& al_abrir = {});
+
+// Sends what FLTK has queued for the X server and waits until the server
+// has done it: a window hidden before this is off the screen after it,
+// whether or not the host ever runs FLTK's loop again.
+void Despejar();
 
 // Hands a window already on screen to the test hook, if there is one.
 void AvisarGancho(Fl_Window& ventana);
@@ -29,10 +36,13 @@ constexpr int kLetra = 12;  // pixels; the 8-point Arial of the Win32 dialogs
 
 namespace fiscal {
 class EdicionParametros;
+class EdicionTitulos;
 enum class ResultadoDialogo;
 namespace fltk {
 // The parameter editor window; returns when it is closed.
 ResultadoDialogo EditarParametros(EdicionParametros& edicion);
+// The title editor; see Operador::EditarTitulos.
+ResultadoDialogo EditarTitulos(EdicionTitulos& edicion);
 
 }  // namespace fltk
 }  // namespace fiscal

@@ -127,7 +127,7 @@ class VentanaProgreso {
   }
   void Ocultar() {
     ventana_.hide();
-    Fl::check();
+    Despejar();
   }
 
  private:
@@ -205,7 +205,7 @@ void AnimarHojaSuelta(int asteriscos) {
 void CerrarHojaSuelta() {
   if (!Hoja()) return;
   Hoja()->hide();
-  Fl::check();
+  Despejar();
 }
 
 bool EscapePulsado() {

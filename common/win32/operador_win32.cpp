@@ -48,6 +48,9 @@ class OperadorMensajes final : public OperadorConVentanas {
   ResultadoDialogo EditarParametros(EdicionParametros& edicion) override {
     return EditarParametrosWin32(edicion);
   }
+  ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) override {
+    return EditarTitulosWin32(edicion);
+  }
 };
 
 // Whether windows of this process reach a screen: the window station must

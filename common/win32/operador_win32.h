@@ -14,4 +14,7 @@ Operador& OperadorDeWindows();
 // created.
 ResultadoDialogo EditarParametrosWin32(EdicionParametros& edicion);
 
+// The title editor as a modal dialog; see Operador::EditarTitulos.
+ResultadoDialogo EditarTitulosWin32(EdicionTitulos& edicion);
+
 }  // namespace fiscal

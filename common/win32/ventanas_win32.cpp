@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/driver.h"
+#include "common/win32/formulario_win32.h"
 #include "common/win32/operador_win32.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -29,20 +30,6 @@ constexpr int kAsteriscosMaximos = 40;
 constexpr int kIdTip = 200, kIdFisc = 201;
 
 HINSTANCE Modulo() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-// A stock GDI object through a run-time link to GDI32, which every
-// process with windows has loaded; null when it cannot be found.
-HFONT LetraDeStock(int cual) {
-  using Funcion = HGDIOBJ(WINAPI*)(int);
-  static const Funcion funcion = [] {
-    HMODULE gdi = GetModuleHandleA("gdi32.dll");
-    if (!gdi) gdi = LoadLibraryA("gdi32.dll");
-    return gdi ? reinterpret_cast<Funcion>(
-                     reinterpret_cast<void*>(GetProcAddress(gdi, "GetStockObject")))
-               : nullptr;
-  }();
-  return funcion ? static_cast<HFONT>(funcion(cual)) : nullptr;
-}
 
 bool escape_pendiente = false;
 HWND progreso = nullptr;

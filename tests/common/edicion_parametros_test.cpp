@@ -175,6 +175,17 @@ TEST(TablaEditor, RangosDeLosGiros) {
   }
   EXPECT_EQ(10, fiscal::editor::Acotado(De(Campo::LonLinFac), "3"));
   EXPECT_EQ(130, fiscal::editor::Acotado(De(Campo::LonLinFac), "999"));
+  // Up and Down (one step either way) stop at the ends of the range.
+  struct Paso {
+    Campo campo;
+    const char* texto;
+    int pasos, queda;
+  };
+  for (const Paso& p :
+       {Paso{Campo::CanMaxima, "250", 1, 350}, Paso{Campo::CanMaxima, "999950", 1, 999999},
+        Paso{Campo::PreMaximo, "0", -1, 0}, Paso{Campo::ImpresoraPuerto, "16", 1, 16},
+        Paso{Campo::ImpresoraPuerto, "1", -1, 1}, Paso{Campo::LonObsFac, "999", -1, 129}})
+    EXPECT_EQ(p.queda, fiscal::editor::Pasar(De(p.campo), p.texto, p.pasos)) << p.texto;
   EXPECT_STREQ("Grabar los parametros", De(Campo::Grabar).ayuda);
   EXPECT_STREQ("Salir sin grabar", De(Campo::Salir).ayuda);
 }

@@ -9,24 +9,32 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/driver.h"
 #include "common/edicion_parametros.h"
+#include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/posix/operador_fltk.h"
+#include "common/posix/operador_fltk_formulario.h"
 #include "common/texto.h"
 #include "resources/editor_parametros.h"
+#include "resources/editor_titulos.h"
 #include "tests/soporte/carpeta_temporal.h"
+#include "tests/soporte/simulador_fixture.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <FL/x.H>
@@ -35,6 +43,7 @@
 namespace {
 
 using fiscal::Param;
+using fiscal::fltk::Giro;
 
 const bool kEpson = fiscal::kDriver.marca == "EPSON";
 
@@ -42,7 +51,7 @@ const bool kEpson = fiscal::kDriver.marca == "EPSON";
 void Juntar(Fl_Group& g, std::vector<Fl_Widget*>& r) {
   for (int i = 0; i < g.children(); ++i) {
     r.push_back(g.child(i));
-    if (auto* h = g.child(i)->as_group(); h && !dynamic_cast<Fl_Spinner*>(h)) Juntar(*h, r);
+    if (auto* h = g.child(i)->as_group(); h && !dynamic_cast<Giro*>(h)) Juntar(*h, r);
   }
 }
 std::vector<Fl_Widget*> Widgets(Fl_Window& w) {
@@ -82,11 +91,31 @@ void Capturar(const std::string& nombre) {
   const std::string orden = "import -window root '" + std::string(carpeta) + "/" + nombre + "'";
   EXPECT_EQ(0, std::system(orden.c_str()));
 }
-std::vector<int> Valores(const std::vector<Fl_Spinner*>& giros, size_t desde, size_t n) {
+std::vector<int> Valores(const std::vector<Giro*>& giros, size_t desde, size_t n) {
   std::vector<int> r;
-  for (size_t i = desde; i < desde + n && i < giros.size(); ++i)
-    r.push_back(static_cast<int>(giros[i]->value()));
+  for (size_t i = desde; i < desde + n && i < giros.size(); ++i) r.push_back(giros[i]->Valor());
   return r;
+}
+
+// A key as the X server delivers it to the window: queued until FLTK
+// next looks at its events.
+void EnviarTecla(Fl_Window& w, KeySym tecla) {
+  XKeyEvent e{};
+  e.type = KeyPress;
+  e.display = fl_display;
+  e.window = fl_xid(&w);
+  e.root = DefaultRootWindow(fl_display);
+  e.same_screen = True;
+  e.keycode = XKeysymToKeycode(fl_display, tecla);
+  XSendEvent(fl_display, e.window, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
+  e.type = KeyRelease;
+  XSendEvent(fl_display, e.window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+  XSync(fl_display, False);
+}
+// ... and handled: after the server has it, FLTK takes every queued event.
+void Tecla(Fl_Window& w, KeySym tecla) {
+  EnviarTecla(w, tecla);
+  Fl::check();
 }
 
 class DialogosFltk : public prueba::PruebaEnCarpeta {
@@ -115,7 +144,7 @@ TEST_F(DialogosFltk, GrabarEscribeElArchivoConElTipoNuevo) {
     EXPECT_EQ(0, Boton(w, "TQ=tique")->value());
     EXPECT_EQ(0, Boton(w, "TF=tique-factura")->value());
     // The port comes first; the six line lengths follow it.
-    longitudes = Valores(DeClase<Fl_Spinner>(w), 1, 6);
+    longitudes = Valores(DeClase<Giro>(w), 1, 6);
     emite_creditos.push_back(Boton(w,
                                    " Emite Cr\xE9"
                                    "ditos")
@@ -140,7 +169,7 @@ TEST_F(DialogosFltk, GrabarEscribeElArchivoConElTipoNuevo) {
 
 TEST_F(DialogosFltk, SalirNoGraba) {
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
-    auto* puerto = DeClase<Fl_Spinner>(w).front();
+    auto* puerto = DeClase<Giro>(w).front();
     static_cast<Fl_Input*>(puerto->child(0))->value("9");
     Pulsar(w, " Mostrar comandos");
     Pulsar(w, "Salir");
@@ -154,7 +183,7 @@ TEST_F(DialogosFltk, SalirNoGraba) {
 
 TEST_F(DialogosFltk, GiroFueraDeRangoSeAcota) {
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
-    static_cast<Fl_Input*>(DeClase<Fl_Spinner>(w).front()->child(0))->value("99");
+    static_cast<Fl_Input*>(DeClase<Giro>(w).front()->child(0))->value("99");
     Pulsar(w, "Grabar");
   });
   LP_EDITARPARAMETROS();
@@ -174,7 +203,7 @@ TEST_F(DialogosFltk, EnterAvanzaEnElOrdenDeTabulacion) {
   esperadas.push_back("Grabar");
   std::vector<std::string> vistas;
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
-    DeClase<Fl_Spinner>(w).front()->take_focus();
+    DeClase<Giro>(w).front()->take_focus();
     for (int i = 0; i < 80; ++i) {
       Enter(w);
       auto* b = dynamic_cast<Fl_Button*>(Fl::focus());
@@ -222,19 +251,7 @@ std::vector<std::string> Rotulos(Fl_Window& w) {
 
 // ESC as the X server delivers it to the window, queued until the
 // operator's next look at its events.
-void PulsarEscape(Fl_Window& w) {
-  XKeyEvent e{};
-  e.type = KeyPress;
-  e.display = fl_display;
-  e.window = fl_xid(&w);
-  e.root = DefaultRootWindow(fl_display);
-  e.same_screen = True;
-  e.keycode = XKeysymToKeycode(fl_display, XK_Escape);
-  XSendEvent(fl_display, e.window, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
-  e.type = KeyRelease;
-  XSendEvent(fl_display, e.window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-  XSync(fl_display, False);
-}
+void PulsarEscape(Fl_Window& w) { EnviarTecla(w, XK_Escape); }
 
 struct CasoRespuesta {
   bool fiscalizada;
@@ -365,6 +382,222 @@ TEST_F(DialogosFltk, HojaSueltaVeElEscape) {
   EXPECT_TRUE(op.EscapePulsado());
   op.CerrarHojaSuelta();
   EXPECT_FALSE(ventana->shown());
+}
+
+// Every spin box reached with Tab steps with Up and Down by its step, its
+// field keeps its text to itself otherwise, and a step stops at the ends
+// of the range instead of going round.
+TEST_F(DialogosFltk, LosGirosPasanConLasFlechas) {
+  struct Visto {
+    int antes, arriba, abajo, otra_vez_abajo;
+  };
+  std::vector<Giro*> giros;
+  std::map<Giro*, Visto> vistos;
+  fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
+    giros = DeClase<Giro>(w);
+    Boton(w, "Salir")->take_focus();  // Tab goes round from the last control
+    for (int i = 0; i < 200 && vistos.size() < giros.size(); ++i) {
+      Tecla(w, XK_Tab);
+      for (Giro* g : giros) {
+        if (!g->contains(Fl::focus()) || vistos.count(g)) continue;
+        Visto v{g->Valor(), 0, 0, 0};
+        Tecla(w, XK_Up);
+        v.arriba = g->Valor();
+        Tecla(w, XK_Down);
+        v.abajo = g->Valor();
+        Tecla(w, XK_Down);
+        v.otra_vez_abajo = g->Valor();
+        vistos[g] = v;
+      }
+    }
+    Pulsar(w, "Salir");
+  });
+  LP_EDITARPARAMETROS();
+  std::vector<const fiscal::editor::Control*> controles;
+  for (const auto& c : fiscal::editor::DialogoDe(fiscal::kDriver.marca).controles)
+    if (c.clase == fiscal::editor::Clase::Giro) controles.push_back(&c);
+  ASSERT_EQ(controles.size(), giros.size());
+  EXPECT_EQ(giros.size(), vistos.size());
+  for (size_t i = 0; i < giros.size(); ++i) {
+    const auto& c = *controles[i];
+    if (!vistos.count(giros[i])) continue;
+    const Visto v = vistos[giros[i]];
+    const int arriba = std::min(v.antes + c.paso, c.maximo);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(arriba, v.arriba);
+    EXPECT_EQ(std::max(arriba - c.paso, c.minimo), v.abajo);
+    EXPECT_EQ(std::max(v.abajo - c.paso, c.minimo), v.otra_vez_abajo);
+  }
+}
+
+// Whether the X server still shows window `xid`, asked over a connection
+// of its own: what the library's connection has not sent yet is not there.
+bool error_x = false;
+bool EnPantalla(Window xid) {
+  Display* otra = XOpenDisplay(nullptr);
+  if (!otra) return false;
+  error_x = false;
+  auto previo = XSetErrorHandler([](Display*, XErrorEvent*) {
+    error_x = true;
+    return 0;
+  });
+  XWindowAttributes a{};
+  const Status hay = XGetWindowAttributes(otra, xid, &a);
+  XSync(otra, False);
+  XSetErrorHandler(previo);
+  XCloseDisplay(otra);
+  return hay && !error_x && a.map_state == IsViewable;
+}
+
+struct CasoCierre {
+  const char* nombre;
+  std::function<void()> abrir;  // shows the window, answered by the hook
+};
+void PrintTo(const CasoCierre& c, std::ostream* os) { *os << c.nombre; }
+
+class VentanasCerradas : public DialogosFltk, public ::testing::WithParamInterface<CasoCierre> {};
+
+// A window the library closes is gone from the screen when the call
+// returns, though nothing runs FLTK's loop after it.
+TEST_P(VentanasCerradas, NoQuedanEnPantalla) {
+  std::vector<Window> vistas;
+  fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
+    XSync(fl_display, False);
+    vistas.push_back(fl_xid(&w));
+    EXPECT_TRUE(EnPantalla(vistas.back()));
+    // Answers as an operator: the way out of the editor, the focused
+    // button of the others.
+    if (std::string(w.label()).rfind("Modificar", 0) == 0) {
+      Pulsar(w, "Salir");
+    } else if (w.modal()) {
+      Enter(w);
+    }
+  });
+  GetParam().abrir();
+  ASSERT_FALSE(vistas.empty());
+  for (Window x : vistas) EXPECT_FALSE(EnPantalla(x));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VentanasCerradas,
+    ::testing::Values(
+        CasoCierre{"error", [] { fiscal::MostrarError("Error en la comunicacion con impresora"); }},
+        CasoCierre{"confirmacion",
+                   [] {
+                     fiscal::ElOperador().Mostrar({.texto = "Desea enviar ?",
+                                                   .titulo = "2Ah) Desea emviar ?",
+                                                   .botones = fiscal::Botones::SiNo});
+                   }},
+        CasoCierre{"parametros", [] { LP_EDITARPARAMETROS(); }},
+        CasoCierre{"respuesta",
+                   [] {
+                     const fiscal::FilaRespuesta filas[] = {{"Fecha impresora", "05/03/14"}};
+                     fiscal::ElOperador().MostrarRespuesta(
+                         {.titulo = "Reloj", .filas = filas, .estado = ""});
+                   }},
+        CasoCierre{"progreso",
+                   [] {
+                     fiscal::ElOperador().AbrirProgreso();
+                     fiscal::ElOperador().CerrarProgreso();
+                   }},
+        CasoCierre{"hoja suelta",
+                   [] {
+                     fiscal::ElOperador().AbrirHojaSuelta();
+                     fiscal::ElOperador().CerrarHojaSuelta();
+                   }}),
+    [](const auto& i) {
+      std::string n = i.param.nombre;
+      std::replace(n.begin(), n.end(), ' ', '_');
+      return n;
+    });
+
+// The title editor against a simulated printer, from the keyboard: the
+// list is read into the window, Down moves to line 5, Enter opens it;
+// "Salir" there writes nothing, "Grabar" the next time writes the new text
+// with double width; both windows are gone when the call returns.
+class EditorTitulosFltk : public DialogosFltk {
+ protected:
+  void SetUp() override {
+    DialogosFltk::SetUp();
+    fiscal::Estado().entorno.reloj = &reloj_real;
+    fiscal::AsignarFijo(LP_ParametrosLeidos, "11/12/26 10:00:00");
+    sim = std::make_unique<prueba::SimuladorConectado>();
+    ASSERT_NO_FATAL_FAILURE(sim->Conectar(Param().LP_ImpresoraPuerto));
+  }
+  void TearDown() override {
+    sim.reset();
+    DialogosFltk::TearDown();
+  }
+  prueba::RelojAcelerado reloj_real;
+  std::unique_ptr<prueba::SimuladorConectado> sim;
+};
+
+TEST_F(EditorTitulosFltk, SeLeeYSeGrabaUnaLineaDesdeElTeclado) {
+  Window lista_x = 0, linea_x = 0;
+  int filas = 0, elegida = 0, lineas_abiertas = 0;
+  bool foco_en_la_lista = false, leyendo_visible = true;
+  std::string titulo_linea, valor_leido, fila_cancelada, fila_grabada;
+  size_t escritos_al_cancelar = 1;
+  fiscal::PonerGanchoVentanas([&](Fl_Window& w) {
+    if (std::string(w.label()) == "Edicion de titulos de comprobantes") {
+      lista_x = fl_xid(&w);
+      Fl_Browser* lista = DeClase<Fl_Browser>(w).front();
+      filas = lista->size();
+      foco_en_la_lista = Fl::focus() == lista;
+      leyendo_visible = false;
+      for (Fl_Box* b : DeClase<Fl_Box>(w))
+        if (b->visible() && b->label() &&
+            std::string(b->label()).find("Leyendo") != std::string::npos)
+          leyendo_visible = true;
+      Capturar(std::string("titulos_") + (kEpson ? "epson" : "hasar") + ".png");
+      for (int i = 0; i < 4; ++i) Tecla(w, XK_Down);
+      elegida = lista->value();
+      const std::string antes = lista->text(5);
+      // The line window opens and is answered below: first left with
+      // "Salir" after a change, then saved.
+      Tecla(w, XK_Return);
+      fila_cancelada = lista->text(5) == antes ? "igual" : lista->text(5);
+      escritos_al_cancelar = sim->Codigos().find(']') == std::string::npos ? 0 : 1;
+      Tecla(w, XK_Return);
+      fila_grabada = lista->text(5);
+      Pulsar(w, "Salir");
+    } else {
+      linea_x = fl_xid(&w);
+      titulo_linea = w.label();
+      for (Fl_Input* e : DeClase<Fl_Input>(w)) {
+        if (dynamic_cast<Fl_Output*>(e)) continue;
+        valor_leido = e->value();
+        e->value("NUEVO");
+      }
+      Pulsar(w, " Doble ancho");
+      if (++lineas_abiertas == 1) return Pulsar(w, "Salir");
+      Capturar(std::string("linea_") + (kEpson ? "epson" : "hasar") + ".png");
+      Pulsar(w, "Grabar");
+    }
+  });
+  LP_EDITARTITULOS();
+  EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
+  EXPECT_EQ(kEpson ? 35 : 20, filas);
+  EXPECT_TRUE(foco_en_la_lista);
+  EXPECT_FALSE(leyendo_visible);
+  EXPECT_EQ(5, elegida);
+  EXPECT_EQ(kEpson ? "Modificar linea ..." : "Modificar linea", titulo_linea);
+  EXPECT_EQ("", valor_leido);  // the second time too: the cancelled change was not kept
+  EXPECT_EQ("igual", fila_cancelada);
+  EXPECT_EQ(0u, escritos_al_cancelar);
+  EXPECT_EQ(2, lineas_abiertas);
+  fiscal::LineaTitulo esperada;
+  esperada.Anc = 'x';
+  esperada.Descripcion = kEpson ? "*Nombre de fantasia " : "Direccion empresa   ";
+  esperada.Valor = "NUEVO";
+  esperada.Nro = 5;
+  EXPECT_EQ(fiscal::editor::Renglon(esperada), fila_grabada);
+  const simulador::Titulo t = sim->impresora().TituloGuardado(5);
+  EXPECT_EQ("NUEVO", t.texto);
+  EXPECT_EQ(fiscal::kDobleAncho, t.atributos);
+  EXPECT_NE(0u, lista_x);
+  EXPECT_FALSE(EnPantalla(lista_x));
+  EXPECT_FALSE(EnPantalla(linea_x));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A process without a display: the console operator answers, nothing exits
-// the process and nothing waits for a person.
+// the process, nothing waits for a person and the editors open nothing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -38,6 +38,27 @@ TEST(SinPantalla, ElEditorNoSeAbreYNadaSeGraba) {
   LP_IMPRIMIR(200);
   EXPECT_EQ(1, LP_Error);
   EXPECT_STREQ("Falta definir los parametros de impresion", LP_ErrorMensaje);
+  fiscal::ReiniciarDriver();
+}
+
+// The title editor needs a screen before anything else: without one it
+// says so at once, and no port is opened, so nothing reaches a printer.
+TEST(SinPantalla, ElEditorDeTitulosInformaYNoEnviaNada) {
+  prueba::CarpetaTemporal carpeta;
+  fiscal::ReiniciarDriver();
+  fiscal::AsignarFijo(LP_ParametrosLeidos, "11/12/26 10:00:00");
+  int canales = 0;
+  const fiscal::FabricaCanales previa = fiscal::Estado().entorno.crear_canal;
+  fiscal::Estado().entorno.crear_canal = [&] {
+    ++canales;
+    return previa();
+  };
+  LP_ErrorMostrar = 0;
+  LP_EDITARTITULOS();
+  EXPECT_EQ(1, LP_Error);
+  EXPECT_STREQ("No hay pantalla para mostrar el editor de titulos", LP_ErrorMensaje);
+  EXPECT_EQ(0, canales);
+  fiscal::Estado().entorno.crear_canal = previa;
   fiscal::ReiniciarDriver();
 }
 

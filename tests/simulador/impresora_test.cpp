@@ -150,6 +150,63 @@ TEST(ImpresoraEpson, TitulosSeLeenGrabanYBorran) {
   EXPECT_TRUE(Enviar(i, '^', {"0065"}).ejecutado);
 }
 
+// Both protocols keep a title's attributes apart from its text and send
+// them back as they came: one byte F0h + bits in front, F0h after.
+TEST(Impresora, TitulosConAtributos) {
+  struct Caso {
+    const char* nombre;
+    std::string escrito;
+    std::string texto;
+    uint8_t atributos;
+    std::string leido;
+  } casos[] = {
+      {"sin atributos", "LA ESQUINA", "LA ESQUINA", 0, "LA ESQUINA"},
+      {"resaltado y doble alto",
+       "\xF3"
+       "SUPER\xF0",
+       "SUPER", 3,
+       "\xF3"
+       "SUPER\xF0"},
+      {"los cuatro sin cierre", "\xFFTODO", "TODO", 15, "\xFFTODO\xF0"},
+      {"lo que sigue al cierre no es texto",
+       "\xF4"
+       "ANCHO\xF0resto",
+       "ANCHO", 4,
+       "\xF4"
+       "ANCHO\xF0"},
+      {"bytes de atributo dentro del texto",
+       "A\xF2"
+       "B\x7F",
+       "AB", 0, "AB"},
+      {"atributo sin texto borra", "\xF8\xF0", "", 0, "\x7F"},
+      {"DEL borra", "\x7F", "", 0, "\x7F"},
+  };
+  for (Protocolo p : {Protocolo::Epson, Protocolo::Hasar}) {
+    Impresora i(p);
+    const std::string linea = p == Protocolo::Epson ? "0005" : "05";
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nombre);
+      ASSERT_TRUE(Enviar(i, ']', {linea, c.escrito}).ejecutado);
+      EXPECT_EQ(c.texto, i.TituloGuardado(5).texto);
+      EXPECT_EQ(c.atributos, i.TituloGuardado(5).atributos);
+      const std::vector<std::string> leido = Enviar(i, '^', {linea}).campos;
+      EXPECT_EQ(c.leido, leido.empty() ? "" : leido.back());
+    }
+  }
+}
+
+// A model that knows fewer lines refuses the others as a bad field 1.
+TEST(Impresora, TitulosDeUnModeloConMenosLineas) {
+  simulador::Modelo m;
+  m.titulos_conocidos = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  Impresora i(Protocolo::Epson, m);
+  EXPECT_TRUE(Enviar(i, '^', {"0010"}).ejecutado);
+  const Respuesta r = Enviar(i, '^', {"0011"});
+  EXPECT_FALSE(r.ejecutado);
+  EXPECT_EQ(0x0010, r.fiscal & 0x0010);
+  EXPECT_FALSE(Enviar(i, ']', {"0050", "x"}).ejecutado);
+}
+
 TEST(ImpresoraEpson, RelojSeFijaYSeLee) {
   Impresora i(Protocolo::Epson);
   ASSERT_TRUE(Enviar(i, 'X', {"300102", "030405"}).ejecutado);

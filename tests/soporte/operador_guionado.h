@@ -1,6 +1,6 @@
 // An operator for tests: answers come from a queue (the box's default when
-// it is empty), every box shown is recorded, and the parameter editor runs
-// a scripted action.
+// it is empty), every box shown is recorded, and the parameter and title
+// editors run scripted actions.
 #pragma once
 
 #include <deque>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/edicion_parametros.h"
+#include "common/edicion_titulos.h"
 #include "common/plataforma.h"
 
 namespace prueba {
@@ -33,6 +34,19 @@ class OperadorGuionado : public fiscal::Operador {
     ++ediciones;
     if (!editor) return fiscal::ResultadoDialogo::SinPantalla;
     return editor(e);
+  }
+  // As a window does: the connection first, then the lines read (the
+  // message line recorded at each step), then the operator's script.
+  fiscal::ResultadoDialogo EditarTitulos(fiscal::EdicionTitulos& e) override {
+    ++ediciones_titulos;
+    if (!pantalla) return fiscal::ResultadoDialogo::SinPantalla;
+    if (!e.Abrir()) return fiscal::ResultadoDialogo::Cerrado;
+    e.LeerTitulos([&] {
+      mensajes_titulos.push_back(e.mensaje);
+      return true;
+    });
+    if (titulos) titulos(e);
+    return fiscal::ResultadoDialogo::Cerrado;
   }
   bool EscapePulsado() override {
     if (escapes_pendientes > 0) {
@@ -68,6 +82,10 @@ class OperadorGuionado : public fiscal::Operador {
   std::deque<fiscal::Respuesta> respuestas;
   std::vector<CajaVista> cajas;
   std::function<fiscal::ResultadoDialogo(fiscal::EdicionParametros&)> editor;
+  // The title editor's script, run once the lines are read, and the
+  // message line at each line read.
+  std::function<void(fiscal::EdicionTitulos&)> titulos;
+  std::vector<std::string> mensajes_titulos;
   // Information windows shown, and the other windows' events in order.
   struct VentanaVista {
     std::string titulo;
@@ -80,6 +98,8 @@ class OperadorGuionado : public fiscal::Operador {
   // ESC answers to the next polls (after those, `escape`).
   int escapes_pendientes = 0;
   int ediciones = 0;
+  int ediciones_titulos = 0;
+  bool pantalla = true;  // false: windows cannot be shown
   bool escape = false;
 };
 

@@ -1,13 +1,14 @@
 // fiscalhost: a command-line host for the driver libraries.
 //
 //   fiscalhost --lib ./drvepson.so [--parametros ARCHIVO] [--impresora N]
-//              [--sin-cajas] [ORDEN [TEXTO...]]
+//              [--sin-cajas] [--editor parametros|titulos] [ORDEN [TEXTO...]]
 //
 // Loads the library (dlopen, or LoadLibrary on Windows) and binds the
 // exported names, as a host application does; sets the requested variables, calls LP_IMPRIMIR with
 // the order code and up to 22 texts (the rest omitted) and prints every
-// exported variable afterwards. Without ORDEN it only prints the values
-// the library has at load.
+// exported variable afterwards. With --editor it opens that editor first
+// (LP_EDITARPARAMETROS or LP_EDITARTITULOS). Without ORDEN or --editor it
+// only prints the values the library has at load.
 #ifdef _WIN32
 #  include <windows.h>
 #else
@@ -27,6 +28,7 @@
 namespace {
 
 using Imprimir = decltype(&LP_IMPRIMIR);
+using Editor = decltype(&LP_EDITARTITULOS);
 
 enum class Tipo { Texto, TextoNul, Byte, Entero, Decimal, Fecha, Hora };
 
@@ -145,7 +147,7 @@ std::string Valor(const Variable& v, const void* dir) {
   std::fprintf(stderr,
                "fiscalhost: %s\n"
                "uso: fiscalhost --lib BIBLIOTECA [--parametros ARCHIVO] [--impresora N]\n"
-               "                [--sin-cajas] [ORDEN [TEXTO...]]\n",
+               "                [--sin-cajas] [--editor parametros|titulos] [ORDEN [TEXTO...]]\n",
                mensaje);
   std::exit(2);
 }
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
   const char* biblioteca = nullptr;
   const char* parametros = nullptr;
   const char* impresora = nullptr;
+  const char* editor = nullptr;
   bool sin_cajas = false;
   std::vector<const char*> posicionales;
   for (int i = 1; i < argc; ++i) {
@@ -198,6 +201,10 @@ int main(int argc, char** argv) {
       impresora = siguiente();
     } else if (a == "--sin-cajas") {
       sin_cajas = true;
+    } else if (a == "--editor") {
+      editor = siguiente();
+      if (std::string_view(editor) != "parametros" && std::string_view(editor) != "titulos")
+        Uso("--editor es parametros o titulos");
     } else if (a == "--help" || a == "-h") {
       Uso("ayuda");
     } else {
@@ -244,6 +251,13 @@ int main(int argc, char** argv) {
     *static_cast<uint8_t*>(simbolo("LP_ResultadoMostrar")) = 0;
   }
 
+  if (editor) {
+    const bool titulos = std::string_view(editor) == "titulos";
+    std::fflush(stdout);
+    reinterpret_cast<Editor>(simbolo(titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS"))();
+    std::fflush(stderr);
+    std::printf("%s ejecutada\n", titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS");
+  }
   if (!posicionales.empty()) {
     std::fflush(stdout);
     const char* t[22] = {};

@@ -27,7 +27,7 @@ Impresora::Impresora(Protocolo protocolo, Modelo modelo)
   if (modelo_.nombre.empty())
     modelo_.nombre = protocolo == Protocolo::Epson ? "SIM-TM1000" : "SIM-P715";
   titulos_.resize(protocolo == Protocolo::Epson ? 66 : 21);
-  titulos_[1] = modelo_.razon_social;
+  titulos_[1].texto = modelo_.razon_social;
 }
 
 Impresora::Salida Impresora::Rechazo(uint16_t bit, int campo) {
@@ -176,7 +176,7 @@ void Impresora::ImprimirColumnas(const std::string& izquierda, const std::string
 
 void Impresora::ImprimirEncabezado() {
   for (int n = 1; n <= 10 && n < static_cast<int>(titulos_.size()); ++n)
-    if (!titulos_[n].empty()) Imprimir(titulos_[n]);
+    if (!titulos_[n].texto.empty()) Imprimir(titulos_[n].texto);
   Imprimir("CUIT Nro.: " + modelo_.cuit);
   std::string f = Ahora(true), h = Ahora(false);
   Imprimir("P.V. Nro.: " + modelo_.punto_venta + "  " + f.substr(4, 2) + "/" + f.substr(2, 2) +
@@ -186,7 +186,7 @@ void Impresora::ImprimirEncabezado() {
 
 void Impresora::ImprimirPie() {
   for (int n = 11; n <= 20 && n < static_cast<int>(titulos_.size()); ++n)
-    if (!titulos_[n].empty()) Imprimir(titulos_[n]);
+    if (!titulos_[n].texto.empty()) Imprimir(titulos_[n].texto);
   Imprimir("Serie " + modelo_.serie + "  " + modelo_.nombre);
   Imprimir(std::string(kAncho, '-'));
 }
@@ -559,30 +559,6 @@ Impresora::Salida Impresora::FijarReloj(const Trama& t) {
 Impresora::Salida Impresora::LeerReloj() {
   Salida s;
   s.campos = {Ahora(true), Ahora(false)};
-  return s;
-}
-
-Impresora::Salida Impresora::GrabarTitulo(const Trama& t) {
-  long n = 0;
-  if (t.campos.empty() || !LeerEntero(t.campos[0], n) || n < 1 ||
-      n >= static_cast<long>(titulos_.size()))
-    return Rechazo(kFiscalCampo, 1);
-  if (t.campos.size() < 2) return Rechazo(kFiscalCampo, 2);
-  titulos_[n] = t.campos[1] == "\x7F" ? std::string() : t.campos[1];
-  return {};
-}
-
-Impresora::Salida Impresora::LeerTitulo(const Trama& t) {
-  long n = 0;
-  if (t.campos.empty() || !LeerEntero(t.campos[0], n) || n < 1 ||
-      n >= static_cast<long>(titulos_.size()))
-    return Rechazo(kFiscalCampo, 1);
-  std::string texto = titulos_[n].empty() ? std::string("\x7F") : titulos_[n];
-  Salida s;
-  if (protocolo_ == Protocolo::Epson)
-    s.campos = {t.campos[0], texto};
-  else
-    s.campos = {texto};
   return s;
 }
 

@@ -28,6 +28,9 @@ struct Modelo {
   std::set<uint8_t> desconocidos;  // command codes the model refuses as unknown
   bool fiscalizada = true;
   bool cierre_z_pendiente = false;  // fiscal bit 11: a Z closing is due
+  // The title lines the model knows; others are refused as a bad field 1.
+  // Empty: every line of the protocol (Epson 1 to 65, Hasar 1 to 20).
+  std::set<int> titulos_conocidos;
   // Scales how long the long commands work (closings, reports, closes),
   // and so how many keep-alives precede their answers. 0: no waiting.
   double escala_trabajo = 1.0;
@@ -48,6 +51,13 @@ struct Condiciones {
   bool hoja_colocada = false;   // Epson printer bit 9
   uint16_t impresora_poner = 0, impresora_quitar = 0;
   uint16_t fiscal_poner = 0, fiscal_quitar = 0;
+};
+
+// One title line as the printer keeps it: the text, and the print
+// attributes that came in front of it as one byte F0h + bits.
+struct Titulo {
+  std::string texto;
+  uint8_t atributos = 0;  // 1 highlighted, 2 double height, 4 double width, 8 underlined
 };
 
 struct Respuesta {
@@ -87,6 +97,9 @@ class Impresora {
 
   Protocolo protocolo() const { return protocolo_; }
   const std::string& NombreModelo() const { return modelo_.nombre; }
+
+  // Title line n as stored (empty when erased or unknown): for tests.
+  Titulo TituloGuardado(int n) const;
 
   // Whether a document is open, and its numbers: for tests.
   bool DocumentoAbierto() const;
@@ -151,8 +164,10 @@ class Impresora {
   Salida Avanzar(const std::string& lineas);
   Salida FijarReloj(const Trama& t);
   Salida LeerReloj();
+  // Title lines (titulos.cpp)
   Salida GrabarTitulo(const Trama& t);
   Salida LeerTitulo(const Trama& t);
+  bool TituloConocido(const std::string& campo, long& n) const;
   Salida Subtotal(const Trama& t);
   Salida Cancelar();
   Salida Ajuste(const std::string& texto, long double importe);
@@ -199,9 +214,9 @@ class Impresora {
   long ultimo_z_ = 0, ultimo_x_ = 0, copias_ = 1;
   std::string cliente_;  // Hasar customer data, when given
   std::string asociados_[2];
-  std::vector<std::string> titulos_;  // index = line number
-  long long desfase_reloj_ = 0;       // seconds added to the system clock
-  std::string inicio_jornada_;        // yymmddhhmmss of the first document of the day
+  std::vector<Titulo> titulos_;  // index = line number
+  long long desfase_reloj_ = 0;  // seconds added to the system clock
+  std::string inicio_jornada_;   // yymmddhhmmss of the first document of the day
   std::vector<std::string> rollo_;
   std::string ruta_rollo_;
 };
