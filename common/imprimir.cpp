@@ -10,6 +10,7 @@
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "common/plataforma.h"
 #include "common/puerto_serie.h"
 #include "common/traza.h"
 
@@ -61,14 +62,19 @@ LP_EXPORTA void LP_LLAMADA LP_IMPRIMIR(int16_t orden, const char* a1, const char
   const char* const textos[fiscal::kArgumentosOrden] = {a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,
                                                         a9,  a10, a11, a12, a13, a14, a15, a16,
                                                         a17, a18, a19, a20, a21, a22};
+  fiscal::LlamadaExclusiva exclusiva;
   fiscal::Imprimir(orden, textos);
 }
 
 LP_EXPORTA void LP_LLAMADA LP_EDITARPARAMETROS(void) {
+  fiscal::LlamadaExclusiva exclusiva;
   fiscal::EdicionParametros edicion;
   fiscal::ElOperador().EditarParametros(edicion);
 }
 
-LP_EXPORTA void LP_LLAMADA LP_EDITARTITULOS(void) { fiscal::EditarTitulos(); }
+LP_EXPORTA void LP_LLAMADA LP_EDITARTITULOS(void) {
+  fiscal::LlamadaExclusiva exclusiva;
+  fiscal::EditarTitulos();
+}
 
 }  // extern "C"

@@ -146,6 +146,17 @@ std::string RutaPerfilPorDefecto();
 // so that a port can point at a USB adapter or a pseudo-terminal.
 std::string DispositivoDelPuerto(int puerto);
 
+// While it lives, no other thread runs an exported procedure of this
+// library: the state they share is process-wide. The same thread may enter
+// again (a modal box on Windows runs the host's own message handlers).
+class LlamadaExclusiva {
+ public:
+  LlamadaExclusiva();
+  ~LlamadaExclusiva();
+  LlamadaExclusiva(const LlamadaExclusiva&) = delete;
+  LlamadaExclusiva& operator=(const LlamadaExclusiva&) = delete;
+};
+
 // The operator that answers with the default button and writes every
 // box to standard error; for processes without a display.
 Operador& OperadorDeConsola();

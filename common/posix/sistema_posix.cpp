@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "common/perfil.h"
@@ -61,5 +62,15 @@ std::string DispositivoDelPuerto(int puerto) {
   if (ruta.empty()) ruta = "/dev/ttyS" + std::to_string(puerto - 1);
   return ruta;
 }
+
+namespace {
+std::recursive_mutex& CerrojoDeLlamadas() {
+  static std::recursive_mutex cerrojo;
+  return cerrojo;
+}
+}  // namespace
+
+LlamadaExclusiva::LlamadaExclusiva() { CerrojoDeLlamadas().lock(); }
+LlamadaExclusiva::~LlamadaExclusiva() { CerrojoDeLlamadas().unlock(); }
 
 }  // namespace fiscal

@@ -53,4 +53,20 @@ std::string RutaPerfilPorDefecto() {
 
 std::string DispositivoDelPuerto(int puerto) { return "COM" + std::to_string(puerto) + ":"; }
 
+namespace {
+// A critical section: re-entrant for its owner, and at hand without the
+// C++ thread library, which this build's runtime does not offer.
+struct Cerrojo {
+  CRITICAL_SECTION seccion;
+  Cerrojo() { InitializeCriticalSection(&seccion); }
+};
+CRITICAL_SECTION& CerrojoDeLlamadas() {
+  static Cerrojo cerrojo;
+  return cerrojo.seccion;
+}
+}  // namespace
+
+LlamadaExclusiva::LlamadaExclusiva() { EnterCriticalSection(&CerrojoDeLlamadas()); }
+LlamadaExclusiva::~LlamadaExclusiva() { LeaveCriticalSection(&CerrojoDeLlamadas()); }
+
 }  // namespace fiscal
