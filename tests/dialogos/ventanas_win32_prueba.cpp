@@ -149,6 +149,7 @@ void CALLBACK PasarGiros(HWND, UINT, UINT_PTR id, DWORD) {
 // 2, its text and "Doble ancho" are changed and "Grabar" hands them over.
 struct Titulos {
   int filas = -1, elegida = -1;
+  int esperas = 0;  // timer ticks spent waiting for the list to fill
   std::string encabezado, linea_titulo, valor_leido, fila_despues;
   bool mensaje_oculto = false, linea_abierta = false;
 } titulos;
@@ -168,9 +169,17 @@ void CALLBACK MirarTitulos(HWND, UINT, UINT_PTR, DWORD) {
   HWND v = FindWindowA(nullptr, "Edicion de titulos de comprobantes");
   if (!v || titulos.filas >= 0) return;
   HWND lista = FindWindowExA(v, nullptr, "ListBox", nullptr);
-  titulos.filas = static_cast<int>(SendMessageA(lista, LB_GETCOUNT, 0, 0));
-  titulos.mensaje_oculto = !FindWindowExA(v, nullptr, "Static", "...") &&
-                           !IsWindowVisible(FindWindowExA(v, nullptr, "Static", "< Leyendo >"));
+  const int filas = static_cast<int>(SendMessageA(lista, LB_GETCOUNT, 0, 0));
+  const bool oculto = !FindWindowExA(v, nullptr, "Static", "...") &&
+                      !IsWindowVisible(FindWindowExA(v, nullptr, "Static", "< Leyendo >"));
+  // The list reads its lines while it is on screen, and a busy machine
+  // shows it long before the last one is in: look once the reading is
+  // over. A list that never fills is judged after a generous number of
+  // ticks instead of holding the test.
+  constexpr int kEsperasMaximas = 1200;
+  if ((filas < 3 || !oculto) && ++titulos.esperas < kEsperasMaximas) return;
+  titulos.filas = filas;
+  titulos.mensaje_oculto = oculto;
   titulos.encabezado = Texto(FindWindowExA(v, nullptr, "Static", nullptr));
   Tecla(v, VK_DOWN);
   titulos.elegida = static_cast<int>(SendMessageA(lista, LB_GETCURSEL, 0, 0));
