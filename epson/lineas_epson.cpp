@@ -157,13 +157,15 @@ void ImprimirItem(Argumentos& a) {
 
 void PedirSubtotal(uint8_t codigo, std::string_view marca, std::string_view texto) {
   EnviarComando(codigo, {marca, texto});
-  // Only a subtotal the printer gave replaces the totals of the last one.
-  if (LP_Error || !ElEnlace().ComandoAceptado) return;
+  // The totals always describe this subtotal: a refused one carries no
+  // fields and leaves zeros, never the totals of an earlier document. An
+  // answer that failed the link's checks is no answer: zeros too.
+  const Enlace& en = ElEnlace();
   // Amounts in hundredths, held far inside int64 whatever the printer sent.
-  auto campo = [](int n) {
+  auto campo = [&en](int n) -> int64_t {
     constexpr int64_t kTope = 1'000'000'000'000'000;
-    return std::clamp<int64_t>(LeerEntero(ElEnlace().CamposRespuesta.at(n - 1).Valor()), -kTope,
-                               kTope);
+    if (!en.RespuestaValida) return 0;
+    return std::clamp<int64_t>(LeerEntero(en.CamposRespuesta.at(n - 1).Valor()), -kTope, kTope);
   };
   int64_t total = campo(3), neto = campo(8), iva = campo(4), interno = campo(6) + campo(7);
   lp_decimal_de_centesimos(LP_UltimoTotal, total);

@@ -40,7 +40,8 @@ void GrabarLineasPie(const std::array<std::string, 3>& textos);
 int32_t NumeroDevuelto(int n);
 
 // Sends the subtotal command ("C" or "c") and leaves its totals in the
-// LP_Ultimo* amounts.
+// LP_Ultimo* amounts, whatever its outcome: zeros when the answer carries
+// none.
 void PedirSubtotal(uint8_t codigo, std::string_view marca, std::string_view texto);
 
 // The progress window "Imprimiendo", shown while the object lives; each

@@ -21,6 +21,7 @@ struct Contestacion {
   uint16_t impresora = 0;
   uint16_t fiscal = 0x0600;
   std::vector<std::string> campos;
+  bool callar = false;  // no answer at all: the exchange times out
 };
 
 // Status words of common answers.
@@ -35,6 +36,7 @@ class OrdenesEpsonGuionadas : public EntornoPrueba {
     puerto.al_escribir = [this](std::string_view w) {
       TramaEnviada t = DesarmarTrama(w);
       Contestacion c = contestar ? contestar(t) : Contestacion{};
+      if (c.callar) return;
       puerto.Enviar(RespuestaEpson(static_cast<char>(t.secuencia), static_cast<char>(t.codigo),
                                    c.impresora, c.fiscal, c.campos));
     };
@@ -70,6 +72,14 @@ class OrdenesEpsonGuionadas : public EntornoPrueba {
   }
 
   std::string Mensaje() const { return LP_ErrorMensaje; }
+
+  // The fields of the frames sent with `codigo`, in order.
+  std::vector<std::vector<std::string>> CamposDe(uint8_t codigo) const {
+    std::vector<std::vector<std::string>> r;
+    for (const auto& t : Tramas())
+      if (t.codigo == codigo) r.push_back(t.campos);
+    return r;
+  }
 
   std::function<Contestacion(const TramaEnviada&)> contestar;
 };

@@ -242,14 +242,32 @@ TEST_F(LineasEpson, SubtotalDejaLosTotales) {
   EXPECT_EQ(325, Centesimos(LP_UltimoPercepcion));
 }
 
-TEST_F(LineasEpson, SubtotalFallidoConservaLosTotalesAnteriores) {
-  lp_decimal_de_centesimos(LP_UltimoTotal, 4200);
-  contestar = [](const TramaEnviada&) {
-    return Contestacion{0, 0x0600 | 0x0020 | 0x8000, {"x", "y", "999"}};
+// The totals always describe the last subtotal asked for: a refused or
+// failed one never leaves another document's totals for the host.
+TEST_F(LineasEpson, SubtotalRechazadoOFallidoNoDejaTotalesAjenos) {
+  const struct {
+    const char* nombre;
+    Contestacion respuesta;
+  } casos[] = {
+      {"rechazado sin campos", {0, 0x0600 | 0x0020 | 0x8000, {}}},
+      {"campo con error", {0, prueba::kCampoInvalido, {"Campo con error: 2"}}},
+      {"falla de la memoria fiscal", {0, 0x0601 | 0x8000, {}}},
+      {"sin respuesta", {0, prueba::kDocumentoAbierto, kSubtotal, true}},
   };
-  Ordenar(219, {"", ""});
-  EXPECT_EQ(1, LP_Error);
-  EXPECT_EQ(4200, Centesimos(LP_UltimoTotal));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    for (LP_Decimal* d : {&LP_UltimoTotal, &LP_UltimoNeto, &LP_UltimoIva, &LP_UltimoImpInterno,
+                          &LP_UltimoPercepcion})
+      lp_decimal_de_centesimos(*d, 4200);
+    contestar = [&c](const TramaEnviada&) { return c.respuesta; };
+    Ordenar(219, {"", ""});
+    EXPECT_EQ(1, LP_Error);
+    EXPECT_EQ(0, Centesimos(LP_UltimoTotal));
+    EXPECT_EQ(0, Centesimos(LP_UltimoNeto));
+    EXPECT_EQ(0, Centesimos(LP_UltimoIva));
+    EXPECT_EQ(0, Centesimos(LP_UltimoImpInterno));
+    EXPECT_EQ(0, Centesimos(LP_UltimoPercepcion));
+  }
 }
 
 TEST_F(LineasEpson, CierreDeTique) {
@@ -298,9 +316,12 @@ TEST_F(LineasEpson, CierreConSubtotalRechazadoLoIntentaIgual) {
     if (t.codigo == 'E') return Contestacion{0, 0x0600, {"9"}};
     return Contestacion{};
   };
+  lp_decimal_de_centesimos(LP_UltimoTotal, 4200);
   Ordenar(224);
   EXPECT_EQ("E|T", Enviadas().back());
   EXPECT_EQ(9, LP_UltimoComprobante);
+  // The refused subtotal inside the close gave no totals.
+  EXPECT_EQ(0, Centesimos(LP_UltimoTotal));
 }
 
 }  // namespace
