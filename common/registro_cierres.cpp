@@ -1,6 +1,7 @@
 #include "common/registro_cierres.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "common/estado.h"
@@ -21,26 +22,31 @@ constexpr size_t kAnchoDetalle = 250;
 
 }  // namespace
 
-std::string TituloCierre(char letra) {
+std::string TituloCierre(char letra, int64_t numero) {
   const FechaHora ahora = ElReloj().Ahora();
-  int64_t numero = LeerEntero(ElEnlace().CamposRespuesta[0].Valor());
   char t[64];
   std::snprintf(t, sizeof t, " %02d/%02d/%02d %02d:%02d:%02d", ahora.dia % 100, ahora.mes % 100,
                 ahora.anio % 100, ahora.hora % 100, ahora.minuto % 100, ahora.segundo % 100);
   return std::string(1, letra) + "/" + EnteroFijo(numero, 5) + t;
 }
 
-void AnotarCierre(char letra) {
-  // A closing the printer made is never lost, even when its status words
-  // reported an error; one it never answered, or refused, is no closing.
+void AnotarCierre(char letra, std::span<const std::string_view> etiquetas) {
   const Enlace& en = ElEnlace();
-  if (!en.RespuestaValida || LeerEntero(en.CamposRespuesta[0].Valor()) <= 0) return;
-  const std::string titulo = TituloCierre(letra);
-  // After an error the information window did not run, so LP_Resultado
-  // still holds an earlier text: the detail comes from the answer itself.
-  std::string detalle = LP_Error ? ArmarListaRespuesta(en).resultado
-                                 : std::string(std::string_view(LP_Resultado, sizeof LP_Resultado));
+  const int64_t numero = en.RespuestaValida ? LeerEntero(en.CamposRespuesta[0].Valor()) : 0;
+  const bool hecho = numero > 0;
+  std::string detalle;
+  if (LP_Error && hecho) {
+    // The information window did not run after the error, so LP_Resultado
+    // holds an earlier text: the detail comes from the answer itself.
+    Enlace rotulada = en;
+    for (size_t i = 0; i < rotulada.EtiquetasRespuesta.size(); ++i)
+      rotulada.EtiquetasRespuesta[i] = i < etiquetas.size() ? etiquetas[i] : std::string_view{};
+    detalle = ArmarListaRespuesta(rotulada).resultado;
+  } else {
+    detalle = std::string_view(LP_Resultado, sizeof LP_Resultado);
+  }
   detalle = std::string(SinBlancosFinales(std::string_view(detalle).substr(0, kAnchoDetalle)));
+  const std::string titulo = TituloCierre(letra, hecho ? numero : 0);
   EscribirPerfil(kArchivo, kUltimo, ClavesPerfil{{"Titulo", titulo}, {"Detalle", detalle}});
   // A title already in the history (same closing in the same second) is
   // replaced; a new one is appended without rewriting the history.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ void CierreXHasar(Argumentos& a);
 void CierreZHasar(Argumentos& a);
 void InformeFechasHasar(Argumentos& a);
 void InformeCierresHasar(Argumentos& a);
+
+// The captions of the return fields of a closing, as its window lists them.
+std::span<const std::string_view> EtiquetasCierreHasar();
 
 // Captions the answer of an information order (201 to 207, 213), leaves
 // it in LP_Resultado and shows it while LP_ResultadoMostrar is set. After a

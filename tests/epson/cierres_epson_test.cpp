@@ -2,6 +2,7 @@
 // closings log "CIERRES.LOG", on a scripted printer and on the simulator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,18 +129,60 @@ TEST_F(CierresEpson, LineaDePieRechazadaNoDetieneElCierre) {
   EXPECT_EQ("Z/00007 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
 }
 
-// A refused closing leaves no trace in the log: it made no closing, and
-// LP_Resultado still holds what an earlier order left there.
-TEST_F(CierresEpson, CierreRechazadoNoSeAnota) {
-  fiscal::AsignarFijo(LP_Resultado, "|01=T|02=B");
-  cierre = {0, 0x0600 | 0x0020 | 0x8000, {}};
-  LP_ResultadoMostrar = 1;
-  Ordenar(207);
-  EXPECT_EQ(1, LP_Error);
-  EXPECT_EQ((std::vector<std::string>{"progreso abierto", "progreso cerrado"}), operador.eventos);
-  EXPECT_TRUE(operador.ventanas.empty());
-  EXPECT_EQ("|01=T|02=B", Resultado());
-  EXPECT_EQ("", Archivo());
+// Every closing order is recorded. One the printer refused, or never
+// answered, carries closing number 00000 and the text LP_Resultado held,
+// which the failure left as it was.
+TEST_F(CierresEpson, CierreRechazadoSeAnotaConNumeroCero) {
+  const struct {
+    const char* nombre;
+    Contestacion respuesta;
+  } casos[] = {
+      {"rechazado", {0, 0x0600 | 0x0020 | 0x8000, {}}},
+      {"campo con error", {0, prueba::kCampoInvalido, {"Campo con error: 1"}}},
+      {"sin respuesta", {0, 0x0600, kCierre7, true}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::remove(kLog);
+    operador.eventos.clear();
+    fiscal::AsignarFijo(LP_Resultado, "|01=T|02=B");
+    cierre = c.respuesta;
+    LP_ResultadoMostrar = 1;
+    Ordenar(207);
+    EXPECT_EQ(1, LP_Error);
+    EXPECT_EQ((std::vector<std::string>{"progreso abierto", "progreso cerrado"}), operador.eventos);
+    EXPECT_TRUE(operador.ventanas.empty());
+    EXPECT_EQ("|01=T|02=B", Resultado());
+    EXPECT_EQ("Z/00000 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
+    EXPECT_EQ("|01=T|02=B", Leer("Ultimo cierre", "Detalle"));
+    EXPECT_EQ("|01=T|02=B", Leer("Historial", "Z/00000 11/12/26 10:30:15"));
+  }
+}
+
+// A closing the printer made although its status words report an error
+// keeps its number, and its detail has the shape the window gives: fields
+// 01 to 11 always, then any further field with a value.
+TEST_F(CierresEpson, CierreHechoConErrorTomaElDetalleDeSuRespuesta) {
+  const struct {
+    const char* nombre;
+    std::vector<std::string> campos;
+    std::string detalle;
+  } casos[] = {
+      {"pocos campos", {"126", "0", "0"}, "|01=126|02=0|03=0|04=|05=|06=|07=|08=|09=|10=|11="},
+      {"un campo de mas",
+       {"126", "1", "", "", "", "", "", "", "", "", "", "", "X"},
+       "|01=126|02=1|03=|04=|05=|06=|07=|08=|09=|10=|11=|13=X"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fiscal::AsignarFijo(LP_Resultado, "|01=T|02=B");
+    cierre = {0, 0x0601 | 0x8000, c.campos};  // fiscal memory error
+    Ordenar(207);
+    EXPECT_EQ(1, LP_Error);
+    EXPECT_EQ("Z/00126 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
+    EXPECT_EQ(c.detalle, Leer("Ultimo cierre", "Detalle"));
+    EXPECT_EQ(c.detalle, Leer("Historial", "Z/00126 11/12/26 10:30:15"));
+  }
 }
 
 class CierresSimulador : public prueba::PruebaConSimulador {

@@ -140,38 +140,35 @@ TEST_F(CierresHasar, AvisosDelCierreSeMuestran) {
   EXPECT_EQ("Z/00003 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
 }
 
-// A closing the printer refuses or never answers did not happen: the log
-// must not record it with the text of an earlier order as its detail.
-// A refused closing leaves no trace in the log: it made no closing, and
-// LP_Resultado still holds what an earlier order left there. A closing the
-// printer made is recorded even when its status reports an error, with the
-// detail taken from its answer.
-TEST_F(CierresHasar, CierreFallidoNoSeAnota) {
+// Every closing order is recorded. One the printer refused, or never
+// answered, carries closing number 00000 and the text LP_Resultado held. One
+// the printer made although its status reports an error keeps its number,
+// with the detail its window would have listed from the answer.
+TEST_F(CierresHasar, CierreFallidoSeAnota) {
   struct Caso {
     const char* nombre;
     Reaccion reaccion;
-    const char* detalle;  // nullptr: nothing recorded
+    const char* titulo;
+    const char* detalle;
   } casos[] = {
-      {"rechazado", Rechazar(), nullptr},
-      {"hecho con falla de la impresora", Contestar(0x0004, 0, {"9"}), "|01=9"},
+      {"rechazado", Rechazar(), "Z/00000 11/12/26 10:30:15", "|01=de antes"},
+      {"sin respuesta", Callar(), "Z/00000 11/12/26 10:30:15", "|01=de antes"},
+      {"hecho con falla de la impresora", Contestar(0x0004, 0, {"9"}), "Z/00009 11/12/26 10:30:15",
+       "|01=9|02=|03=|04=|05=|07=|08=|09=|10=|11=|12=|13=|14=|15=|16=|17=|18=|19=|20=|21="},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::remove(kLog);
     fiscal::AsignarFijo(LP_Resultado, "|01=de antes");
     operador.eventos.clear();
-    for (int i = 0; i < 3; ++i) reacciones.push_back(Contestar());
-    reacciones.push_back(c.reaccion);
+    por_codigo['9'] = c.reaccion;  // every try of the closing
     Orden(207);
     EXPECT_NE("", Error());
     EXPECT_EQ((Lista{"progreso abierto", "progreso cerrado"}), operador.eventos);
     EXPECT_EQ("|01=de antes", Resultado());
-    if (c.detalle) {
-      EXPECT_EQ(c.detalle, fiscal::LeerPerfil(kLog, "Ultimo cierre", "Detalle", ""));
-      EXPECT_EQ(0u, fiscal::LeerPerfil(kLog, "Ultimo cierre", "Titulo", "").find("Z/00009 "));
-    } else {
-      EXPECT_EQ("", Contenido(kLog));
-    }
+    EXPECT_EQ(c.titulo, Leer("Ultimo cierre", "Titulo"));
+    EXPECT_EQ(c.detalle, Leer("Ultimo cierre", "Detalle"));
+    EXPECT_EQ(c.detalle, Leer("Historial", c.titulo));
   }
 }
 
