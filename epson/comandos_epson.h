@@ -22,6 +22,7 @@ constexpr uint8_t kHojaSuelta = 0x5C;         // '\': take a loose sheet
 constexpr uint8_t kTitulo = 0x5D;             // ']': one header or trailer line
 constexpr uint8_t kComandoLlave = 0x7B;       // '{'
 constexpr uint8_t kComandoBarra = 0x7C;       // '|'
+constexpr uint8_t kCupon = 0x4F;              // 'O': card or health-insurance coupon
 
 // A fiscal document: ticket mode, then invoice mode.
 constexpr uint8_t kAbrirTique = 0x40, kAbrirFactura = 0x60;

@@ -102,6 +102,7 @@ constexpr Orden kOrdenes[] = {
     {kOrdenInformeCierres, InformePorCierres},
     {kOrdenComandoK, ComandoK},
     {kOrdenAvanzarPapel, AvanzarPapel},
+    {kOrdenFijarReloj, FijarReloj},
     {kOrdenMostrarReloj, MostrarReloj},
     {kOrdenComandoLlave, ComandoLlave},
     {kOrdenComandoBarra, ComandoBarra},
@@ -117,7 +118,12 @@ constexpr Orden kOrdenes[] = {
     {kOrdenAbrirNoFiscal, AbrirNoFiscal},
     {kOrdenTextoNoFiscal, TextoNoFiscal},
     {kOrdenCerrarNoFiscal, CerrarNoFiscal},
+    {kOrdenCuponTarjeta, CuponTarjeta},
+    {kOrdenCuponObraSocial, CuponObraSocial},
     {kOrdenLeerReloj, LeerReloj},
+    {kOrdenGrabarTitulo, GrabarTitulo},
+    {kOrdenZonasDiseno1, ZonasPrimerFormulario},
+    {kOrdenZonasDiseno2, ZonasSegundoFormulario},
 };
 
 }  // namespace

@@ -74,6 +74,10 @@ void EsperarHojaSuelta();
 // The X or Z closing of `orden` (206 or 207).
 void CierreDiario(char letra, int16_t orden);
 
+// The print zones of continuous form 1 (95 columns) or 2 (136 columns),
+// after the operator confirms.
+void ProgramarZonas(int formulario);
+
 // Order handlers.
 void AbrirComprobante(Argumentos& a);     // 216
 void ImprimirItem(Argumentos& a);         // 218
@@ -92,5 +96,13 @@ void InformePorFechas(Argumentos& a);     // 208
 void InformePorCierres(Argumentos& a);    // 209
 void MostrarReloj(Argumentos& a);         // 213
 void LeerReloj(Argumentos& a);            // 231
+
+// Coupons and set-up orders.
+void CuponTarjeta(Argumentos& a);            // 228
+void CuponObraSocial(Argumentos& a);         // 229
+void FijarReloj(Argumentos& a);              // 212
+void GrabarTitulo(Argumentos& a);            // 232
+void ZonasPrimerFormulario(Argumentos& a);   // 233
+void ZonasSegundoFormulario(Argumentos& a);  // 234
 
 }  // namespace fiscal

@@ -50,4 +50,7 @@ constexpr uint8_t kAbrirNoFiscal = 0x48;      // 'H'
 constexpr uint8_t kTextoNoFiscal = 0x49;      // 'I'
 constexpr uint8_t kCerrarNoFiscal = 0x4A;     // 'J'
 
+// A health-insurance coupon, with its copies.
+constexpr uint8_t kCuponObraSocial = 0x68;  // 'h'
+
 }  // namespace fiscal::hasar

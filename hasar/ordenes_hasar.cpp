@@ -8,6 +8,7 @@
 #include "common/estado.h"
 #include "common/fecha_impresora.h"
 #include "common/formatos.h"
+#include "common/linea_titulo.h"
 #include "common/lp_fiscal.h"
 #include "common/ordenes.h"
 #include "common/traza.h"
@@ -73,27 +74,7 @@ void CerrarNoFiscal(Argumentos& a) {
   LP_UltimoComprobante = 0;
 }
 
-// One title line; attributes travel as bytes F0h-FFh around the text.
-void GrabarTitulo(Argumentos& a) {
-  constexpr uint8_t kSinAtributos = 0xF0;
-  const std::string linea = EnteroFijo(LeerEntero(a[1]), 2);
-  if (EsBlanco(a[2])) {
-    EnviarHasar(hasar::kTitulo, {linea, kSinValor});
-    return;
-  }
-  uint8_t atributo = kSinAtributos;
-  for (int n = 3, bit = 1; n <= 6; ++n, bit <<= 1)
-    if (MayorQueCero(a[n])) atributo |= bit;
-  if (atributo == kSinAtributos) {
-    EnviarHasar(hasar::kTitulo, {linea, Cortado(a[2], LP_LonLinNoF)});
-    return;
-  }
-  std::string texto(1, static_cast<char>(atributo));
-  texto += SinBlancosFinales(Cortado(a[2], LP_LonLinNoF - 2));
-  texto += static_cast<char>(kSinAtributos);
-  ElEnlace().CamposSinNormalizar = 1;
-  EnviarHasar(hasar::kTitulo, {linea, texto});
-}
+void GrabarTitulo(Argumentos& a) { GrabarLineaTitulo(a, 2); }
 
 constexpr Orden kOrdenes[] = {
     {kOrdenEstado, ConsultarEstado},
@@ -124,6 +105,8 @@ constexpr Orden kOrdenes[] = {
     {kOrdenAbrirNoFiscal, AbrirNoFiscal},
     {kOrdenTextoNoFiscal, LineaNoFiscal},
     {kOrdenCerrarNoFiscal, CerrarNoFiscal},
+    {kOrdenCuponTarjeta, CuponTarjetaHasar},
+    {kOrdenCuponObraSocial, CuponObraSocialHasar},
     {kOrdenLeerReloj, LeerReloj},
     {kOrdenGrabarTitulo, GrabarTitulo},
 };

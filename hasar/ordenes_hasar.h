@@ -33,6 +33,11 @@ void InformeCierresHasar(Argumentos& a);
 // The captions of the return fields of a closing, as its window lists them.
 std::span<const std::string_view> EtiquetasCierreHasar();
 
+// The card coupon, always as a non-fiscal document (228), and the
+// health-insurance coupon with its copies (229).
+void CuponTarjetaHasar(Argumentos& a);
+void CuponObraSocialHasar(Argumentos& a);
+
 // Captions the answer of an information order (201 to 207, 213), leaves
 // it in LP_Resultado and shows it while LP_ResultadoMostrar is set. After a
 // failed command it does nothing.
