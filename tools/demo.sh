@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds both driver libraries, the command-line host and the printer
 # simulator, then, for each library: loads it as a host does and shows its
-# exported variables at load, and runs the status order (200) against a
-# simulated printer of its protocol on a pseudo-terminal mapped to COM2.
+# exported variables at load, then, against a simulated printer of its
+# protocol on a pseudo-terminal mapped to COM2, runs the status order (200),
+# prints a ticket paid by card and the card's coupon after it.
 #   tools/demo.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 
@@ -68,8 +69,14 @@ for protocolo in epson hasar; do
   orden 216 "" "" "" "" "" "" "" "" "" "" "" T >/dev/null
   orden 218 Yerba "" "" "" 2 150.50 "" 21 "" "" T >/dev/null
   orden 218 Azucar "" "" "" 1 99.99 "" 21 "" "" T >/dev/null
-  orden 222 Efectivo 500 >/dev/null
+  orden 222 "Tarjeta VISA" 400.99 >/dev/null
   orden 224 "Gracias por su compra" | grep -E '^LP_(UltimoComprobante|Ultimo(Total|Neto|Iva))'
+  echo
+  echo "=== drv$protocolo: el cupon de la tarjeta con que se pago (228)"
+  # Type, card, customer, expiry (yymm), shop, coupon, authorisation,
+  # operation, amount, instalments, currency, terminal, batch, ticket.
+  orden 228 Credito VISA "JUAN PEREZ" 2803 0012345 00000678 AUT991 OP000001 400.99 1 Pesos \
+    T0001 L005 "Tique 1" | grep -E '^LP_(UltimoComprobante|Error) '
   echo "--- rollo de papel de la impresora simulada"
   cat "$perfil/rollo-$protocolo"
   echo

@@ -191,14 +191,8 @@ class CierresSimulador : public prueba::PruebaConSimulador {
     PruebaConSimulador::SetUp();
     LP_ErrorMostrar = 0;
     LP_ResultadoMostrar = 0;
-    LP_IMPRIMIR(200);
-    ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
-    desde_ = sim->Codigos().size();
+    ASSERT_NO_FATAL_FAILURE(PrimerContacto());
   }
-  std::string Codigos() const { return sim->Codigos().substr(desde_); }
-
- private:
-  size_t desde_ = 0;
 };
 
 // The simulated printer works on each closing and sends keep-alives

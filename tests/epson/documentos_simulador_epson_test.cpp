@@ -19,18 +19,8 @@ class DocumentosEpson : public prueba::PruebaConSimulador {
     PruebaConSimulador::SetUp();
     LP_ErrorMostrar = 0;
     // First contact: the identity query, out of the way of the documents.
-    LP_IMPRIMIR(200);
-    ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
-    desde_ = sim->Codigos().size();
+    ASSERT_NO_FATAL_FAILURE(PrimerContacto());
   }
-  // The command codes received since the set-up.
-  std::string Codigos() const { return sim->Codigos().substr(desde_); }
-  void SinError(const char* paso) const {
-    EXPECT_EQ(0, LP_Error) << paso << ": " << LP_ErrorMensaje;
-  }
-
- private:
-  size_t desde_ = 0;
 };
 
 TEST_F(DocumentosEpson, TiqueCompleto) {

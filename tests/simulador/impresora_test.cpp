@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using simulador::Impresora;
@@ -228,6 +233,102 @@ TEST(ImpresoraEpson, CondicionesFisicasEnLosBits) {
   EXPECT_FALSE(r.ejecutado);  // no paper: nothing printed
   EXPECT_EQ(0x5000, r.impresora & 0x5000);
   EXPECT_EQ(0x8204, r.fiscal);  // summary, fiscal bit 9 only, battery
+}
+
+std::vector<std::string> CuponTarjeta() {
+  const std::string del = "\x7F";
+  return {"01",    "Credito", "VISA",          "JUAN PEREZ", "150301", "12345", "678", del,
+          "AUT99", "OP1",     "00000123450",   "3",          "Pesos",  "T01",   "L05", del,
+          del,     del,       "0001-00000123", "P",          del,      "P"};
+}
+
+TEST(ImpresoraEpson, CuponDeTarjetaConSusLineas) {
+  Impresora i(Protocolo::Epson);
+  Respuesta r = Enviar(i, 'O', CuponTarjeta());
+  ASSERT_TRUE(r.ejecutado);
+  EXPECT_EQ(std::vector<std::string>{"1"}, r.campos);
+  std::string papel;
+  for (const auto& l : i.Rollo()) papel += l + "\n";
+  for (const char* texto : {"CUPON DE TARJETA", "Tarjeta: VISA", "Vencimiento: 03/15",
+                            "Autorizacion: AUT99", "1234.50", "Firma: ", "Telefono: "})
+    EXPECT_NE(std::string::npos, papel.find(texto)) << texto << "\n" << papel;
+  EXPECT_EQ(std::string::npos, papel.find("Aclaracion"));
+  EXPECT_EQ("2", Enviar(i, 'O', CuponTarjeta()).campos.at(0));
+}
+
+TEST(ImpresoraEpson, CuponesMalFormadosSeRechazan) {
+  Impresora i(Protocolo::Epson);
+  auto con = [](size_t campo, std::string valor) {
+    std::vector<std::string> c = CuponTarjeta();
+    c.at(campo - 1) = std::move(valor);
+    return c;
+  };
+  std::vector<std::string> corto = CuponTarjeta();
+  corto.pop_back();
+  std::vector<std::string> obra_social(19, "\x7F");
+  obra_social[0] = "02";
+  obra_social[7] = "000001";
+  const struct {
+    const char* nombre;
+    std::vector<std::string> campos;
+    std::string campo;
+  } casos[] = {
+      {"tipo desconocido", con(1, "03"), "Campo con error: 1"},
+      {"falta un campo", corto, "Campo con error: 22"},
+      {"mes trece", con(5, "151301"), "Campo con error: 5"},
+      {"vencimiento corto", con(5, "1503"), "Campo con error: 5"},
+      {"importe con punto", con(11, "00001234.50"), "Campo con error: 11"},
+      {"marca que no es P", con(21, "1"), "Campo con error: 21"},
+      {"campo reservado con datos", con(8, "x"), "Campo con error: 8"},
+      {"obra social sin ceros", obra_social, "Campo con error: 8"},
+  };
+  for (const auto& c : casos) {
+    Respuesta r = Enviar(i, 'O', c.campos);
+    EXPECT_FALSE(r.ejecutado) << c.nombre;
+    EXPECT_EQ(c.campo, r.campos.empty() ? "" : r.campos[0]) << c.nombre;
+  }
+  EXPECT_TRUE(i.Rollo().empty());
+  // Not while a document is open.
+  Enviar(i, 'H');
+  EXPECT_EQ(0x0020, Enviar(i, 'O', CuponTarjeta()).fiscal & 0x0020);
+}
+
+TEST(ImpresoraEpson, ZonasDelFormularioContinuo) {
+  Impresora i(Protocolo::Epson);
+  ASSERT_TRUE(Enviar(i, 'Z', {"P", "P", "S", "U", "136", "72"}).ejecutado);
+  EXPECT_EQ(std::make_pair(136, 72), i.TamanoFormulario());
+  // Columns of three characters, with a leading blank below 100.
+  ASSERT_TRUE(Enviar(i, 'Z', {"P", "C", "Z", "U", "010", " 65", "03", " 66", "03"}).ejecutado);
+  ASSERT_TRUE(Enviar(i, 'Z', {"P", "C", "Z", "U", "144", " 67", "62", "135", "66"}).ejecutado);
+  ASSERT_TRUE(Enviar(i, 'Z', {"P", "C", "O", "901", "0", "24"}).ejecutado);
+  EXPECT_EQ(
+      (std::map<int, simulador::ZonaImpresion>{{10, {65, 3, 66, 3}}, {144, {67, 62, 135, 66}}}),
+      i.Zonas());
+  const struct {
+    const char* nombre;
+    std::vector<std::string> campos;
+    std::string campo;
+  } casos[] = {
+      {"zona de dos cifras",
+       {"P", "C", "Z", "U", "10", "00", "03", "10", "03"},
+       "Campo con error: 5"},
+      {"columna fuera del formulario",
+       {"P", "C", "Z", "U", "011", "00", "03", "136", "03"},
+       "Campo con error: 8"},
+      {"lineas al reves",
+       {"P", "C", "Z", "U", "011", "00", "09", "10", "03"},
+       "Campo con error: 9"},
+      {"columna con letras",
+       {"P", "C", "Z", "U", "011", " 6x", "03", "10", "03"},
+       "Campo con error: 6"},
+      {"sin la ultima linea", {"P", "C", "Z", "U", "011", "00", "03", "10"}, "Campo con error: 9"},
+  };
+  for (const auto& c : casos) {
+    Respuesta r = Enviar(i, 'Z', c.campos);
+    EXPECT_FALSE(r.ejecutado) << c.nombre;
+    EXPECT_EQ(c.campo, r.campos.empty() ? "" : r.campos[0]) << c.nombre;
+  }
+  EXPECT_EQ(2u, i.Zonas().size());
 }
 
 TEST(ImpresoraHasar, IdentidadYDocumentoConTotales) {

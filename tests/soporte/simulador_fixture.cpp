@@ -98,6 +98,25 @@ std::string SimuladorConectado::TextoRollo() const {
   return r;
 }
 
+size_t SimuladorConectado::VecesEnRollo(const std::string& texto) const {
+  const std::string rollo = TextoRollo();
+  size_t n = 0;
+  for (size_t p = rollo.find(texto); p != std::string::npos; p = rollo.find(texto, p + 1)) ++n;
+  return n;
+}
+
+void PruebaConSimulador::PrimerContacto() {
+  LP_IMPRIMIR(200);
+  ASSERT_EQ(0, LP_Error) << LP_ErrorMensaje;
+  desde_contacto_ = sim->Codigos().size();
+}
+
+std::string PruebaConSimulador::Codigos() const { return sim->Codigos().substr(desde_contacto_); }
+
+void PruebaConSimulador::SinError(const char* paso) {
+  EXPECT_EQ(0, LP_Error) << paso << ": " << LP_ErrorMensaje;
+}
+
 void PruebaConSimulador::SetUp() {
   fiscal::ReiniciarDriver();
   fiscal::Entorno& e = fiscal::Estado().entorno;

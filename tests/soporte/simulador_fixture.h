@@ -84,6 +84,8 @@ class SimuladorConectado {
   // The paper roll, one entry a line, and as one text.
   std::vector<std::string> Rollo() const;
   std::string TextoRollo() const;
+  // How many times `texto` stands in the paper roll.
+  size_t VecesEnRollo(const std::string& texto) const;
 
  private:
   std::vector<simulador::Evento> Filtrar(const char* dir, const char* tipo) const;
@@ -101,11 +103,21 @@ class PruebaConSimulador : public ::testing::Test {
   void TearDown() override;
   // Shapes the simulated printer before it starts.
   virtual void Configurar(simulador::Configuracion&) {}
+  // The first contact (the identity query) made with the status order,
+  // which must succeed; Codigos() lists only what comes after it.
+  void PrimerContacto();
+  // The command codes the simulator received since PrimerContacto.
+  std::string Codigos() const;
+  // Expects the last order (`paso`) to have ended without error.
+  static void SinError(const char* paso);
 
   CarpetaTemporal carpeta;
   OperadorGuionado operador;
   RelojAcelerado reloj;
   std::unique_ptr<SimuladorConectado> sim;
+
+ private:
+  size_t desde_contacto_ = 0;
 };
 
 }  // namespace prueba

@@ -1,6 +1,7 @@
 // The Epson command set: status letters, ticket commands (40h, A to E),
 // invoice commands (60h, b to f), non-fiscal documents, closings, reports,
 // set-up, titles, clock and coupons.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/simulador/formato.h"
@@ -58,10 +59,10 @@ Impresora::Salida Impresora::EjecutarEpson(const Trama& t) {
     case ']': return GrabarTitulo(t);
     case '^': return LeerTitulo(t);
     case 'O': return EpsonCupon(t);
+    case 'Z': return EpsonFormulario(t);
     case 'K':
     case '{':
     case 0x7C:
-    case 'Z':   // print zones and form set-up
     case '[':   // loose-sheet set-up
     case '\\':  // form feed and sheet handling
       return {};
@@ -204,28 +205,95 @@ Impresora::Salida Impresora::EpsonCerrar(const Trama& t, bool ticket) {
   return CerrarFiscal();
 }
 
+namespace {
+
+bool EsDel(const std::string& campo) { return campo == "\x7F"; }
+bool Dado(const std::string& campo) { return !campo.empty() && !EsDel(campo); }
+bool Marca(const std::string& campo) { return campo == "P" || EsDel(campo); }
+bool Cifras(const std::string& campo, size_t n) {
+  return campo.size() == n &&
+         std::all_of(campo.begin(), campo.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A coordinate of a zone: 2 or 3 characters, digits after leading blanks.
+bool Coordenada(const std::string& campo, int& valor) {
+  size_t i = campo.find_first_not_of(' ');
+  long v;
+  if (campo.size() < 2 || campo.size() > 3 || i == std::string::npos ||
+      !LeerEntero(campo.substr(i), v))
+    return false;
+  valor = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+// The coupon command: "01" a card coupon of 22 fields, "02" a
+// health-insurance coupon of 19; "P" in the last fields prints the lines
+// the customer fills in, DEL leaves them out.
 Impresora::Salida Impresora::EpsonCupon(const Trama& t) {
   if (doc_.tipo != Doc::Ninguno) return Rechazo(kFiscalEstado);
-  bool tarjeta = Campo(t, 1) == "01";
+  const bool tarjeta = Campo(t, 1) == "01";
   if (!tarjeta && Campo(t, 1) != "02") return Rechazo(kFiscalCampo, 1);
+  const size_t cuantos = tarjeta ? 22 : 19;
+  if (t.campos.size() != cuantos)
+    return Rechazo(kFiscalCampo, static_cast<int>(std::min(t.campos.size(), cuantos) + 1));
+  const size_t primera_marca = tarjeta ? 20 : 15;
+  for (size_t n = primera_marca; n <= cuantos; ++n)
+    if (!Marca(Campo(t, n))) return Rechazo(kFiscalCampo, static_cast<int>(n));
+  const std::string& vencimiento = Campo(t, 5);
+  long double importe = 0;
+  if (tarjeta) {
+    for (size_t n : {8u, 16u, 17u, 18u})
+      if (Dado(Campo(t, n))) return Rechazo(kFiscalCampo, static_cast<int>(n));
+    int mes = Cifras(vencimiento, 6) ? std::stoi(vencimiento.substr(2, 2)) : -1;
+    if (mes < 0 || mes > 12 || (mes == 0 && vencimiento != "000000"))
+      return Rechazo(kFiscalCampo, 5);
+    if (!Cifras(Campo(t, 11), 11) || !LeerNumero(Campo(t, 11), 2, importe))
+      return Rechazo(kFiscalCampo, 11);
+  } else if (Campo(t, 8) != "000000") {
+    return Rechazo(kFiscalCampo, 8);
+  }
+
   ImprimirEncabezado();
   auto linea = [&](const char* etiqueta, size_t n) {
-    if (!Campo(t, n).empty() && Campo(t, n) != "\x7F") Imprimir(etiqueta + Campo(t, n));
+    if (Dado(Campo(t, n))) Imprimir(etiqueta + Campo(t, n));
+  };
+  auto para_llenar = [&](const char* que, size_t n) {
+    if (Campo(t, n) == "P") Imprimir(que + std::string(": ______________________"));
   };
   if (tarjeta) {
     Imprimir("CUPON DE TARJETA");
+    linea("", 2);
     linea("Tarjeta: ", 3);
     linea("Cliente: ", 4);
+    if (vencimiento != "000000")
+      Imprimir("Vencimiento: " + vencimiento.substr(2, 2) + "/" + vencimiento.substr(0, 2));
+    linea("Comercio: ", 6);
     linea("Cupon: ", 7);
     linea("Autorizacion: ", 9);
-    long double importe = 0;
-    LeerNumero(Campo(t, 11), 2, importe);
+    linea("Operacion: ", 10);
+    linea("Cuotas: ", 12);
+    linea("Moneda: ", 13);
+    linea("Terminal: ", 14);
+    linea("Lote: ", 15);
+    linea("Tique: ", 19);
     ImprimirColumnas("Importe", ImporteRollo(importe));
-    if (Campo(t, 20) == "P") Imprimir("Firma: ______________________");
+    para_llenar("Firma", 20);
+    para_llenar("Aclaracion", 21);
+    para_llenar("Telefono", 22);
   } else {
     Imprimir("CUPON DE OBRA SOCIAL");
     linea("Obra social: ", 2);
     linea("Afiliado: ", 6);
+    linea("", 7);
+    linea("", 13);
+    linea("", 14);
+    para_llenar("Domicilio", 15);
+    para_llenar("Documento", 16);
+    para_llenar("Firma", 17);
+    para_llenar("Aclaracion", 18);
+    para_llenar("Telefono", 19);
   }
   long numero = ++numeros_["OX"];
   ++jornada_.homologados;
@@ -234,6 +302,40 @@ Impresora::Salida Impresora::EpsonCupon(const Trama& t) {
   s.campos.push_back(std::to_string(numero));
   s.trabajo_ms = 600;
   return s;
+}
+
+// Form set-up and print zones. The form's size ("P", "P", "S", "U",
+// columns, lines) bounds the zones ("P", "C", "Z", "U", zone, first column,
+// first line, last column, last line); the other set-up commands are taken
+// as they come.
+Impresora::Salida Impresora::EpsonFormulario(const Trama& t) {
+  if (doc_.tipo != Doc::Ninguno) return Rechazo(kFiscalEstado);
+  if (Campo(t, 1) != "P") return Rechazo(kFiscalCampo, 1);
+  if (Campo(t, 2) == "P" && Campo(t, 3) == "S" && Campo(t, 4) == "U") {
+    long columnas, lineas;
+    if (!LeerEntero(Campo(t, 5), columnas) || columnas < 1) return Rechazo(kFiscalCampo, 5);
+    if (!LeerEntero(Campo(t, 6), lineas) || lineas < 1) return Rechazo(kFiscalCampo, 6);
+    columnas_formulario_ = static_cast<int>(columnas);
+    lineas_formulario_ = static_cast<int>(lineas);
+    return {};
+  }
+  if (Campo(t, 2) != "C" || Campo(t, 3) != "Z") return {};
+  if (t.campos.size() != 9)
+    return Rechazo(kFiscalCampo, t.campos.size() < 9 ? static_cast<int>(t.campos.size()) + 1 : 10);
+  if (Campo(t, 4) != "U") return Rechazo(kFiscalCampo, 4);
+  long numero;
+  if (!Cifras(Campo(t, 5), 3) || !LeerEntero(Campo(t, 5), numero)) return Rechazo(kFiscalCampo, 5);
+  ZonaImpresion z;
+  int* partes[] = {&z.columna1, &z.linea1, &z.columna2, &z.linea2};
+  for (size_t i = 0; i < 4; ++i)
+    if (!Coordenada(Campo(t, 6 + i), *partes[i]))
+      return Rechazo(kFiscalCampo, static_cast<int>(6 + i));
+  if (z.columna2 < z.columna1 || (columnas_formulario_ > 0 && z.columna2 >= columnas_formulario_))
+    return Rechazo(kFiscalCampo, 8);
+  if (z.linea2 < z.linea1 || (lineas_formulario_ > 0 && z.linea2 > lineas_formulario_))
+    return Rechazo(kFiscalCampo, 9);
+  zonas_[static_cast<int>(numero)] = z;
+  return {};
 }
 
 }  // namespace simulador

@@ -142,6 +142,16 @@ void Impresora::RechazarCampo(int campo) {
   campo_a_rechazar_ = campo;
 }
 
+std::pair<int, int> Impresora::TamanoFormulario() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return {columnas_formulario_, lineas_formulario_};
+}
+
+std::map<int, ZonaImpresion> Impresora::Zonas() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return zonas_;
+}
+
 bool Impresora::DocumentoAbierto() const {
   std::lock_guard<std::mutex> l(mutex_);
   return doc_.tipo != Doc::Ninguno;

@@ -60,6 +60,13 @@ struct Titulo {
   uint8_t atributos = 0;  // 1 highlighted, 2 double height, 4 double width, 8 underlined
 };
 
+// A print zone of the continuous form (Epson "Z"): where one block of the
+// form goes, first and last column and line.
+struct ZonaImpresion {
+  int columna1 = 0, linea1 = 0, columna2 = 0, linea2 = 0;
+  bool operator==(const ZonaImpresion&) const = default;
+};
+
 struct Respuesta {
   uint16_t impresora = 0, fiscal = 0;
   std::vector<std::string> campos;
@@ -100,6 +107,10 @@ class Impresora {
 
   // Title line n as stored (empty when erased or unknown): for tests.
   Titulo TituloGuardado(int n) const;
+  // Epson: the continuous form's size (columns, lines; 0 until set) and
+  // its print zones by number, as the last "Z" commands left them.
+  std::pair<int, int> TamanoFormulario() const;
+  std::map<int, ZonaImpresion> Zonas() const;
 
   // Whether a document is open, and its numbers: for tests.
   bool DocumentoAbierto() const;
@@ -147,6 +158,7 @@ class Impresora {
   Salida EpsonPago(const Trama& t);
   Salida EpsonCerrar(const Trama& t, bool ticket);
   Salida EpsonCupon(const Trama& t);
+  Salida EpsonFormulario(const Trama& t);
   // Hasar commands
   Salida HasarAbrir(const Trama& t, bool especial);
   Salida HasarItem(const Trama& t);
@@ -215,6 +227,8 @@ class Impresora {
   std::string cliente_;  // Hasar customer data, when given
   std::string asociados_[2];
   std::vector<Titulo> titulos_;  // index = line number
+  std::map<int, ZonaImpresion> zonas_;
+  int columnas_formulario_ = 0, lineas_formulario_ = 0;
   long long desfase_reloj_ = 0;  // seconds added to the system clock
   std::string inicio_jornada_;   // yymmddhhmmss of the first document of the day
   std::vector<std::string> rollo_;
