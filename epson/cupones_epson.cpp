@@ -52,32 +52,19 @@ void ImprimirComoNoFiscal(const Argumentos& a) {
 void CuponTarjeta(Argumentos& a) {
   GrabarLineasPie({});
   const Parametros& p = Param();
-  auto v = [&a](int n) { return ValorODel(a, n); };
+  std::array<std::string_view, kArgumentosCupon + 1> v;  // from 1
+  for (int n = 1; n <= kArgumentosCupon; ++n) v[n] = ValorODel(a, n);
   const std::string vencimiento = VencimientoCupon(a);
   const std::string importe = DecimalesImplicitos(ImporteCupon(a), 11, 2);
+  const std::string_view firma = Marca(p.LP_TarjFirma), aclaracion = Marca(p.LP_TarjAclaracion),
+                         telefono = Marca(p.LP_TarjTelefono);
+  const std::array<std::string_view, 22> campos = {
+      kTipoTarjeta, v[1], v[2],    v[3],  vencimiento, v[5],    v[6],  kDEL,
+      v[7],         v[8], importe, v[10], v[11],       v[12],   v[13], kDEL,
+      kDEL,         kDEL, v[14],   firma, aclaracion,  telefono};
   ElEnlace().ErrorPapelFatal = 1;
-  EnviarTolerado(epson::kCupon, {kTipoTarjeta,
-                                 v(1),
-                                 v(2),
-                                 v(3),
-                                 vencimiento,
-                                 v(5),
-                                 v(6),
-                                 kDEL,
-                                 v(7),
-                                 v(8),
-                                 importe,
-                                 v(10),
-                                 v(11),
-                                 v(12),
-                                 v(13),
-                                 kDEL,
-                                 kDEL,
-                                 kDEL,
-                                 v(14),
-                                 Marca(p.LP_TarjFirma),
-                                 Marca(p.LP_TarjAclaracion),
-                                 Marca(p.LP_TarjTelefono)});
+  ElEnlace().ToleraRechazo = 1;
+  EnviarComando(epson::kCupon, campos);
   // A failed exchange leaves ComandoAceptado set: no fallback then.
   if (!ElEnlace().ComandoAceptado) {
     ImprimirComoNoFiscal(a);
@@ -93,26 +80,17 @@ void CuponObraSocial(Argumentos& a) {
     MostrarError(kSinObraSocial);
     return;
   }
-  // Blank arguments 1 to 3 go as empty fields, not as DEL.
-  const std::array<std::string_view, 19> campos = {kTipoObraSocial,
-                                                   ValorCupon(a, 1),
-                                                   kDEL,
-                                                   kDEL,
-                                                   kDEL,
-                                                   ValorCupon(a, 2),
-                                                   ValorCupon(a, 3),
-                                                   "000000",
-                                                   kDEL,
-                                                   kDEL,
-                                                   kDEL,
-                                                   kDEL,
-                                                   ValorODel(a, 4),
-                                                   ValorODel(a, 5),
-                                                   Marca(p.LP_OSocDomicilio),
-                                                   Marca(p.LP_OSocDocumento),
-                                                   Marca(p.LP_OSocFirma),
-                                                   Marca(p.LP_OSocAclaracion),
-                                                   Marca(p.LP_OSocTelefono)};
+  // Blank arguments 1 to 3 go as empty fields, 4 and 5 as DEL.
+  std::array<std::string_view, 6> v;  // from 1
+  for (int n = 1; n <= 5; ++n) v[n] = n <= 3 ? ValorCupon(a, n) : ValorODel(a, n);
+  const std::string_view domicilio = Marca(p.LP_OSocDomicilio),
+                         documento = Marca(p.LP_OSocDocumento), firma = Marca(p.LP_OSocFirma),
+                         aclaracion = Marca(p.LP_OSocAclaracion),
+                         telefono = Marca(p.LP_OSocTelefono);
+  const std::array<std::string_view, 19> campos = {
+      kTipoObraSocial, v[1],      kDEL,  kDEL,       kDEL,    v[2], v[3],
+      "000000",        kDEL,      kDEL,  kDEL,       kDEL,    v[4], v[5],
+      domicilio,       documento, firma, aclaracion, telefono};
   uint8_t& copias = Estado().comprobante.Copias;
   copias = std::max<uint8_t>(CopiasCupon(a), 1);
   // Every copy is tried, whatever became of the one before.
