@@ -40,10 +40,13 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
     if (!col.Iniciado() && b != STX) continue;
     completa = col.Tomar(static_cast<char>(b));
   }
-  static constexpr std::string_view kMarcas[] = {"", " BCC", " SEQ", " ORD", " BUF"};
-  const Falla f = JuzgarRespuesta(col, codigo, /*con_bcc=*/true, /*byte_codigo=*/3);
-  if (f == Falla::kNinguna) return Resultado::kValida;
-  AnotarDetalle(kMarcas[static_cast<int>(f)]);
+  switch (JuzgarRespuesta(col, codigo, /*con_bcc=*/true, /*byte_codigo=*/3)) {
+    case Falla::kNinguna: return Resultado::kValida;
+    case Falla::kBcc: AnotarDetalle(" BCC"); break;
+    case Falla::kSecuencia: AnotarDetalle(" SEQ"); break;
+    case Falla::kCodigo: AnotarDetalle(" ORD"); break;
+    case Falla::kBufferLleno: AnotarDetalle(" BUF"); break;
+  }
   return Resultado::kReenviar;
 }
 

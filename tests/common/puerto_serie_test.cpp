@@ -221,6 +221,20 @@ TEST_F(PuertoSerie, CerrarSueltaElPuerto) {
   AbrirCom2();  // the next call opens it again
 }
 
+// A call acknowledges the printer's last answer and closes the port; the
+// next call opens it again before the printer has read that byte. The open
+// drops what the printer had sent, never what the driver wrote.
+TEST_F(PuertoSerie, AbrirDeNuevoNoTiraLoQueElDriverEscribio) {
+  AbrirCom2();
+  Enviar("viejo");  // the printer's bytes nobody read
+  fiscal::EscribirPuerto(2, "\x06");
+  ASSERT_EQ(0, LP_Error) << LeerMensaje();
+  fiscal::CerrarPuerto(2);
+  AbrirCom2();
+  EXPECT_EQ("\x06", Recibido());
+  EXPECT_EQ(-1, fiscal::LeerByte(2));  // the stale bytes are gone
+}
+
 TEST_F(PuertoSerie, TextosDeLineaValidos) {
   struct Caso {
     const char* linea;
