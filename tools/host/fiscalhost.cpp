@@ -36,7 +36,8 @@ constexpr const char* kSinopsis =
     "uso: fiscalhost --lib BIBLIOTECA [OPCIONES] [ORDEN [TEXTO...]]\n"
     "     fiscalhost --lib BIBLIOTECA [OPCIONES] --sesion [ARCHIVO]\n"
     "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
-    "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--parametros ARCHIVO] [--impresora N]\n"
+    "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--acentos S|N]\n"
+    "                [--parametros ARCHIVO] [--impresora N]\n"
     "     fiscalhost --ordenes\n";
 constexpr const char* kAyuda =
     "\n"
@@ -68,6 +69,7 @@ constexpr const char* kAyuda =
     "    --linea MODO        LP_ImpresoraConfig, como 9600,N,8,1\n"
     "    --tipo TQ|TF|FC     LP_TipoComprobante: tique, tique-factura, factura\n"
     "    --iva I|R|N|E|M     LP_TipoIva del emisor\n"
+    "    --acentos S|N       LP_PermitirAcentos: S si la impresora imprime acentos y enie\n"
     "\n"
     "Los textos se leen en UTF-8 y se pasan en Windows-1252; un caracter que\n"
     "Windows-1252 no tiene es un error. Estado de salida: 0 si todo anduvo, 1 si\n"
@@ -292,6 +294,7 @@ struct Opciones {
   const char* linea = nullptr;
   const char* tipo = nullptr;
   const char* iva = nullptr;
+  const char* acentos = nullptr;
   std::vector<std::string> posicionales;
 };
 
@@ -334,6 +337,8 @@ Opciones LeerOpciones(int argc, char** argv) {
       o.tipo = siguiente();
     } else if (a == "--iva") {
       o.iva = siguiente();
+    } else if (a == "--acentos") {
+      o.acentos = siguiente();
     } else if (a == "--help" || a == "-h") {
       std::printf("%s%s", kSinopsis, kAyuda);
       std::exit(0);
@@ -343,8 +348,8 @@ Opciones LeerOpciones(int argc, char** argv) {
       o.posicionales.push_back(argv[i]);
     }
   }
-  if ((o.dispositivo || o.puerto || o.linea || o.tipo || o.iva) && !o.configurar)
-    Uso("--dispositivo, --puerto, --linea, --tipo e --iva van con --configurar");
+  if ((o.dispositivo || o.puerto || o.linea || o.tipo || o.iva || o.acentos) && !o.configurar)
+    Uso("--dispositivo, --puerto, --linea, --tipo, --iva y --acentos van con --configurar");
   if (!o.biblioteca && !o.configurar) Uso("falta --lib");
   if (!o.biblioteca && (o.sesion || o.editor || !o.posicionales.empty())) Uso("falta --lib");
   if (o.sesion && !o.posicionales.empty()) Uso("con --sesion las ordenes van en el archivo");
@@ -383,8 +388,10 @@ int Configurar(const Opciones& o) {
   if (o.linea && !LineaValida(o.linea)) Uso("--linea es como 9600,N,8,1");
   if (o.tipo && !EsUno(o.tipo, {"TQ", "TF", "FC"})) Uso("--tipo es TQ, TF o FC");
   if (o.iva && !EsUno(o.iva, {"I", "R", "N", "E", "M"})) Uso("--iva es I, R, N, E o M");
+  if (o.acentos && !EsUno(o.acentos, {"S", "N"})) Uso("--acentos es S o N");
 
-  const std::string archivo = o.parametros ? o.parametros : fiscal::RutaPerfilPorDefecto();
+  // A blank name is the default profile file, whose folder a write creates.
+  const std::string archivo = o.parametros ? o.parametros : "";
   const std::string seccion = std::string("Impresora Fiscal") + (o.impresora ? o.impresora : "");
   const std::string puerto =
       o.puerto ? o.puerto
@@ -398,19 +405,20 @@ int Configurar(const Opciones& o) {
   if (o.linea) claves.push_back({"LP_ImpresoraConfig", o.linea});
   if (o.tipo) claves.push_back({"LP_TipoComprobante", o.tipo});
   if (o.iva) claves.push_back({"LP_TipoIva", o.iva});
+  if (o.acentos) claves.push_back({"LP_PermitirAcentos", o.acentos});
   fiscal::EscribirPerfil(archivo, seccion, claves);
   if (o.dispositivo) {
     claves.push_back({"COM" + puerto, o.dispositivo});
     fiscal::EscribirPerfil(archivo, "Puertos", "COM" + puerto, o.dispositivo);
   }
 
-  std::printf("%s\n", archivo.c_str());
+  const std::string ruta = o.parametros ? o.parametros : fiscal::RutaPerfilPorDefecto();
+  std::printf("%s\n", ruta.c_str());
   for (const auto& [clave, valor] : claves) {
     const bool mapeo = clave.starts_with("COM");
     const std::string leido = fiscal::LeerPerfil(archivo, mapeo ? "Puertos" : seccion, clave, "");
     if (leido != valor) {
-      std::fprintf(stderr, "fiscalhost: no se pudo grabar %s en %s\n", clave.c_str(),
-                   archivo.c_str());
+      std::fprintf(stderr, "fiscalhost: no se pudo grabar %s en %s\n", clave.c_str(), ruta.c_str());
       return kFallo;
     }
     std::printf("  [%s] %s=%s\n", mapeo ? "Puertos" : seccion.c_str(), clave.c_str(),
