@@ -41,16 +41,22 @@ paso() {
 # Waits for a new window whose title matches PATTERN (one already
 # handled may still be on its way out) to be shown and to hold the
 # keyboard focus, so that the keys reach it; leaves its X id in `ventana`.
-# Gives up when the host ends without showing it, or after two minutes.
+# On a busy machine Wine now and then shows a window without giving it the
+# focus: a click on its title bar gives it, as an operator would do. Gives
+# up when the host ends without showing the window, or after two minutes.
 esperar_ventana() {
-  local patron=$1 id foco
-  for _ in $(seq 1200); do
+  local patron=$1 id foco intento
+  for intento in $(seq 1200); do
     foco=$(xdotool getwindowfocus 2>/dev/null || true)
     for id in $(xdotool search --onlyvisible --name "$patron" 2>/dev/null); do
-      if [[ $id == "$foco" && " $vistas " != *" $id "* ]]; then
+      [[ " $vistas " != *" $id "* ]] || continue
+      if [[ $id == "$foco" ]]; then
         ventana=$id
         vistas+=" $id"
         return 0
+      fi
+      if ((intento % 20 == 0)); then
+        xdotool mousemove --window "$id" 20 8 click 1 2>/dev/null || true
       fi
     done
     kill -0 "$host_pid" 2>/dev/null || break
