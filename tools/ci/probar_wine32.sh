@@ -66,6 +66,15 @@ esperar_ventana() {
   return 1
 }
 
+# Whether process PID ends within SECONDS.
+termina() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" || true; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # Keys as a keyboard gives them (XTEST), to the window that has the focus.
 # Keys sent to a window id (XSendEvent) are sometimes lost by Wine.
 pulsar() { xdotool key "$@" || falla "$driver: no se pudo pulsar $*"; }
@@ -120,12 +129,15 @@ ventanas_de() {
   "$wine" "$windows/tools/host/fiscalhost.exe" --lib "$(ruta_windows "$windows/drv$driver.dll")" \
     --parametros "$(ruta_windows "$dir/fiscal.ini")" 200 >"$dir/salida.crlf" 2>&1 </dev/null &
   host_pid=$!
-  if ! operar; then
-    kill "$host_pid" 2>/dev/null || true
+  if operar; then
+    # After the last box the host ends by itself.
+    termina "$host_pid" 120 || falla "$driver: el host sigue abierto tras la caja de error"
+  fi
+  # A host left with a window open is stopped; its run has failed.
+  if kill "$host_pid" 2>/dev/null; then
     wait "$host_pid" || true
     return 0
   fi
-  wait "$host_pid" || true
   tr -d '\r' <"$dir/salida.crlf" >"$dir/salida"
 
   [[ $titulo == "Modificar parametros de impresion - ${driver^^} Ver 6.15" ]] ||
@@ -148,8 +160,7 @@ probar_ventanas() {
   callado "$trabajo/reg.log" "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
     </dev/null
   # Console runs and windowed runs do not share a wineserver.
-  "$wineserver" -k
-  "$wineserver" -w
+  parar_wineserver
   exec 3>"$trabajo/pantalla"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$trabajo/xvfb.log" 2>&1 &
   pantalla_pid=$!
@@ -162,8 +173,7 @@ probar_ventanas() {
   export DISPLAY
   capturas=()
   for d in epson hasar; do ventanas_de "$d"; done
-  "$wineserver" -k
-  "$wineserver" -w
+  parar_wineserver
   kill "$pantalla_pid"
   wait "$pantalla_pid" 2>/dev/null || true
   pantalla_pid=

@@ -80,11 +80,17 @@ crear_prefijo() {
   "$wineserver" -p >/dev/null 2>&1 </dev/null
 }
 
-# Stops the wineserver and everything it started, removes the prefix.
-parar_wine() {
-  [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] || return 0
+# Stops the prefix's wineserver, if it still runs, and everything it
+# started.
+parar_wineserver() {
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
+}
+
+# parar_wineserver, then removes the prefix.
+parar_wine() {
+  [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] || return 0
+  parar_wineserver
   rm -rf "$WINEPREFIX"
 }
 
