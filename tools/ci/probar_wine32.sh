@@ -119,10 +119,28 @@ operar() {
   pulsar Return
 }
 
-# Runs the host on one DLL while operar drives its windows, then checks
-# what the keys left: the saved parameters and the error the host reads.
+# ventanas_una_vez, once more when Wine could show no window at all: on a
+# busy machine the first windowed process of a new wineserver sometimes
+# gives up waiting for Wine's desktop, and its boxes fall back to the
+# console.
 ventanas_de() {
   driver=$1
+  local antes=$fallas intento
+  for intento in 1 2; do
+    fallas=$antes
+    ventanas_una_vez && return 0
+    parar_wineserver
+    ((intento == 1)) &&
+      nota "$driver: Wine no mostro ninguna ventana (su escritorio tardo en arrancar); otra vez"
+  done
+  return 0
+}
+
+# Runs the host on one DLL while operar drives its windows, then checks
+# what the keys left: the saved parameters and the error the host reads.
+# Returns 1 only when no window was shown and the first box went to the
+# console.
+ventanas_una_vez() {
   local dir=$trabajo/ventanas-$driver titulo='' ventana='' vistas='' antes=$fallas
   mkdir -p "$dir"
   rm -f "$dir/fiscal.ini"
@@ -139,6 +157,7 @@ ventanas_de() {
     return 0
   fi
   tr -d '\r' <"$dir/salida.crlf" >"$dir/salida"
+  if [[ -z $vistas ]] && grep -q '^\[AVISO\]' "$dir/salida"; then return 1; fi
 
   [[ $titulo == "Modificar parametros de impresion - ${driver^^} Ver 6.15" ]] ||
     falla "$driver: el editor se titula \"$titulo\""

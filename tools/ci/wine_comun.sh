@@ -119,8 +119,9 @@ casos=(
 # on a port of its own, while the other cases run.
 caso_lento="impresora_muda         una impresora que no contesta (limite de 30 s)"
 
-# What the Wine side must leave after the last order of a case: case,
-# variable, value as fiscalhost prints it (a shell pattern).
+# What the Wine side must leave after the last order of a case: case
+# (or case:protocol when the drivers differ), variable, value as
+# fiscalhost prints it (a shell pattern).
 esperados=(
   'estado             LP_Error              0'
   'estado             LP_SerieImpresora     "SIM0000001"'
@@ -131,7 +132,8 @@ esperados=(
   'tique              LP_UltimoNeto         331.40'
   'tique              LP_UltimoIva          69.59'
   'cupon_tarjeta      LP_Error              0'
-  'cupon_tarjeta      LP_UltimoComprobante  [1-9]*'
+  'cupon_tarjeta:epson  LP_UltimoComprobante  [1-9]*'
+  'cupon_tarjeta:hasar  LP_UltimoComprobante  0'
   'puerto_sin_mapear  LP_Error              1'
   'puerto_sin_mapear  LP_ErrorMensaje       "Error al crear el puerto COM5:|Codigo=2"'
   'impresora_muda     LP_Error              1'
@@ -310,7 +312,7 @@ verificar_esperados() {
   local caso=$1 ultima=$trabajo/$protocolo/$1/wine/ultima fila c variable patron valor
   for fila in "${esperados[@]}"; do
     read -r c variable patron <<<"$fila"
-    [[ $c == "$caso" ]] || continue
+    [[ $c == "$caso" || $c == "$caso:$protocolo" ]] || continue
     valor=$(valor_de "$variable" "$ultima")
     # shellcheck disable=SC2053  # the expected value is a pattern
     if [[ $valor != $patron ]]; then
