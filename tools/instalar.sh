@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs what building and testing need on Debian 12 (run as root).
-# Idempotent: when everything is already there it returns at once.
+# Installs what building and testing need on Debian 12 (run as root),
+# Wine included (tools/ci/instalar_wine.sh). Idempotent: when everything is
+# already there it returns at once.
 set -euo pipefail
 
 paquetes=(
@@ -23,14 +24,16 @@ for p in "${paquetes[@]}"; do
 done
 if ((${#faltan[@]} == 0)); then
   echo "instalar: todo instalado"
-  exit 0
-fi
-
-if ((EUID != 0)); then
+elif ((EUID != 0)); then
   echo "instalar: faltan ${faltan[*]}; hace falta root para instalarlos" >&2
   exit 1
+else
+  export DEBIAN_FRONTEND=noninteractive
+  echo "instalar: ${faltan[*]}"
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${faltan[@]}" </dev/null
 fi
-export DEBIAN_FRONTEND=noninteractive
-echo "instalar: ${faltan[*]}"
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${faltan[@]}" </dev/null
+
+# Wine, for running the Windows builds (tools/ci/probar_wine32.sh installs
+# it too; here it is in place before the build finds wine64 for the tests).
+"$(dirname "$0")/ci/instalar_wine.sh"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything natively, the Windows cross build and the check of its
-# export table; runs every test again under the address and
+# export table, and runs the 32-bit DLLs and their 64-bit twin under Wine
+# (tools/ci/probar_wine32.sh); runs every test again under the address and
 # undefined-behaviour sanitizers, and the fuzz targets for a short while;
 # then every test of the native build. The last line is ctest's summary.
 #   tools/probar.sh [BUILD_DIR]     (default: build)
@@ -13,8 +14,10 @@ trabajos=${TRABAJOS:-2}
 cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -- -j"$trabajos"
 
-# The Windows DLLs and their export table.
+# The Windows DLLs and their export table; then the same DLLs at work
+# under Wine, against the printer simulator, beside the native build.
 "$raiz/tools/ci/verificar_dll.sh" "$raiz/build-win"
+"$raiz/tools/ci/probar_wine32.sh" "$raiz/build-win" "$dir"
 
 # The same tests with the sanitizers; only their summary unless one fails.
 saneado=$raiz/build-saneado

@@ -40,7 +40,10 @@ class OperadorMensajes final : public OperadorConVentanas {
     switch (MessageBoxA(nullptr, texto.c_str(), titulo.c_str(), Estilo(m))) {
       case IDYES: return Respuesta::Si;
       case IDNO: return Respuesta::No;
-      case IDOK: return Respuesta::Aceptar;
+      case IDOK:
+      // ESC closes a box with only OK; Windows reports it as OK, Wine as
+      // Cancel.
+      case IDCANCEL: return Respuesta::Aceptar;
       default:  // the box could not be shown: nobody can answer
         return OperadorDeConsola().Mostrar(m);
     }
