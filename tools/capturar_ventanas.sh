@@ -10,14 +10,18 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$raiz/build}
 destino=${2:-$raiz/docs/ventanas}
-for programa in Xvfb xdotool import; do
+for programa in xvfb-run xdotool import; do
   command -v "$programa" >/dev/null || { echo "capturar: falta $programa" >&2; exit 1; }
 done
+# The rest runs on a screen of its own.
+if [[ -z ${CAPTURAR_EN_XVFB:-} ]]; then
+  exec env CAPTURAR_EN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
 
 trabajo=$(mktemp -d)
-pantalla_pid='' simulador_pid='' host_pid=''
+simulador_pid='' host_pid=''
 terminar() {
-  for p in $host_pid $simulador_pid $pantalla_pid; do kill "$p" 2>/dev/null || true; done
+  for p in $host_pid $simulador_pid; do kill "$p" 2>/dev/null || true; done
   rm -rf "$trabajo"
 }
 trap terminar EXIT
@@ -30,17 +34,6 @@ if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
 fi
 host=$dir/tools/host/fiscalhost
 epson=$dir/drvepson.so
-
-# A screen of its own; Xvfb says which display it took.
-exec 3>"$trabajo/pantalla"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$trabajo/xvfb.log" 2>&1 &
-pantalla_pid=$!
-exec 3>&-
-while [[ ! -s $trabajo/pantalla ]]; do
-  kill -0 "$pantalla_pid" 2>/dev/null || { cat "$trabajo/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=:$(head -n 1 "$trabajo/pantalla")
 
 # The printer: closings take a few seconds, so the progress window stays
 # up; it takes orders (the loose sheet) on its standard input.
