@@ -1,6 +1,7 @@
-// The few file operations that profile files need from the machine: read a
-// whole file, replace it atomically and durably, and change it in place or
-// at its end with single writes. POSIX and Win32 implement them.
+// The few file operations that profile files need from the machine: where
+// the default one lives, read a whole file, replace it atomically and
+// durably, and change it in place or at its end with single writes. POSIX
+// and Win32 implement them; fiscalhost links them without the drivers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,10 @@ namespace fiscal {
 
 // The line ending this system writes in new text files.
 extern const std::string_view kFinDeLinea;
+
+// The default profile file: drvfiscal/fiscal.ini in the user's
+// configuration folder.
+std::string RutaPerfilPorDefecto();
 
 // What identifies one state of a file: which file it is, its size and its
 // last modification. Two equal signatures mean the file was not touched

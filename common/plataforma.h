@@ -137,9 +137,6 @@ class Operador {
 Reloj& RelojDelSistema();
 Operador& OperadorDelSistema();
 std::unique_ptr<CanalSerie> CrearCanalDelSistema();
-// The default profile file: drvfiscal/fiscal.ini in the user's
-// configuration folder.
-std::string RutaPerfilPorDefecto();
 // The system's device behind port `puerto`: on Windows its own name
 // ("COM2:"); elsewhere the path that key "COM<n>" of section "Puertos" of
 // the default profile file gives, /dev/ttyS<n-1> when the key is missing,

@@ -57,10 +57,10 @@ for protocolo in epson hasar; do
   echo "=== drv$protocolo: un tique (216, 218, 218, 222, 224)"
   orden() {
     local salida
-    salida=$("$host" --lib "$biblioteca" --sin-cajas "$@" 2>&1)
-    if ! grep -q '^LP_Error  *0$' <<<"$salida"; then
-      echo "$salida"
-      echo "demo: la orden $1 fallo"
+    # fiscalhost ends with status 1 when the order fails.
+    if ! salida=$("$host" --lib "$biblioteca" --sin-cajas "$@" 2>&1); then
+      echo "$salida" >&2
+      echo "demo: la orden $1 fallo" >&2
       exit 1
     fi
     echo "$salida"

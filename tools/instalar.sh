@@ -12,6 +12,8 @@ paquetes=(
   libfltk1.3-dev                               # the operator windows on Linux
   xvfb xauth imagemagick                       # window tests and screenshots without a screen
   clang libclang-rt-14-dev                     # fuzz targets (libFuzzer)
+  python3 python3-setuptools python3-pip python3-venv python3-pytest  # the Python package
+  xdotool                                      # tools/capturar_ventanas.sh
 )
 
 faltan=()

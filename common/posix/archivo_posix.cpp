@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -13,6 +14,18 @@
 namespace fiscal {
 
 const std::string_view kFinDeLinea = "\n";
+
+std::string RutaPerfilPorDefecto() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".";
+  }
+  return base + "/drvfiscal/fiscal.ini";
+}
 
 namespace {
 

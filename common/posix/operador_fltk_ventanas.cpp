@@ -103,6 +103,29 @@ void MostrarRespuesta(const VentanaRespuesta& v) {
 
 namespace {
 
+// A window that knows whether the toolkit has drawn it since it was shown.
+class VentanaVista final : public Fl_Window {
+ public:
+  using Fl_Window::Fl_Window;
+  void show() override {
+    dibujada_ = false;
+    Fl_Window::show();
+  }
+  void draw() override {
+    Fl_Window::draw();
+    dibujada_ = true;
+  }
+  // Lets the toolkit work until the server has mapped the window and it is
+  // drawn; a server that never maps it gives up after about a second.
+  void EsperarDibujo() {
+    for (int vez = 0; vez < 100 && !dibujada_; ++vez) Fl::wait(0.01);
+    Fl::flush();
+  }
+
+ private:
+  bool dibujada_ = false;
+};
+
 class VentanaProgreso {
  public:
   VentanaProgreso() : ventana_(260, 80, "Imprimiendo") {
@@ -118,7 +141,8 @@ class VentanaProgreso {
   void Mostrar() {
     barra_->value(0);
     ventana_.show();
-    Fl::check();
+    // The long command that follows lets the toolkit draw nothing.
+    ventana_.EsperarDibujo();
     AvisarGancho(ventana_);
   }
   void Avanzar(int porcentaje) {
@@ -131,7 +155,7 @@ class VentanaProgreso {
   }
 
  private:
-  Fl_Window ventana_;
+  VentanaVista ventana_;
   Fl_Progress* barra_;
 };
 

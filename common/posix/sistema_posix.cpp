@@ -1,5 +1,4 @@
-// The clock, the operator, the default profile file and the devices of
-// the ports on POSIX systems.
+// The clock, the operator and the devices of the ports on POSIX systems.
 #include <time.h>
 
 #include <cstdlib>
@@ -42,18 +41,6 @@ Reloj& RelojDelSistema() {
 Operador& OperadorDelSistema() {
   Operador* ventanas = OperadorFltk();
   return ventanas ? *ventanas : OperadorDeConsola();
-}
-
-std::string RutaPerfilPorDefecto() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.config";
-  } else {
-    base = ".";
-  }
-  return base + "/drvfiscal/fiscal.ini";
 }
 
 std::string DispositivoDelPuerto(int puerto) {

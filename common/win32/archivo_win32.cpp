@@ -15,6 +15,18 @@ namespace {
 
 HANDLE Manejador(intptr_t m) { return reinterpret_cast<HANDLE>(m); }
 
+// The value of an environment variable, empty when it is not set.
+std::string Variable(const char* nombre) {
+  std::string valor(MAX_PATH, '\0');
+  DWORD n = GetEnvironmentVariableA(nombre, valor.data(), static_cast<DWORD>(valor.size()));
+  if (n >= valor.size()) {  // too small: n is the size needed, terminator included
+    valor.resize(n);
+    n = GetEnvironmentVariableA(nombre, valor.data(), static_cast<DWORD>(valor.size()));
+  }
+  valor.resize(n < valor.size() ? n : 0);
+  return valor;
+}
+
 bool EscribirTodo(HANDLE h, std::string_view datos, OVERLAPPED* posicion) {
   // One WriteFile per call: the profile writes are small.
   DWORD escritos = 0;
@@ -48,6 +60,14 @@ HANDLE CrearTemporal(const std::string& ruta, std::string& temporal) {
 }
 
 }  // namespace
+
+std::string RutaPerfilPorDefecto() {
+  std::string base = Variable("APPDATA");
+  if (base.empty()) base = Variable("USERPROFILE");
+  if (base.empty()) base = ".";
+  if (base.back() == '\\' || base.back() == '/') base.pop_back();
+  return base + "\\drvfiscal\\fiscal.ini";
+}
 
 Lectura LeerArchivo(const std::string& ruta, std::string& contenido) {
   contenido.clear();

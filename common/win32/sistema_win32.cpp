@@ -1,5 +1,4 @@
-// The clock, the operator, the default profile file and the devices of
-// the ports on Windows.
+// The clock, the operator and the devices of the ports on Windows.
 #include <windows.h>
 
 #include <string>
@@ -22,18 +21,6 @@ class RelojWin32 final : public Reloj {
   }
 };
 
-// The value of an environment variable, empty when it is not set.
-std::string Variable(const char* nombre) {
-  std::string valor(MAX_PATH, '\0');
-  DWORD n = GetEnvironmentVariableA(nombre, valor.data(), static_cast<DWORD>(valor.size()));
-  if (n >= valor.size()) {  // too small: n is the size needed, terminator included
-    valor.resize(n);
-    n = GetEnvironmentVariableA(nombre, valor.data(), static_cast<DWORD>(valor.size()));
-  }
-  valor.resize(n < valor.size() ? n : 0);
-  return valor;
-}
-
 }  // namespace
 
 Reloj& RelojDelSistema() {
@@ -42,14 +29,6 @@ Reloj& RelojDelSistema() {
 }
 
 Operador& OperadorDelSistema() { return OperadorDeWindows(); }
-
-std::string RutaPerfilPorDefecto() {
-  std::string base = Variable("APPDATA");
-  if (base.empty()) base = Variable("USERPROFILE");
-  if (base.empty()) base = ".";
-  if (base.back() == '\\' || base.back() == '/') base.pop_back();
-  return base + "\\drvfiscal\\fiscal.ini";
-}
 
 std::string DispositivoDelPuerto(int puerto) { return "COM" + std::to_string(puerto) + ":"; }
 

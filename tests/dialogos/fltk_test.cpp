@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <FL/x.H>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -90,6 +92,18 @@ void Capturar(const std::string& nombre) {
   for (int i = 0; i < 20; ++i) Fl::wait(0.02);
   const std::string orden = "import -window root '" + std::string(carpeta) + "/" + nombre + "'";
   EXPECT_EQ(0, std::system(orden.c_str()));
+}
+// How many colours the screen shows inside the window: a window that was
+// mapped but never drawn is one flat colour.
+size_t ColoresEnPantalla(Fl_Window& w) {
+  XImage* imagen = XGetImage(fl_display, fl_xid(&w), 0, 0, static_cast<unsigned>(w.w()),
+                             static_cast<unsigned>(w.h()), AllPlanes, ZPixmap);
+  if (!imagen) return 0;
+  std::set<unsigned long> colores;
+  for (int y = 0; y < w.h(); ++y)
+    for (int x = 0; x < w.w(); ++x) colores.insert(XGetPixel(imagen, x, y));
+  XDestroyImage(imagen);
+  return colores.size();
 }
 std::vector<int> Valores(const std::vector<Giro*>& giros, size_t desde, size_t n) {
   std::vector<int> r;
@@ -329,7 +343,8 @@ TEST_F(DialogosFltk, RespuestaCortaTituloYEstado) {
 }
 
 // The progress window shows, advances within 0 to 100 and hides, and none
-// of it waits for the operator.
+// of it waits for the operator. It is on the screen, drawn, when the call
+// returns: the long command that follows lets the toolkit draw nothing.
 TEST_F(DialogosFltk, ProgresoSeAbreAvanzaYCierraSinEsperar) {
   Fl_Window* ventana = nullptr;
   fiscal::PonerGanchoVentanas([&](Fl_Window& w) { ventana = &w; });
@@ -338,6 +353,7 @@ TEST_F(DialogosFltk, ProgresoSeAbreAvanzaYCierraSinEsperar) {
     op.AbrirProgreso();
     ASSERT_NE(nullptr, ventana);
     EXPECT_TRUE(ventana->shown());
+    EXPECT_GT(ColoresEnPantalla(*ventana), 2u);
     Fl_Progress* barra = DeClase<Fl_Progress>(*ventana).front();
     EXPECT_EQ(0.0f, barra->value());
     EXPECT_EQ(100.0f, barra->maximum());

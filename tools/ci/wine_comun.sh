@@ -222,10 +222,9 @@ orden() {
     mkdir -p "$dir/perfil/drvfiscal"
     printf '[Puertos]\nCOM%s=%s\n' "$puerto" "${linea:-$dir/sin-dispositivo}" \
       >"$dir/perfil/drvfiscal/fiscal.ini"
-    local textos=()
-    for t in "${@:2}"; do textos+=("$(iconv -f UTF-8 -t CP1252 <<<"$t")"); done
+    # fiscalhost takes UTF-8 texts and hands them on in Windows-1252.
     XDG_CONFIG_HOME=$dir/perfil "$nativo/tools/host/fiscalhost" --lib "$nativo/drv$protocolo.so" \
-      --parametros "$dir/param.ini" --sin-cajas "$1" "${textos[@]}" >"$salida" 2>&1 </dev/null
+      --parametros "$dir/param.ini" --sin-cajas "$@" >"$salida" 2>&1 </dev/null
   else
     local com=$WINEPREFIX/dosdevices/com$puerto
     if [[ -n ${linea:-} ]]; then ln -sfn "$linea" "$com"; else rm -f "$com"; fi

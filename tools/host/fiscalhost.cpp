@@ -1,14 +1,12 @@
 // fiscalhost: a command-line host for the driver libraries.
 //
-//   fiscalhost --lib ./drvepson.so [--parametros ARCHIVO] [--impresora N]
-//              [--sin-cajas] [--editor parametros|titulos] [ORDEN [TEXTO...]]
-//
 // Loads the library (dlopen, or LoadLibrary on Windows) and binds the
-// exported names, as a host application does; sets the requested variables, calls LP_IMPRIMIR with
-// the order code and up to 22 texts (the rest omitted) and prints every
-// exported variable afterwards. With --editor it opens that editor first
-// (LP_EDITARPARAMETROS or LP_EDITARTITULOS). Without ORDEN or --editor it
-// only prints the values the library has at load.
+// exported names, as a host application does; sets the requested
+// variables, calls LP_IMPRIMIR with the order code and up to 22 texts (the
+// rest omitted) and prints every exported variable afterwards. --sesion
+// runs one order per line in the same process, so that a document opened
+// by one order is still open for the next. The usage text below says the
+// rest.
 #ifdef _WIN32
 #  include <windows.h>
 #else
@@ -19,13 +17,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/archivo.h"
+#include "common/ordenes.h"
+#include "common/perfil.h"
 #include "lp_fiscal.h"
+#include "tools/host/texto_host.h"
 
 namespace {
+
+constexpr const char* kSinopsis =
+    "uso: fiscalhost --lib BIBLIOTECA [OPCIONES] [ORDEN [TEXTO...]]\n"
+    "     fiscalhost --lib BIBLIOTECA [OPCIONES] --sesion [ARCHIVO]\n"
+    "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
+    "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--acentos S|N]\n"
+    "                [--parametros ARCHIVO] [--impresora N]\n"
+    "     fiscalhost --ordenes\n";
+constexpr const char* kAyuda =
+    "\n"
+    "Carga la biblioteca, llama a LP_IMPRIMIR con la orden y sus textos (los que\n"
+    "faltan van omitidos) y muestra las 33 variables exportadas. Sin ORDEN muestra\n"
+    "los valores al cargar.\n"
+    "\n"
+    "  --parametros ARCHIVO  archivo de parametros (\"FIL:\" en LP_Resultado)\n"
+    "  --impresora N         numero de impresora (LP_NumeroImpresora)\n"
+    "  --sin-cajas           sin cajas de mensaje ni ventanas de informacion\n"
+    "  --editor parametros|titulos\n"
+    "                        abre ese editor antes de la orden\n"
+    "  --sesion [ARCHIVO]    una orden por linea de ARCHIVO (o de la entrada estandar\n"
+    "                        si falta o es -), todas en este proceso: el codigo y sus\n"
+    "                        textos separados por blancos, con comillas como en el\n"
+    "                        shell ('...' literal; \"...\" donde \\\" y \\\\ son \" y \\;\n"
+    "                        \\ fuera de comillas toma el caracter siguiente); \"\" es\n"
+    "                        un texto vacio; # empieza un comentario. Muestra las\n"
+    "                        variables tras cada orden y se detiene en la primera\n"
+    "                        que falla\n"
+    "  --ordenes             lista los codigos de orden de ambos drivers\n"
+    "  --configurar          graba los parametros (sello \"Grabacion\" y las claves\n"
+    "                        dadas) en la seccion de la impresora del archivo de\n"
+    "                        parametros y, con --dispositivo, el puerto en la seccion\n"
+    "                        Puertos; sirve sin pantalla. Sigue con la orden o la\n"
+    "                        sesion si se da --lib\n"
+    "    --dispositivo RUTA  dispositivo del puerto (/dev/ttyUSB0)\n"
+    "    --puerto N          LP_ImpresoraPuerto, 1 a 16 (si falta en el archivo: 2)\n"
+    "    --linea MODO        LP_ImpresoraConfig, como 9600,N,8,1\n"
+    "    --tipo TQ|TF|FC     LP_TipoComprobante: tique, tique-factura, factura\n"
+    "    --iva I|R|N|E|M     LP_TipoIva del emisor\n"
+    "    --acentos S|N       LP_PermitirAcentos: S si la impresora imprime acentos y enie\n"
+    "\n"
+    "Los textos se leen en UTF-8 y se pasan en Windows-1252; un caracter que\n"
+    "Windows-1252 no tiene es un error. Estado de salida: 0 si todo anduvo, 1 si\n"
+    "una orden fallo (LP_Error) o la biblioteca no carga, 2 por un uso incorrecto.\n";
 
 using Imprimir = decltype(&LP_IMPRIMIR);
 using Editor = decltype(&LP_EDITARTITULOS);
@@ -74,32 +122,50 @@ constexpr Variable kVariables[] = {
     {"LP_PreMaximo", Tipo::Entero, 0},
 };
 
-// Windows-1252 bytes as UTF-8 for the terminal; control bytes as \xNN.
-std::string ParaTerminal(std::string_view texto) {
-  static const char16_t k80a9F[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string salida;
-  for (unsigned char c : texto) {
-    char32_t u = c >= 0x80 && c < 0xA0 ? k80a9F[c - 0x80] : c;
-    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      salida += hex;
-    } else if (u < 0x80) {
-      salida += static_cast<char>(u);
-    } else if (u < 0x800) {
-      salida += static_cast<char>(0xC0 | (u >> 6));
-      salida += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      salida += static_cast<char>(0xE0 | (u >> 12));
-      salida += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      salida += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return salida;
-}
+struct DescripcionOrden {
+  int16_t orden;
+  const char* texto;
+};
+
+// One line per order code; where the drivers differ, both are named.
+constexpr DescripcionOrden kOrdenes[] = {
+    {fiscal::kOrdenEstado, "estado de la impresora"},
+    {fiscal::kOrdenInformacion1, "informacion general (Epson) / estado (Hasar), en ventana"},
+    {fiscal::kOrdenInformacion2, "controlador fiscal (Epson) / configuracion (Hasar), en ventana"},
+    {fiscal::kOrdenInformacion3, "contribuyente (Epson) / inicializacion (Hasar), en ventana"},
+    {fiscal::kOrdenInformacion4,
+     "contadores (Epson) / capacidad memoria fiscal (Hasar), en ventana"},
+    {fiscal::kOrdenInformacion5, "documento en curso (Epson) / memoria RAM (Hasar), en ventana"},
+    {fiscal::kOrdenCierreX, "cierre X"},
+    {fiscal::kOrdenCierreZ, "cierre Z"},
+    {fiscal::kOrdenInformeFechas, "informe de memoria fiscal por fechas (textos 1-3)"},
+    {fiscal::kOrdenInformeCierres, "informe de memoria fiscal por numeros de cierre (textos 1-3)"},
+    {fiscal::kOrdenComandoK, "comando K"},
+    {fiscal::kOrdenAvanzarPapel, "avanzar papel (texto 1: lineas)"},
+    {fiscal::kOrdenFijarReloj, "poner el reloj de la impresora en la hora del equipo"},
+    {fiscal::kOrdenMostrarReloj, "mostrar el reloj de la impresora, en ventana"},
+    {fiscal::kOrdenComandoLlave, "comando {"},
+    {fiscal::kOrdenComandoBarra, "comando | (Epson) / comando { (Hasar)"},
+    {fiscal::kOrdenAbrirComprobante, "abrir comprobante fiscal (textos 1-14; 12: clase, T tique)"},
+    {fiscal::kOrdenTextoFiscal, "linea de texto en el comprobante abierto (texto 1)"},
+    {fiscal::kOrdenItem, "item (textos 1-11: descripcion, ..., 5 cantidad, 6 precio, 8 IVA)"},
+    {fiscal::kOrdenSubtotal, "subtotal (textos 1-2); deja los totales en LP_Ultimo..."},
+    {fiscal::kOrdenImpuesto, "impuesto en factura (Epson) / percepcion (Hasar) (textos 1-3)"},
+    {fiscal::kOrdenAjuste, "descuento o recargo (textos 1-3)"},
+    {fiscal::kOrdenPago, "pago o anulacion de pago (textos 1-2: descripcion, importe)"},
+    {fiscal::kOrdenCancelar, "cancelar el comprobante abierto"},
+    {fiscal::kOrdenCerrarComprobante, "cerrar el comprobante fiscal (textos 1-3: lineas de cola)"},
+    {fiscal::kOrdenAbrirNoFiscal, "abrir documento no fiscal (texto 1 > 0: hoja suelta)"},
+    {fiscal::kOrdenTextoNoFiscal, "linea de texto no fiscal (texto 1)"},
+    {fiscal::kOrdenCerrarNoFiscal, "cerrar documento no fiscal (textos 1-3: lineas de cola)"},
+    {fiscal::kOrdenCuponTarjeta, "cupon de pago con tarjeta (textos 1-14)"},
+    {fiscal::kOrdenCuponObraSocial, "cupon de obra social (textos 1-6)"},
+    {fiscal::kOrdenLeerReloj,
+     "leer el reloj de la impresora (LP_FechaImpresora, LP_HoraImpresora)"},
+    {fiscal::kOrdenGrabarTitulo, "grabar una linea de titulo (textos 1-6)"},
+    {fiscal::kOrdenZonasDiseno1, "programar zonas de impresion, primer diseno (solo Epson)"},
+    {fiscal::kOrdenZonasDiseno2, "programar zonas de impresion, segundo diseno (solo Epson)"},
+};
 
 // A readable value: texts in quotes with their trailing blanks removed,
 // amounts with two decimals, serials as the date or time they stand for.
@@ -109,11 +175,11 @@ std::string Valor(const Variable& v, const void* dir) {
     case Tipo::Texto: {
       std::string_view t(static_cast<const char*>(dir), v.ancho);
       t = t.substr(0, t.find_last_not_of(' ') + 1);
-      return "\"" + ParaTerminal(t) + "\"";
+      return "\"" + host::ParaTerminal(t) + "\"";
     }
     case Tipo::TextoNul: {
       const char* t = static_cast<const char*>(dir);
-      return "\"" + ParaTerminal({t, strnlen(t, v.ancho)}) + "\"";
+      return "\"" + host::ParaTerminal({t, strnlen(t, v.ancho)}) + "\"";
     }
     case Tipo::Byte: return std::to_string(*static_cast<const uint8_t*>(dir));
     case Tipo::Entero: return std::to_string(*static_cast<const int32_t*>(dir));
@@ -143,13 +209,13 @@ std::string Valor(const Variable& v, const void* dir) {
   return "?";
 }
 
-[[noreturn]] void Uso(const char* mensaje) {
-  std::fprintf(stderr,
-               "fiscalhost: %s\n"
-               "uso: fiscalhost --lib BIBLIOTECA [--parametros ARCHIVO] [--impresora N]\n"
-               "                [--sin-cajas] [--editor parametros|titulos] [ORDEN [TEXTO...]]\n",
-               mensaje);
-  std::exit(2);
+constexpr int kFallo = 1;
+constexpr int kMalUso = 2;
+
+[[noreturn]] void Uso(const std::string& mensaje) {
+  std::fprintf(stderr, "fiscalhost: %s\n%s(fiscalhost --help explica todo)\n", mensaje.c_str(),
+               kSinopsis);
+  std::exit(kMalUso);
 }
 
 #ifdef _WIN32
@@ -160,6 +226,8 @@ void* Buscar(Biblioteca b, const char* nombre) {
 }
 void Descargar(Biblioteca b) { FreeLibrary(b); }
 std::string ErrorDeCarga() { return "codigo " + std::to_string(GetLastError()); }
+// Windows hands the program its arguments in the ANSI code page already.
+constexpr bool kArgumentosUtf8 = false;
 #else
 using Biblioteca = void*;
 Biblioteca Cargar(const std::string& ruta) {
@@ -170,6 +238,7 @@ Biblioteca Cargar(const std::string& ruta) {
 void* Buscar(Biblioteca b, const char* nombre) { return dlsym(b, nombre); }
 void Descargar(Biblioteca b) { dlclose(b); }
 std::string ErrorDeCarga() { return dlerror(); }
+constexpr bool kArgumentosUtf8 = true;
 #endif
 
 // Copies a text into a fixed-width variable, blank-padded.
@@ -178,100 +247,311 @@ void AsignarFijo(char* destino, size_t ancho, std::string_view texto) {
   std::memcpy(destino, texto.data(), texto.size() < ancho ? texto.size() : ancho);
 }
 
-}  // namespace
+// One order: its code and its texts in Windows-1252.
+struct Orden {
+  int16_t codigo = 0;
+  std::vector<std::string> textos;
+};
 
-int main(int argc, char** argv) {
+// Reads an order from its words; false, with `error`, when they are not
+// one (the texts are converted from UTF-8 when `utf8`).
+bool ArmarOrden(const std::vector<std::string>& palabras, bool utf8, Orden& orden,
+                std::string& error) {
+  if (palabras.size() > 1 + 22) {
+    error = "mas de 22 textos";
+    return false;
+  }
+  char* fin = nullptr;
+  const long codigo = std::strtol(palabras[0].c_str(), &fin, 10);
+  if (palabras[0].empty() || *fin != '\0' || codigo < INT16_MIN || codigo > INT16_MAX) {
+    error = "la orden debe ser un numero de 16 bits: " + palabras[0];
+    return false;
+  }
+  orden.codigo = static_cast<int16_t>(codigo);
+  orden.textos.clear();
+  for (size_t n = 1; n < palabras.size(); ++n) {
+    std::string texto = palabras[n], detalle;
+    if (utf8 && !host::ACp1252(palabras[n], texto, detalle)) {
+      error = "el texto " + std::to_string(n) + ": " + detalle;
+      return false;
+    }
+    orden.textos.push_back(std::move(texto));
+  }
+  return true;
+}
+
+struct Opciones {
   const char* biblioteca = nullptr;
   const char* parametros = nullptr;
   const char* impresora = nullptr;
   const char* editor = nullptr;
   bool sin_cajas = false;
-  std::vector<const char*> posicionales;
+  bool sesion = false;
+  const char* archivo_sesion = nullptr;  // null or "-": standard input
+  bool configurar = false;
+  const char* dispositivo = nullptr;
+  const char* puerto = nullptr;
+  const char* linea = nullptr;
+  const char* tipo = nullptr;
+  const char* iva = nullptr;
+  const char* acentos = nullptr;
+  std::vector<std::string> posicionales;
+};
+
+Opciones LeerOpciones(int argc, char** argv) {
+  Opciones o;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto siguiente = [&] {
-      if (i + 1 >= argc) Uso("falta el valor de una opcion");
+      if (i + 1 >= argc) Uso("falta el valor de " + std::string(a));
       return argv[++i];
     };
     if (a == "--lib") {
-      biblioteca = siguiente();
+      o.biblioteca = siguiente();
     } else if (a == "--parametros") {
-      parametros = siguiente();
+      o.parametros = siguiente();
     } else if (a == "--impresora") {
-      impresora = siguiente();
+      o.impresora = siguiente();
     } else if (a == "--sin-cajas") {
-      sin_cajas = true;
+      o.sin_cajas = true;
     } else if (a == "--editor") {
-      editor = siguiente();
-      if (std::string_view(editor) != "parametros" && std::string_view(editor) != "titulos")
+      o.editor = siguiente();
+      if (std::string_view(o.editor) != "parametros" && std::string_view(o.editor) != "titulos")
         Uso("--editor es parametros o titulos");
+    } else if (a == "--sesion") {
+      o.sesion = true;
+      if (i + 1 < argc && (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-"))
+        o.archivo_sesion = argv[++i];
+    } else if (a == "--ordenes") {
+      for (const DescripcionOrden& d : kOrdenes) std::printf("%d  %s\n", d.orden, d.texto);
+      std::exit(0);
+    } else if (a == "--configurar") {
+      o.configurar = true;
+    } else if (a == "--dispositivo") {
+      o.dispositivo = siguiente();
+    } else if (a == "--puerto") {
+      o.puerto = siguiente();
+    } else if (a == "--linea") {
+      o.linea = siguiente();
+    } else if (a == "--tipo") {
+      o.tipo = siguiente();
+    } else if (a == "--iva") {
+      o.iva = siguiente();
+    } else if (a == "--acentos") {
+      o.acentos = siguiente();
     } else if (a == "--help" || a == "-h") {
-      Uso("ayuda");
+      std::printf("%s%s", kSinopsis, kAyuda);
+      std::exit(0);
+    } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
+      Uso("opcion desconocida: " + std::string(a));
     } else {
-      posicionales.push_back(argv[i]);
+      o.posicionales.push_back(argv[i]);
     }
   }
-  if (!biblioteca) Uso("falta --lib");
-  if (posicionales.size() > 1 + 22) Uso("mas de 22 textos");
+  if ((o.dispositivo || o.puerto || o.linea || o.tipo || o.iva || o.acentos) && !o.configurar)
+    Uso("--dispositivo, --puerto, --linea, --tipo, --iva y --acentos van con --configurar");
+  if (!o.biblioteca && !o.configurar) Uso("falta --lib");
+  if (!o.biblioteca && (o.sesion || o.editor || !o.posicionales.empty())) Uso("falta --lib");
+  if (o.sesion && !o.posicionales.empty()) Uso("con --sesion las ordenes van en el archivo");
+  if (o.impresora && std::strlen(o.impresora) > 1) Uso("--impresora es un solo caracter");
+  return o;
+}
 
-  long orden = 0;
-  if (!posicionales.empty()) {
+bool EsUno(std::string_view valor, std::initializer_list<std::string_view> validos) {
+  for (std::string_view v : validos)
+    if (valor == v) return true;
+  return false;
+}
+
+// A line setting such as 9600,N,8,1: speed, parity, data bits, stop bits.
+bool LineaValida(std::string_view l) {
+  size_t coma = l.find(',');
+  if (coma == 0 || coma == std::string_view::npos || l.size() > 12) return false;
+  for (char c : l.substr(0, coma))
+    if (c < '0' || c > '9') return false;
+  l.remove_prefix(coma + 1);
+  if (l.size() < 5 || std::string_view("NEOMSneoms").find(l[0]) == std::string_view::npos ||
+      l[1] != ',' || l[2] < '5' || l[2] > '8' || l[3] != ',')
+    return false;
+  return EsUno(l.substr(4), {"1", "1.5", "2"});
+}
+
+// --configurar: the save stamp and the given keys in the printer's
+// section, the device of its port in section Puertos; checked by reading
+// them back, since profile writes report nothing.
+int Configurar(const Opciones& o) {
+  if (o.puerto) {
     char* fin = nullptr;
-    orden = std::strtol(posicionales[0], &fin, 10);
-    if (*posicionales[0] == '\0' || *fin != '\0' || orden < INT16_MIN || orden > INT16_MAX) {
-      Uso("la orden debe ser un numero de 16 bits");
+    long p = std::strtol(o.puerto, &fin, 10);
+    if (!*o.puerto || *fin || p < 1 || p > 16) Uso("--puerto va de 1 a 16");
+  }
+  if (o.linea && !LineaValida(o.linea)) Uso("--linea es como 9600,N,8,1");
+  if (o.tipo && !EsUno(o.tipo, {"TQ", "TF", "FC"})) Uso("--tipo es TQ, TF o FC");
+  if (o.iva && !EsUno(o.iva, {"I", "R", "N", "E", "M"})) Uso("--iva es I, R, N, E o M");
+  if (o.acentos && !EsUno(o.acentos, {"S", "N"})) Uso("--acentos es S o N");
+
+  // A blank name is the default profile file, whose folder a write creates.
+  const std::string archivo = o.parametros ? o.parametros : "";
+  const std::string seccion = std::string("Impresora Fiscal") + (o.impresora ? o.impresora : "");
+  const std::string puerto =
+      o.puerto ? o.puerto
+               : std::to_string(std::atoi(
+                     fiscal::LeerPerfil(archivo, seccion, "LP_ImpresoraPuerto", "2").c_str()));
+  char sello[32];
+  const std::time_t ahora = std::time(nullptr);
+  std::strftime(sello, sizeof sello, "%d/%m/%y %H:%M:%S", std::localtime(&ahora));
+
+  fiscal::ClavesPerfil claves = {{"Grabacion", sello}, {"LP_ImpresoraPuerto", puerto}};
+  if (o.linea) claves.push_back({"LP_ImpresoraConfig", o.linea});
+  if (o.tipo) claves.push_back({"LP_TipoComprobante", o.tipo});
+  if (o.iva) claves.push_back({"LP_TipoIva", o.iva});
+  if (o.acentos) claves.push_back({"LP_PermitirAcentos", o.acentos});
+  fiscal::EscribirPerfil(archivo, seccion, claves);
+  if (o.dispositivo) {
+    claves.push_back({"COM" + puerto, o.dispositivo});
+    fiscal::EscribirPerfil(archivo, "Puertos", "COM" + puerto, o.dispositivo);
+  }
+
+  const std::string ruta = o.parametros ? o.parametros : fiscal::RutaPerfilPorDefecto();
+  std::printf("%s\n", ruta.c_str());
+  for (const auto& [clave, valor] : claves) {
+    const bool mapeo = clave.starts_with("COM");
+    const std::string leido = fiscal::LeerPerfil(archivo, mapeo ? "Puertos" : seccion, clave, "");
+    if (leido != valor) {
+      std::fprintf(stderr, "fiscalhost: no se pudo grabar %s en %s\n", clave.c_str(), ruta.c_str());
+      return kFallo;
     }
+    std::printf("  [%s] %s=%s\n", mapeo ? "Puertos" : seccion.c_str(), clave.c_str(),
+                valor.c_str());
   }
+  return 0;
+}
 
-  const std::string ruta = biblioteca;
-  Biblioteca lib = Cargar(ruta);
-  if (!lib) {
-    std::fprintf(stderr, "fiscalhost: no se pudo cargar %s: %s\n", ruta.c_str(),
-                 ErrorDeCarga().c_str());
-    return 1;
-  }
-  auto simbolo = [&](const char* nombre) {
-    void* s = Buscar(lib, nombre);
-    if (!s) {
-      std::fprintf(stderr, "fiscalhost: %s no exporta %s\n", ruta.c_str(), nombre);
-      std::exit(1);
+class Host {
+ public:
+  Host(const std::string& ruta) : ruta_(ruta) {
+    lib_ = Cargar(ruta);
+    if (!lib_) {
+      std::fprintf(stderr, "fiscalhost: no se pudo cargar %s: %s\n", ruta.c_str(),
+                   ErrorDeCarga().c_str());
+      std::exit(kFallo);
     }
-    return s;
-  };
-  auto imprimir = reinterpret_cast<Imprimir>(simbolo("LP_IMPRIMIR"));
-  std::vector<const void*> direcciones;
-  for (const Variable& v : kVariables) direcciones.push_back(simbolo(v.nombre));
-
-  if (parametros) {
-    AsignarFijo(static_cast<char*>(simbolo("LP_Resultado")), 255, std::string("FIL:") + parametros);
-  }
-  if (impresora) AsignarFijo(static_cast<char*>(simbolo("LP_NumeroImpresora")), 1, impresora);
-  if (sin_cajas) {
-    *static_cast<uint8_t*>(simbolo("LP_ErrorMostrar")) = 0;
-    *static_cast<uint8_t*>(simbolo("LP_ResultadoMostrar")) = 0;
-  }
-
-  if (editor) {
-    const bool titulos = std::string_view(editor) == "titulos";
-    std::fflush(stdout);
-    reinterpret_cast<Editor>(simbolo(titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS"))();
-    std::fflush(stderr);
-    std::printf("%s ejecutada\n", titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS");
-  }
-  if (!posicionales.empty()) {
-    std::fflush(stdout);
-    const char* t[22] = {};
-    for (size_t n = 1; n < posicionales.size(); ++n) t[n - 1] = posicionales[n];
-    imprimir(static_cast<int16_t>(orden), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
-             t[9], t[10], t[11], t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20],
-             t[21]);
-    std::fflush(stderr);
-    std::printf("LP_IMPRIMIR(%ld) ejecutada\n", orden);
-  }
-  for (size_t i = 0; i < std::size(kVariables); ++i) {
-    std::printf("%-22s %s\n", kVariables[i].nombre, Valor(kVariables[i], direcciones[i]).c_str());
+    imprimir_ = reinterpret_cast<Imprimir>(Simbolo("LP_IMPRIMIR"));
+    for (const Variable& v : kVariables) direcciones_.push_back(Simbolo(v.nombre));
   }
   // The variables live inside the library: nothing may read them after this.
-  Descargar(lib);
+  ~Host() { Descargar(lib_); }
+
+  void* Simbolo(const char* nombre) {
+    void* s = Buscar(lib_, nombre);
+    if (!s) {
+      std::fprintf(stderr, "fiscalhost: %s no exporta %s\n", ruta_.c_str(), nombre);
+      std::exit(kFallo);
+    }
+    return s;
+  }
+  bool Error() { return *static_cast<uint8_t*>(Simbolo("LP_Error")) != 0; }
+
+  // Runs the order; true when it left no error.
+  bool Ejecutar(const Orden& orden) {
+    std::fflush(stdout);
+    const char* t[22] = {};
+    for (size_t n = 0; n < orden.textos.size(); ++n) t[n] = orden.textos[n].c_str();
+    imprimir_(orden.codigo, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
+              t[11], t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21]);
+    std::fflush(stderr);
+    std::printf("LP_IMPRIMIR(%d) ejecutada\n", orden.codigo);
+    return !Error();
+  }
+
+  void MostrarVariables() {
+    for (size_t i = 0; i < std::size(kVariables); ++i)
+      std::printf("%-22s %s\n", kVariables[i].nombre,
+                  Valor(kVariables[i], direcciones_[i]).c_str());
+  }
+
+ private:
+  std::string ruta_;
+  Biblioteca lib_;
+  Imprimir imprimir_;
+  std::vector<const void*> direcciones_;
+};
+
+// --sesion: one order per line, stopping at the first that fails.
+int Sesion(Host& anfitrion, const char* archivo) {
+  std::ifstream abierto;
+  std::istream* entrada = &std::cin;
+  const bool estandar = !archivo || std::string_view(archivo) == "-";
+  if (!estandar) {
+    abierto.open(archivo, std::ios::binary);
+    if (!abierto) Uso(std::string("no se puede leer ") + archivo);
+    entrada = &abierto;
+  }
+  const std::string nombre = estandar ? "entrada" : archivo;
+  std::string linea, error;
+  std::vector<std::string> palabras;
+  for (int numero = 1; std::getline(*entrada, linea); ++numero) {
+    Orden orden;
+    if (!host::PartirLinea(linea, palabras, error)) {
+      Uso(nombre + ":" + std::to_string(numero) + ": " + error);
+    }
+    if (palabras.empty()) continue;
+    if (!ArmarOrden(palabras, true, orden, error)) {
+      Uso(nombre + ":" + std::to_string(numero) + ": " + error);
+    }
+    const bool bien = anfitrion.Ejecutar(orden);
+    anfitrion.MostrarVariables();
+    std::printf("\n");
+    if (!bien) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "fiscalhost: %s:%d: la orden %d fallo\n", nombre.c_str(), numero,
+                   orden.codigo);
+      return kFallo;
+    }
+  }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Opciones o = LeerOpciones(argc, argv);
+
+  // The order is checked before anything is loaded or written.
+  Orden orden;
+  if (!o.posicionales.empty()) {
+    std::string error;
+    if (!ArmarOrden(o.posicionales, kArgumentosUtf8, orden, error)) Uso(error);
+  }
+  if (o.configurar) {
+    if (int r = Configurar(o); r != 0) return r;
+    if (!o.biblioteca) return 0;
+  }
+
+  Host anfitrion(o.biblioteca);
+  if (o.parametros) {
+    AsignarFijo(static_cast<char*>(anfitrion.Simbolo("LP_Resultado")), 255,
+                std::string("FIL:") + o.parametros);
+  }
+  if (o.impresora)
+    AsignarFijo(static_cast<char*>(anfitrion.Simbolo("LP_NumeroImpresora")), 1, o.impresora);
+  if (o.sin_cajas) {
+    *static_cast<uint8_t*>(anfitrion.Simbolo("LP_ErrorMostrar")) = 0;
+    *static_cast<uint8_t*>(anfitrion.Simbolo("LP_ResultadoMostrar")) = 0;
+  }
+
+  int estado = 0;
+  if (o.editor) {
+    const bool titulos = std::string_view(o.editor) == "titulos";
+    std::fflush(stdout);
+    reinterpret_cast<Editor>(
+        anfitrion.Simbolo(titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS"))();
+    std::fflush(stderr);
+    std::printf("%s ejecutada\n", titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS");
+    if (anfitrion.Error()) estado = kFallo;
+  }
+  if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion);
+  if (estado == 0 && !o.posicionales.empty() && !anfitrion.Ejecutar(orden)) estado = kFallo;
+  anfitrion.MostrarVariables();
+  return estado;
 }

@@ -1,5 +1,6 @@
 #include "tools/simulador/impresora.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -169,8 +170,13 @@ long Impresora::UltimoZ() const {
 
 // ---- paper roll ----
 
+// Bytes from F0h up are letters on paper (in Windows-1252 the n with tilde,
+// o and u with accent...): print attributes come only in title lines, which
+// keep them apart.
 void Impresora::Imprimir(const std::string& linea) {
-  std::string l = SinAtributos(linea).substr(0, kAncho);
+  std::string l = linea;
+  std::erase(l, '\x7F');
+  l.resize(std::min(l.size(), kAncho));
   while (!l.empty() && l.back() == ' ') l.pop_back();
   rollo_.push_back(l);
   if (!ruta_rollo_.empty()) {
@@ -181,7 +187,9 @@ void Impresora::Imprimir(const std::string& linea) {
 
 void Impresora::ImprimirColumnas(const std::string& izquierda, const std::string& derecha) {
   std::string d = derecha.substr(0, kAncho);
-  Imprimir(Ajustar(SinAtributos(izquierda), kAncho - d.size()) + d);
+  std::string i = izquierda;
+  std::erase(i, '\x7F');
+  Imprimir(Ajustar(i, kAncho - d.size()) + d);
 }
 
 void Impresora::ImprimirEncabezado() {

@@ -1,0 +1,113 @@
+#!/bin/bash
+# fiscalhost as people and scripts use it, against fiscalsim: the order
+# list, its exit status, texts in UTF-8, parameters written without a
+# display, and a whole ticket in one --sesion.
+#   fiscalhost.sh FISCALHOST FISCALSIM PROTOCOLO BIBLIOTECA
+set -uo pipefail
+host=$1 simulador=$2 protocolo=$3 biblioteca=$4
+
+trabajo=$(mktemp -d)
+sim_pid=
+terminar() {
+  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
+  rm -rf "$trabajo"
+}
+trap terminar EXIT
+export XDG_CONFIG_HOME=$trabajo/perfil HOME=$trabajo
+unset DISPLAY
+
+fallas=0
+falla() {
+  echo "FALLA: $*"
+  fallas=$((fallas + 1))
+}
+# espera STATUS DESCRIPTION -- COMMAND...: runs it, output in $trabajo/salida.
+espera() {
+  local esperado=$1 que=$2
+  shift 3
+  "$@" >"$trabajo/salida" 2>"$trabajo/errores"
+  local estado=$?
+  if ((estado != esperado)); then
+    falla "$que: estado $estado, no $esperado"
+    cat "$trabajo/salida" "$trabajo/errores"
+  fi
+}
+tramas() { grep -c '"dir":"rx","tipo":"trama"' "$trabajo/diario" 2>/dev/null; }
+
+# --- Without a printer.
+espera 0 "--ordenes" -- "$host" --ordenes
+codigos=$(cut -d' ' -f1 "$trabajo/salida" | tr '\n' ' ')
+esperados="$(seq -s ' ' 200 229) 231 232 233 234 "
+[[ $codigos == "$esperados" ]] || falla "--ordenes da los codigos $codigos"
+espera 0 "--help" -- "$host" --help
+grep -q -- '--sesion' "$trabajo/salida" || falla "--help no explica --sesion"
+espera 2 "opcion desconocida" -- "$host" --lib "$biblioteca" --nada
+espera 2 "orden que no es un numero" -- "$host" --lib "$biblioteca" abc
+espera 2 "23 textos" -- "$host" --lib "$biblioteca" 226 $(seq 23)
+espera 2 "--tipo invalido" -- "$host" --configurar --tipo XX
+espera 2 "--puerto fuera de rango" -- "$host" --configurar --puerto 17
+espera 2 "--linea invalida" -- "$host" --configurar --linea 9600-N-8-1
+[[ ! -e $XDG_CONFIG_HOME ]] || falla "un --configurar invalido escribio $XDG_CONFIG_HOME"
+espera 1 "biblioteca inexistente" -- "$host" --lib "$trabajo/no-existe.so" 200
+
+# --- The simulated printer on COM3, set up without a display.
+"$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" --journal "$trabajo/diario" \
+  </dev/null >"$trabajo/linea" &
+sim_pid=$!
+for _ in $(seq 100); do
+  [[ -s $trabajo/linea ]] && break
+  sleep 0.1
+done
+linea=$(head -n 1 "$trabajo/linea")
+[[ -n $linea ]] || { echo "fiscalsim no arranco"; exit 1; }
+
+espera 0 "--configurar" -- "$host" --configurar --dispositivo "$linea" --puerto 3 --tipo TQ \
+  --iva I --acentos S --linea 9600,N,8,1
+ini=$XDG_CONFIG_HOME/drvfiscal/fiscal.ini
+for clave in LP_ImpresoraPuerto=3 LP_TipoComprobante=TQ LP_TipoIva=I LP_PermitirAcentos=S \
+  LP_ImpresoraConfig=9600,N,8,1 "COM3=$linea"; do
+  grep -qxF "$clave" "$ini" || falla "--configurar no grabo $clave"
+done
+grep -qE '^Grabacion=[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' "$ini" ||
+  falla "--configurar no sello Grabacion"
+
+espera 0 "orden de estado" -- "$host" --lib "$biblioteca" --sin-cajas 200
+grep -q '^LP_SerieImpresora  *"SIM' "$trabajo/salida" || falla "la orden 200 no llego a la impresora"
+espera 1 "orden invalida" -- "$host" --lib "$biblioteca" --sin-cajas 199
+antes=$(tramas)
+espera 2 "caracter que Windows-1252 no tiene" -- "$host" --lib "$biblioteca" --sin-cajas 226 $'Bit \u20bf'
+grep -q 'U+20BF' "$trabajo/errores" || falla "el error no nombra U+20BF: $(cat "$trabajo/errores")"
+[[ $(tramas) == "$antes" ]] || falla "un texto rechazado llego a la impresora"
+
+# A whole ticket, one order per line; the document opened by the first
+# order is still open for the next ones.
+espera 0 "sesion de un tique" -- "$host" --lib "$biblioteca" --sin-cajas --sesion - <<'FIN'
+# Abre un tique (texto 12: T), dos items, el pago y el cierre.
+216 "" "" "" "" "" "" "" "" "" "" "" T
+218 'Ñandú' "" "" "" 2 150.50 "" 21 "" "" T
+218 "Azúcar \"fina\"" "" "" "" 1 99.99 "" 21 "" "" T
+222 Efectivo 400.99
+224 "Gracias por su compra"
+FIN
+[[ $(grep -c '^LP_IMPRIMIR(2[12][0-9]) ejecutada$' "$trabajo/salida") == 5 ]] ||
+  falla "la sesion no corrio las 5 ordenes"
+tail -n 34 "$trabajo/salida" | grep -q '^LP_UltimoTotal  *400.99$' ||
+  falla "el tique no totaliza 400.99"
+iconv -f CP1252 -t UTF-8 "$trabajo/rollo" | grep -q 'Ñandú' || falla "el rollo no dice Ñandú"
+iconv -f CP1252 -t UTF-8 "$trabajo/rollo" | grep -q 'Azúcar "fina"' ||
+  falla "el rollo no dice Azúcar \"fina\""
+
+# The first failed order ends the session with status 1; a bad line with 2.
+printf '200\n199 x\n200\n' >"$trabajo/sesion"
+espera 1 "sesion con una orden que falla" -- "$host" --lib "$biblioteca" --sin-cajas \
+  --sesion "$trabajo/sesion"
+[[ $(grep -c '^LP_IMPRIMIR' "$trabajo/salida") == 2 ]] || falla "la sesion siguio tras el fallo"
+grep -q 'sesion:2: la orden 199 fallo' "$trabajo/errores" || falla "no dice que linea fallo"
+printf '200\n226 "sin cerrar\n200\n' >"$trabajo/sesion"
+espera 2 "sesion con una linea mal escrita" -- "$host" --lib "$biblioteca" --sin-cajas \
+  --sesion "$trabajo/sesion"
+[[ $(grep -c '^LP_IMPRIMIR' "$trabajo/salida") == 1 ]] || falla "la linea mal escrita corrio"
+grep -q 'sesion:2: falta cerrar las comillas' "$trabajo/errores" || falla "no dice que linea"
+
+((fallas == 0)) && echo "fiscalhost con $protocolo: bien"
+exit $((fallas > 0))
