@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds everything natively, the Windows cross build and the check of its
+# Builds everything natively, installs it into a temporary prefix and
+# builds a host against that, the Windows cross build and the check of its
 # export table; runs every test again under the address and
 # undefined-behaviour sanitizers, and the fuzz targets for a short while;
 # then every test of the native build. The last line is ctest's summary.
@@ -12,6 +13,9 @@ trabajos=${TRABAJOS:-2}
 
 cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -- -j"$trabajos"
+
+# What "cmake --install" gives a host developer, used as one would.
+"$raiz/tools/ci/probar_instalacion.sh" "$dir"
 
 # The Windows DLLs and their export table.
 "$raiz/tools/ci/verificar_dll.sh" "$raiz/build-win"

@@ -1,6 +1,6 @@
 // fiscalhost: a command-line host for the driver libraries.
 //
-//   fiscalhost --lib ./drvepson.so [--parametros ARCHIVO] [--impresora N]
+//   fiscalhost --lib ./libdrvepson.so [--parametros ARCHIVO] [--impresora N]
 //              [--sin-cajas] [--editor parametros|titulos] [ORDEN [TEXTO...]]
 //
 // Loads the library (dlopen, or LoadLibrary on Windows) and binds the
