@@ -47,6 +47,9 @@ ValoresParametros TomarValores() {
   v.p = Param();
   v.LP_ErrorMostrar = LP_ErrorMostrar;
   TomarDelModelo(v);
+  v.NumeroImpresora = LeerFijo(LP_NumeroImpresora);
+  v.ArchivoParametros = Estado().ArchivoParametros.Valor();
+  v.Grabacion = LeerFijo(LP_ParametrosLeidos);
   return v;
 }
 

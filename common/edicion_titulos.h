@@ -59,30 +59,31 @@ extern const ConjuntoTitulos kConjuntoTitulos;
 // other bytes from 80h on are dropped; at most `maximo` bytes are looked at.
 void DesarmarTitulo(std::string_view texto, size_t maximo, LineaTitulo& l);
 
+// As EdicionParametros, reached by the windows module through virtual calls.
 class EdicionTitulos {
  public:
   EdicionTitulos() = default;
   // Ends the printer connection Abrir started.
-  ~EdicionTitulos();
+  virtual ~EdicionTitulos();
   EdicionTitulos(const EdicionTitulos&) = delete;
   EdicionTitulos& operator=(const EdicionTitulos&) = delete;
 
   // Starts the printer connection; false when it failed (the error has
   // been reported) and no window should open.
-  bool Abrir();
+  virtual bool Abrir();
 
   // Fills `filas` with the driver's title set. `seguir` is called after
   // each line, with `mensaje` and `filas` up to date, and stops the reading
   // when it returns false; so does a line that failed with an error.
   // Lines the printer refuses are left out. `mensaje` is empty at the end.
-  void LeerTitulos(const std::function<bool()>& seguir = {});
+  virtual void LeerTitulos(const std::function<bool()>& seguir = {});
 
   // The line window's "Grabar" for row `fila` with the window's copy
   // `linea`: the text is cut to the line length and made safe to send, and
   // the line is written when text or attributes differ from the row's.
   // True when the window may close (the row then holds what the printer
   // has); false after an error, with the row as it was.
-  bool GrabarLinea(size_t fila, const LineaTitulo& linea);
+  virtual bool GrabarLinea(size_t fila, const LineaTitulo& linea);
 
   std::vector<LineaTitulo> filas;
   std::string mensaje = "...";  // the message line; empty: hidden

@@ -138,9 +138,10 @@ Reloj& RelojDelSistema();
 Operador& OperadorDelSistema();
 std::unique_ptr<CanalSerie> CrearCanalDelSistema();
 // The system's device behind port `puerto`: on Windows its own name
-// ("COM2:"); elsewhere the path that key "COM<n>" of section "Puertos" of
-// the default profile file gives, /dev/ttyS<n-1> when the key is missing,
-// so that a port can point at a USB adapter or a pseudo-terminal.
+// ("COM2:"); elsewhere the path that key "COM<n>" of section "Puertos"
+// gives, looked up in the parameter file named with "FIL:" first and then
+// in the default profile file, /dev/ttyS<n-1> when neither has it, so that
+// a port can point at a USB adapter or a pseudo-terminal.
 std::string DispositivoDelPuerto(int puerto);
 
 // While it lives, no other thread runs an exported procedure of this

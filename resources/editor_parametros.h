@@ -163,7 +163,7 @@ inline std::string LeerCampo(const ValoresParametros& v, Campo c) {
     case Campo::MostrarComandos: return n(p.LP_MostrarComandos);
     case Campo::ErrorMostrar: return n(v.LP_ErrorMostrar);
     case Campo::GenerarLog: return n(p.LP_GenerarLog);
-    case Campo::NumeroImpresora: return std::string(LeerFijo(LP_NumeroImpresora));
+    case Campo::NumeroImpresora: return v.NumeroImpresora;
     case Campo::PermitirAcentos: return std::string(p.LP_PermitirAcentos.Valor());
     case Campo::TipoIva: return std::string(p.LP_TipoIva.Valor());
     case Campo::TipoComprobante: return std::string(p.LP_TipoComprobante.Valor());
@@ -173,8 +173,8 @@ inline std::string LeerCampo(const ValoresParametros& v, Campo c) {
     case Campo::OSocFirma: return n(p.LP_OSocFirma);
     case Campo::OSocAclaracion: return n(p.LP_OSocAclaracion);
     case Campo::OSocTelefono: return n(p.LP_OSocTelefono);
-    case Campo::ArchivoParametros: return std::string(Estado().ArchivoParametros.Valor());
-    case Campo::Grabacion: return std::string(LeerFijo(LP_ParametrosLeidos));
+    case Campo::ArchivoParametros: return v.ArchivoParametros;
+    case Campo::Grabacion: return v.Grabacion;
     case Campo::TarjFirma: return n(p.LP_TarjFirma);
     case Campo::TarjAclaracion: return n(p.LP_TarjAclaracion);
     case Campo::TarjTelefono: return n(p.LP_TarjTelefono);

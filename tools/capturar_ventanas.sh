@@ -33,7 +33,7 @@ if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
   exit 1
 fi
 host=$dir/tools/host/fiscalhost
-epson=$dir/drvepson.so
+epson=$dir/libdrvepson.so
 
 # The printer: closings take a few seconds, so the progress window stays
 # up; it takes orders (the loose sheet) on its standard input.

@@ -32,7 +32,7 @@ fi
 host=$dir/tools/host/fiscalhost
 
 for protocolo in epson hasar; do
-  biblioteca=$dir/drv$protocolo.so
+  biblioteca=$dir/libdrv$protocolo.so
   echo "=== drv$protocolo: variables al cargar"
   "$host" --lib "$biblioteca"
   echo

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds everything natively, the Windows cross build and the check of its
+# Builds everything natively, installs it into a temporary prefix and
+# builds a host against that; the Windows cross build and the check of its
 # export table, and runs the 32-bit DLLs and their 64-bit twin under Wine
 # (tools/ci/probar_wine32.sh); runs every test again under the address and
 # undefined-behaviour sanitizers, and the fuzz targets for a short while;
@@ -13,6 +14,9 @@ trabajos=${TRABAJOS:-2}
 
 cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -- -j"$trabajos"
+
+# What "cmake --install" gives a host developer, used as one would.
+"$raiz/tools/ci/probar_instalacion.sh" "$dir"
 
 # The Windows DLLs and their export table; then the same DLLs at work
 # under Wine, against the printer simulator, beside the native build.

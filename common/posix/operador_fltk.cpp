@@ -9,6 +9,8 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -137,23 +139,23 @@ class CajaMensaje {
 
 class OperadorFltkX final : public OperadorConVentanas {
  public:
+  using OperadorConVentanas::OperadorConVentanas;
   Respuesta Mostrar(const Mensaje& m) override { return CajaMensaje(m).Mostrar(); }
   ResultadoDialogo EditarParametros(EdicionParametros& edicion) override {
-    return fltk::EditarParametros(edicion);
+    return fltk::EditarParametros(edicion, Marca());
   }
   ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) override {
-    return fltk::EditarTitulos(edicion);
+    return fltk::EditarTitulos(edicion, Marca());
   }
 };
 
-Operador* Elegir() {
+bool AbrirPantalla() {
   if (!fl_display) {
     Display* pantalla = XOpenDisplay(nullptr);
-    if (!pantalla) return nullptr;
+    if (!pantalla) return false;
     fl_open_display(pantalla);
   }
-  static OperadorFltkX operador;
-  return &operador;
+  return true;
 }
 
 }  // namespace
@@ -198,9 +200,16 @@ std::string ParaMostrar(std::string_view texto) {
 
 }  // namespace fltk
 
-Operador* OperadorFltk() {
-  static Operador* operador = Elegir();
-  return operador;
+Operador* OperadorFltk(std::string_view marca) {
+  static const bool pantalla = AbrirPantalla();
+  if (!pantalla) return nullptr;
+  // One operator per driver: both libraries of a process share the module.
+  static std::mutex cerrojo;
+  static std::map<std::string, OperadorFltkX, std::less<>> operadores;
+  std::lock_guard<std::mutex> bloqueo(cerrojo);
+  auto o = operadores.find(marca);
+  if (o == operadores.end()) o = operadores.try_emplace(std::string(marca), marca).first;
+  return &o->second;
 }
 
 void PonerGanchoVentanas(std::function<void(Fl_Window&)> gancho) { Gancho() = std::move(gancho); }

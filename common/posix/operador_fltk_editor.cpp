@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "common/driver.h"
 #include "common/edicion_parametros.h"
 #include "common/plataforma.h"
 #include "common/posix/operador_fltk_formulario.h"
@@ -12,8 +11,8 @@
 
 namespace fiscal::fltk {
 
-ResultadoDialogo EditarParametros(EdicionParametros& edicion) {
-  const editor::Dialogo& dialogo = editor::DialogoDe(kDriver.marca);
+ResultadoDialogo EditarParametros(EdicionParametros& edicion, std::string_view marca) {
+  const editor::Dialogo& dialogo = editor::DialogoDe(marca);
   Formulario formulario(
       dialogo, [&](editor::Campo c) { return editor::LeerCampo(edicion, c); },
       [&](editor::Campo c, std::string_view t) { editor::PonerCampo(edicion.copia, c, t); });

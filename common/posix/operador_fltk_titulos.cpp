@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "common/driver.h"
 #include "common/edicion_titulos.h"
 #include "common/plataforma.h"
 #include "common/posix/operador_fltk_formulario.h"
@@ -22,8 +21,8 @@ using editor::Campo;
 
 // The line window on a copy of row `fila`. "Grabar" writes the line and
 // closes it; after an error (already reported) it stays open.
-void EditarLinea(EdicionTitulos& edicion, size_t fila) {
-  const editor::Dialogo& dialogo = editor::VentanaLinea(kDriver.marca);
+void EditarLinea(EdicionTitulos& edicion, size_t fila, std::string_view marca) {
+  const editor::Dialogo& dialogo = editor::VentanaLinea(marca);
   LineaTitulo copia = edicion.filas[fila];
   Formulario formulario(
       dialogo, [&](Campo c) { return editor::LeerCampo(copia, c); },
@@ -47,9 +46,9 @@ std::string Fila(const LineaTitulo& l) { return Cp1252AUtf8(editor::Renglon(l));
 
 }  // namespace
 
-ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) {
+ResultadoDialogo EditarTitulos(EdicionTitulos& edicion, std::string_view marca) {
   if (!edicion.Abrir()) return ResultadoDialogo::Cerrado;
-  const editor::Dialogo& dialogo = editor::VentanaTitulos(kDriver.marca);
+  const editor::Dialogo& dialogo = editor::VentanaTitulos(marca);
   Formulario formulario(dialogo, [&](Campo c) { return editor::LeerCampo(edicion, c); }, {});
   VentanaFormulario ventana(dialogo, dialogo.titulo, formulario);
   formulario.Crear();
@@ -72,7 +71,7 @@ ResultadoDialogo EditarTitulos(EdicionTitulos& edicion) {
     // "Editar", Enter or a double click on a row; nothing while reading.
     const int n = lista.value();
     if (leyendo || n < 1 || static_cast<size_t>(n) > edicion.filas.size()) return;
-    EditarLinea(edicion, static_cast<size_t>(n - 1));
+    EditarLinea(edicion, static_cast<size_t>(n - 1), marca);
     lista.text(n, Fila(edicion.filas[static_cast<size_t>(n - 1)]).c_str());
     lista.take_focus();
   };

@@ -39,10 +39,11 @@ class EdicionParametros;
 class EdicionTitulos;
 enum class ResultadoDialogo;
 namespace fltk {
-// The parameter editor window; returns when it is closed.
-ResultadoDialogo EditarParametros(EdicionParametros& edicion);
+// The parameter editor window of the driver of brand `marca`; returns when
+// it is closed.
+ResultadoDialogo EditarParametros(EdicionParametros& edicion, std::string_view marca);
 // The title editor; see Operador::EditarTitulos.
-ResultadoDialogo EditarTitulos(EdicionTitulos& edicion);
+ResultadoDialogo EditarTitulos(EdicionTitulos& edicion, std::string_view marca);
 
 }  // namespace fltk
 }  // namespace fiscal

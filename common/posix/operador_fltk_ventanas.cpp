@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "common/driver.h"
 #include "common/plataforma.h"
 #include "common/posix/operador_fltk_ventana.h"
 #include "common/texto.h"
@@ -57,7 +56,7 @@ Fl_Box& Linea(int x, int y, int w, int h, Fl_Font letra = FL_HELVETICA) {
 
 }  // namespace
 
-void MostrarRespuesta(const VentanaRespuesta& v) {
+void MostrarRespuesta(const VentanaRespuesta& v, std::string_view marca) {
   fl_font(FL_COURIER, kLetra);
   const int caracter = static_cast<int>(fl_width('M')) + 1;
   const int columnas[] = {(kCaracteresEtiqueta + 1) * caracter, kCaracteresValor * caracter, 0};
@@ -92,7 +91,7 @@ void MostrarRespuesta(const VentanaRespuesta& v) {
 
   // The Hasar window answers with "Aceptar", the Epson one with "Cerrar".
   Fl_Return_Button cerrar(ancho / 2 - 50, alto - 38, 100, 28,
-                          kDriver.marca == "HASAR" ? "Aceptar" : "Cerrar");
+                          marca == "HASAR" ? "Aceptar" : "Cerrar");
   cerrar.labelsize(kLetra);
   cerrar.tooltip("Cerrar la ventana");
   cerrar.callback([](Fl_Widget* w, void*) { w->window()->hide(); });

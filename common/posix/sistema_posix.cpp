@@ -5,9 +5,10 @@
 #include <mutex>
 #include <string>
 
+#include "common/estado.h"
 #include "common/perfil.h"
 #include "common/plataforma.h"
-#include "common/posix/operador_fltk.h"
+#include "common/posix/modulo_ventanas.h"
 #include "common/texto.h"
 
 namespace fiscal {
@@ -37,15 +38,21 @@ Reloj& RelojDelSistema() {
   return reloj;
 }
 
-// FLTK windows when an X display can be opened, the console otherwise.
+// The windows module's operator when it loads and opens the X display, the
+// console otherwise.
 Operador& OperadorDelSistema() {
-  Operador* ventanas = OperadorFltk();
+  static Operador* const ventanas = CargarOperadorVentanas();
   return ventanas ? *ventanas : OperadorDeConsola();
 }
 
 std::string DispositivoDelPuerto(int puerto) {
   const std::string clave = "COM" + std::to_string(puerto);
-  std::string ruta(Recortado(LeerPerfil("", "Puertos", clave, "")));
+  // A parameter file named with "FIL:" travels with its own ports; the
+  // default file maps those it leaves out.
+  std::string ruta;
+  if (const std::string_view archivo = Estado().ArchivoParametros.Valor(); !archivo.empty())
+    ruta = Recortado(LeerPerfil(archivo, "Puertos", clave, ""));
+  if (ruta.empty()) ruta = Recortado(LeerPerfil("", "Puertos", clave, ""));
   if (ruta.empty()) ruta = "/dev/ttyS" + std::to_string(puerto - 1);
   return ruta;
 }

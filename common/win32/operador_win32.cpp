@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/driver.h"
 #include "common/edicion_parametros.h"
 
 namespace fiscal {
@@ -31,6 +32,7 @@ UINT Estilo(const Mensaje& m) {
 
 class OperadorMensajes final : public OperadorConVentanas {
  public:
+  OperadorMensajes() : OperadorConVentanas(kDriver.marca) {}
   Respuesta Mostrar(const Mensaje& m) override {
     std::string texto(m.texto);
     for (char& c : texto) {

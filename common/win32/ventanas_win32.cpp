@@ -142,7 +142,7 @@ void Destruir(HWND& ventana) {
 
 namespace ventanas {
 
-void MostrarRespuesta(const VentanaRespuesta& v) {
+void MostrarRespuesta(const VentanaRespuesta& v, std::string_view marca) {
   HFONT fija = LetraDeStock(ANSI_FIXED_FONT);
   HFONT normal = LetraDeStock(DEFAULT_GUI_FONT);
   constexpr int kCaracter = 8;  // pixels of the stock fixed font
@@ -172,7 +172,7 @@ void MostrarRespuesta(const VentanaRespuesta& v) {
     SendMessageA(fisc, BM_SETCHECK, BST_CHECKED, 0);
   }
   // The Hasar window answers with "Aceptar", the Epson one with "Cerrar".
-  const char* boton = kDriver.marca == "HASAR" ? "Aceptar" : "Cerrar";
+  const char* boton = marca == "HASAR" ? "Aceptar" : "Cerrar";
   HWND cerrar = Control(h, "BUTTON", boton, BS_DEFPUSHBUTTON | WS_TABSTOP, ancho / 2 - 50,
                         alto - 38, 100, 28, IDOK, normal);
   Control(h, "STATIC", "", SS_LEFT, ancho / 2 + 60, alto - 32, ancho / 2 - 70, 20, kIdTip, normal);

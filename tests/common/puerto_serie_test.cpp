@@ -170,6 +170,39 @@ TEST_F(PuertoSerie, DispositivoQueNoSirveNoSeAbre) {
   }
 }
 
+// A parameter file named with "FIL:" carries its own "Puertos" section,
+// which comes before the default file's, key by key.
+TEST_F(PuertoSerie, ElArchivoDeParametrosMapeaSusPuertos) {
+  const std::string archivo = (carpeta / "caja.ini").string();
+  struct Caso {
+    std::string_view nombre;     // the "FIL:" name; empty: none
+    std::string_view contenido;  // of caja.ini
+    std::string_view perfil;     // COM2 in the default file; empty: no key
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {archivo, "[Puertos]\nCOM2=/dev/propio\n", "/dev/general", "/dev/propio"},
+      {archivo, "[Puertos]\nCOM3=/dev/otro\n", "/dev/general", "/dev/general"},
+      {archivo, "[Impresora Fiscal]\nLP_ImpresoraPuerto=2\n", "", "/dev/ttyS1"},
+      {"", "[Puertos]\nCOM2=/dev/propio\n", "/dev/general", "/dev/general"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.nombre) + " " + std::string(c.contenido));
+    std::ofstream(archivo) << c.contenido;
+    ApuntarCom2(std::string(c.perfil));
+    fiscal::Estado().ArchivoParametros = c.nombre;
+    EXPECT_EQ(c.esperado, fiscal::DispositivoDelPuerto(2));
+  }
+
+  // The port opens the device of the named file.
+  std::ofstream(archivo) << "[Puertos]\nCOM2=" << ruta_esclavo << "\n";
+  ApuntarCom2((carpeta / "no-existe").string());
+  fiscal::Estado().ArchivoParametros = archivo;
+  fiscal::AbrirPuerto(2, 1024, 1024);
+  EXPECT_EQ(0, LP_Error) << LeerMensaje();
+  fiscal::CerrarPuerto(2);
+}
+
 TEST_F(PuertoSerie, PuertoTomadoPorOtroProcesoFallaHastaQueLoSuelta) {
   int aviso[2], soltar[2];
   ASSERT_EQ(0, pipe(aviso));

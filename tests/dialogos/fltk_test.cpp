@@ -136,8 +136,9 @@ class DialogosFltk : public prueba::PruebaEnCarpeta {
  protected:
   void SetUp() override {
     prueba::PruebaEnCarpeta::SetUp();
-    ASSERT_NE(nullptr, fiscal::OperadorFltk()) << "no X display";
-    fiscal::Estado().entorno.operador = fiscal::OperadorFltk();
+    fiscal::Operador* ventanas = fiscal::OperadorFltk(fiscal::kDriver.marca);
+    ASSERT_NE(nullptr, ventanas) << "no X display";
+    fiscal::Estado().entorno.operador = ventanas;
   }
   void TearDown() override {
     fiscal::PonerGanchoVentanas({});

@@ -8,7 +8,7 @@
 #include "common/edicion_parametros.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
-#include "common/posix/operador_fltk.h"
+#include "common/posix/modulo_ventanas.h"
 #include "tests/soporte/carpeta_temporal.h"
 
 namespace {
@@ -18,7 +18,7 @@ const bool kSinPantalla = (unsetenv("DISPLAY"), true);
 
 TEST(SinPantalla, ElOperadorEsElDeConsola) {
   ASSERT_TRUE(kSinPantalla);
-  EXPECT_EQ(nullptr, fiscal::OperadorFltk());
+  EXPECT_EQ(nullptr, fiscal::CargarOperadorVentanas());
   EXPECT_EQ(&fiscal::OperadorDeConsola(), &fiscal::OperadorDelSistema());
   EXPECT_EQ(fiscal::Respuesta::No,
             fiscal::OperadorDelSistema().Mostrar({.texto = "Seguir?|Otra linea",

@@ -229,7 +229,8 @@ int main() {
   ventanas::MostrarRespuesta({.titulo = "Informacion general",
                               .filas = filas,
                               .estado = "Impresora: sin errores",
-                              .fiscalizada = true});
+                              .fiscalizada = true},
+                             "EPSON");
   Verificar(vista.filas == 2, "dos filas");
   Verificar(vista.primera.rfind("Ult.comprobante emitido   00001234", 0) == 0, "columnas fijas");
   Verificar(vista.fisc, "Fisc cuando esta fiscalizada");

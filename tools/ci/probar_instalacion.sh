@@ -1,0 +1,96 @@
+#!/bin/bash
+# What a host developer gets from "cmake --install": installs the build into
+# a temporary prefix, checks what is there (the libraries and their old
+# names, the windows module, lp_fiscal.h, the tools, the pkg-config files,
+# the CMake package), then builds the first-ticket example
+# (ejemplos/primer_tique) against the installed tree with pkg-config and
+# with find_package, for each driver, and runs it against the printer
+# simulator: the status order and a ticket.
+#   tools/ci/probar_instalacion.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+dir=${1:-$raiz/build}
+ejemplo=$raiz/ejemplos/primer_tique
+
+tmp=$(mktemp -d)
+simulador=
+terminar() {
+  [[ -n $simulador ]] && kill "$simulador" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap terminar EXIT
+
+if [[ ! -f $dir/CMakeCache.txt ]]; then
+  cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$dir" --target drvepson drvhasar drvfiscal-ventanas fiscalhost fiscalsim \
+  -- -j2 >/dev/null
+p=$tmp/p
+cmake --install "$dir" --prefix "$p" >/dev/null
+libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$dir/drvepson.pc")
+
+fallas=0
+falla() {
+  echo "probar_instalacion: $*"
+  fallas=$((fallas + 1))
+}
+for f in include/drvfiscal/lp_fiscal.h bin/fiscalhost bin/fiscalsim \
+  "$libdir"/libdrvfiscal-ventanas.so "$libdir"/cmake/drvfiscal/drvfiscalConfig.cmake \
+  "$libdir"/cmake/drvfiscal/drvfiscalConfigVersion.cmake; do
+  [[ -e $p/$f ]] || falla "falta $f"
+done
+for b in drvepson drvhasar; do
+  for f in "lib$b.so" "lib$b.so.1" "$b.so" "$b.so.1" "pkgconfig/$b.pc"; do
+    [[ -e $p/$libdir/$f ]] || falla "falta $libdir/$f"
+  done
+  [[ -L $p/$libdir/$b.so ]] || falla "$libdir/$b.so no es un enlace"
+done
+((fallas == 0)) || exit 1
+
+# The simulator of one protocol on a new pseudo-terminal; the parameter
+# file names its line as COM2.
+arrancar() {
+  "$p/bin/fiscalsim" --protocol "$1" </dev/null >"$tmp/ruta" 2>/dev/null &
+  simulador=$!
+  for _ in $(seq 50); do
+    [[ -s $tmp/ruta ]] && break
+    sleep 0.1
+  done
+  [[ -s $tmp/ruta ]] || { echo "probar_instalacion: el simulador no arranco"; exit 1; }
+  printf '[Impresora Fiscal]\nGrabacion=11/12/26 10:00:00\nLP_ImpresoraPuerto=2\nLP_TipoComprobante=TQ\n[Puertos]\nCOM2=%s\n' \
+    "$(head -n 1 "$tmp/ruta")" >"$tmp/fiscal.ini"
+}
+parar() {
+  kill "$simulador" 2>/dev/null || true
+  wait "$simulador" 2>/dev/null || true
+  simulador=
+  rm -f "$tmp/ruta"
+}
+# Runs one built host; its output must end with the ticket's number.
+correr() {
+  local salida
+  if ! salida=$(env -u DISPLAY XDG_CONFIG_HOME="$tmp/sin_perfil" "$@" "$tmp/fiscal.ini" 2>&1) ||
+    ! grep -q '^tique [0-9]*, total 301.00$' <<<"$salida"; then
+    falla "$* no imprimio el tique:"
+    echo "$salida"
+  fi
+}
+
+export PKG_CONFIG_PATH=$p/$libdir/pkgconfig
+for b in drvepson drvhasar; do
+  protocolo=${b#drv}
+  # pkg-config: the compiler line a Makefile would have.
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$tmp/pc_$b" "$ejemplo/primer_tique.c" $(pkg-config --cflags --libs "$b")
+  # find_package: the example's own CMakeLists.txt.
+  cmake -S "$ejemplo" -B "$tmp/cmake_$b" -DCMAKE_PREFIX_PATH="$p" -DDRIVER="$b" >/dev/null
+  cmake --build "$tmp/cmake_$b" >/dev/null
+
+  arrancar "$protocolo"
+  correr env LD_LIBRARY_PATH="$p/$libdir" "$tmp/pc_$b"
+  correr "$tmp/cmake_$b/primer_tique"
+  parar
+done
+((fallas == 0)) || exit 1
+echo "instalacion: bibliotecas, cabecera, pkg-config y paquete de CMake en orden; primer tique con ambos drivers"
