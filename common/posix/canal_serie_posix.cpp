@@ -352,6 +352,35 @@ class CanalSeriePosix final : public CanalSerie {
     return 0;
   }
 
+  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) override {
+    leidos = 0;
+    if (fd_ < 0) return EBADF;
+    if (cantidad == 0) return 0;
+    const TiemposPuerto& tt = tiempos_;
+    const bool al_instante =
+        tt.intervalo == kSinLimite && tt.lectura_por_byte == 0 && tt.lectura_constante == 0;
+    // The limit of a one-byte read: the interval plays no part before the
+    // first byte.
+    const int64_t total = static_cast<int64_t>(tt.lectura_por_byte) + tt.lectura_constante;
+    const int64_t limite = total > 0 ? MilisegundosAhora() + total : -1;
+    for (;;) {
+      ssize_t r = ::read(fd_, destino, cantidad);
+      if (r > 0) {
+        leidos = static_cast<size_t>(r);
+        return 0;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return static_cast<uint32_t>(errno);
+      if (al_instante) return 0;
+      int64_t espera = -1;
+      if (limite >= 0) {
+        espera = limite - MilisegundosAhora();
+        if (espera <= 0) return 0;
+      }
+      if (uint32_t codigo = Esperar(fd_, POLLIN, espera)) return codigo;
+    }
+  }
+
   uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) override {
     escritos = 0;
     if (fd_ < 0) return EBADF;
