@@ -355,18 +355,24 @@ struct Recuerdo {
   Memoria* memoria = nullptr;
   Memoria::Contador* contador = nullptr;
 };
+// Remembers the slot of the counter on line `l` of `contenido` (the text of
+// the file from its first byte).
+Recuerdo RecordarContador(Memoria& m, std::string_view contenido, const Linea& l,
+                          std::string_view seccion, std::string_view clave) {
+  std::erase_if(m.contadores, [&](const Memoria::Contador& c) {
+    return c.seccion == Minusculas(seccion) && c.clave == Minusculas(clave);
+  });
+  m.contadores.push_back({Minusculas(seccion), Minusculas(clave), l.valor,
+                          std::string(contenido.substr(l.valor, l.fin - l.valor))});
+  return {&m, &m.contadores.back()};
+}
+
 Recuerdo Recordar(const std::string& ruta, std::string_view contenido, ArchivoAbierto& abierto,
                   std::string_view seccion, std::string_view clave) {
   Ubicacion u = Ubicar(contenido, seccion, clave);
   Memoria* m = u.clave ? Aprender(ruta, contenido, abierto) : nullptr;
   if (!m) return {};
-  std::erase_if(m->contadores, [&](const Memoria::Contador& c) {
-    return c.seccion == Minusculas(seccion) && c.clave == Minusculas(clave);
-  });
-  const Linea& l = *u.clave;
-  m->contadores.push_back({Minusculas(seccion), Minusculas(clave), l.valor,
-                           std::string(contenido.substr(l.valor, l.fin - l.valor))});
-  return {m, &m->contadores.back()};
+  return RecordarContador(*m, contenido, *u.clave, seccion, clave);
 }
 
 // How far from either end of a file the first use of a counter looks,
@@ -459,13 +465,7 @@ Recuerdo RecordarPorExtremos(const std::string& ruta, ArchivoAbierto& archivo,
     Memorias().push_back(std::move(nueva));
     m = &Memorias().back();
   }
-  std::erase_if(m->contadores, [&](const Memoria::Contador& c) {
-    return c.seccion == Minusculas(seccion) && c.clave == Minusculas(clave);
-  });
-  const Linea& l = *u.clave;
-  m->contadores.push_back({Minusculas(seccion), Minusculas(clave), l.valor,
-                           std::string(enteras.substr(l.valor, l.fin - l.valor))});
-  return {m, &m->contadores.back()};
+  return RecordarContador(*m, enteras, *u.clave, seccion, clave);
 }
 
 long long Siguiente(std::string_view valor) {
