@@ -117,13 +117,21 @@ BENCHMARK(BM_ComandoTrazado)->Arg(0)->Arg(1'000)->Arg(10'000)->Arg(100'000);
 // The first entry after the library is loaded, with a log of 1,000,000
 // entries beside one of 1,000, in one run: time and heap peak of each, and
 // the ratio of the times. The process forgets what it knew of both files
-// before every entry, as a fresh load does.
+// before every entry, as a fresh load does, and the entry is made on the
+// file as first written (no section line in the last 64 KB of the large
+// one), every time.
 void BM_PrimeraEntrada(benchmark::State& estado) {
   LogDePrueba chico(1'000);
   LogDePrueba grande(1'000'000);
   double us_chico = 0, us_grande = 0;
   int64_t pico_chico = 0, pico_grande = 0;
+  // Each entry is made on the log as it was first written: its size and
+  // its counter are put back after each.
   auto primera = [](const std::string& log, double& us, int64_t& pico) {
+    const uint64_t tamanio = std::filesystem::file_size(log);
+    std::string cabeza(64, ' ');
+    std::ifstream(log, std::ios::binary)
+        .read(cabeza.data(), static_cast<std::streamsize>(cabeza.size()));
     fiscal::OlvidarArchivosConocidos();
     conteo::ReiniciarPico();
     const int64_t base = conteo::BytesVivos();
@@ -133,6 +141,9 @@ void BM_PrimeraEntrada(benchmark::State& estado) {
     us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
               .count();
     pico = std::max(pico, conteo::Pico() - base);
+    std::filesystem::resize_file(log, tamanio);
+    std::fstream(log, std::ios::binary | std::ios::in | std::ios::out)
+        .write(cabeza.data(), static_cast<std::streamsize>(cabeza.size()));
   };
   for (auto _ : estado) {
     primera(chico.Log(), us_chico, pico_chico);

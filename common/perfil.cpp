@@ -1,6 +1,7 @@
 #include "common/perfil.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -388,6 +389,23 @@ std::string_view LineasEnteras(std::string_view bytes, uint64_t tamanio) {
   return salto == std::string_view::npos ? std::string_view() : bytes.substr(0, salto + 1);
 }
 
+// Whether only blanks stand between the start of its line and byte `pos`
+// (text begins at `inicio_texto`, after a byte-order mark).
+bool SoloBlancosAntes(ArchivoAbierto& archivo, uint64_t pos, uint64_t inicio_texto) {
+  char trozo[256];
+  while (pos > inicio_texto) {
+    const uint64_t desde = std::max(inicio_texto, pos > sizeof trozo ? pos - sizeof trozo : 0);
+    if (!archivo.LeerEn(desde, trozo, static_cast<size_t>(pos - desde))) return false;
+    for (uint64_t i = pos; i-- > desde;) {
+      const char c = trozo[i - desde];
+      if (c == '\n') return true;
+      if (c != ' ' && c != '\t') return false;
+    }
+    pos = desde;
+  }
+  return true;
+}
+
 // The name of the section line in force at the end of the file, looking
 // back from the end at most kCola bytes for a line whose first character
 // after blanks is "[". Nothing when there is none that near (or at all).
@@ -395,26 +413,24 @@ std::optional<std::string> SeccionFinal(ArchivoAbierto& archivo, uint64_t tamani
                                         uint64_t inicio_texto) {
   const uint64_t hasta = std::max(inicio_texto, tamanio > kCola ? tamanio - kCola : 0);
   char trozo[kCabeza];
-  uint64_t fin = tamanio;
-  uint64_t candidato = tamanio;  // a "[" with only blanks before it so far
   std::optional<uint64_t> linea;
-  while (fin > hasta && !linea) {
+  for (uint64_t fin = tamanio; fin > hasta && !linea;) {
     const uint64_t desde = std::max(hasta, fin > sizeof trozo ? fin - sizeof trozo : 0);
-    if (!archivo.LeerEn(desde, trozo, static_cast<size_t>(fin - desde))) return std::nullopt;
-    for (uint64_t i = fin; i-- > desde;) {
-      const char c = trozo[i - desde];
-      if (c == '\n' && candidato < tamanio) {
-        linea = candidato;
-        break;
-      }
-      if (c == '[')
-        candidato = i;
-      else if (c != ' ' && c != '\t')
-        candidato = tamanio;
+    const size_t n = static_cast<size_t>(fin - desde);
+    if (!archivo.LeerEn(desde, trozo, n)) return std::nullopt;
+    // Whether only blanks stand before `p` on its line.
+    auto abre_linea = [&](const char* p) {
+      while (p > trozo && (p[-1] == ' ' || p[-1] == '\t')) --p;
+      return p > trozo ? p[-1] == '\n' : SoloBlancosAntes(archivo, desde, inicio_texto);
+    };
+    // The last "[" of the piece that opens a line; "[" is rare in a log.
+    for (const char* p = trozo;
+         (p = static_cast<const char*>(std::memchr(p, '[', n - static_cast<size_t>(p - trozo))));
+         ++p) {
+      if (abre_linea(p)) linea = desde + static_cast<uint64_t>(p - trozo);
     }
     fin = desde;
   }
-  if (!linea && fin == inicio_texto && candidato < tamanio) linea = candidato;
   if (!linea) return std::nullopt;
   const size_t largo = static_cast<size_t>(std::min<uint64_t>(sizeof trozo, tamanio - *linea));
   if (!archivo.LeerEn(*linea, trozo, largo)) return std::nullopt;
