@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/asignaciones.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
@@ -48,6 +51,7 @@ class LogDePrueba {
     std::filesystem::current_path(previa_);
     std::filesystem::remove_all(ruta_);
   }
+  std::string Log() const { return (ruta_ / "fiscal.log").string(); }
 
  private:
   std::filesystem::path ruta_, previa_;
@@ -58,6 +62,9 @@ class OperadorMudo : public fiscal::Operador {
  public:
   fiscal::Respuesta Mostrar(const fiscal::Mensaje& m) override { return m.defecto; }
   fiscal::ResultadoDialogo EditarParametros(fiscal::EdicionParametros&) override {
+    return fiscal::ResultadoDialogo::SinPantalla;
+  }
+  fiscal::ResultadoDialogo EditarTitulos(fiscal::EdicionTitulos&) override {
     return fiscal::ResultadoDialogo::SinPantalla;
   }
 };
@@ -106,6 +113,50 @@ void BM_ComandoTrazado(benchmark::State& estado) {
   fiscal::Estado().entorno.operador = previo;
 }
 BENCHMARK(BM_ComandoTrazado)->Arg(0)->Arg(1'000)->Arg(10'000)->Arg(100'000);
+
+// The first entry after the library is loaded, with a log of 1,000,000
+// entries beside one of 1,000, in one run: time and heap peak of each, and
+// the ratio of the times. The process forgets what it knew of both files
+// before every entry, as a fresh load does, and the entry is made on the
+// file as first written (no section line in the last 64 KB of the large
+// one), every time.
+void BM_PrimeraEntrada(benchmark::State& estado) {
+  LogDePrueba chico(1'000);
+  LogDePrueba grande(1'000'000);
+  double us_chico = 0, us_grande = 0;
+  int64_t pico_chico = 0, pico_grande = 0;
+  // Each entry is made on the log as it was first written: its size and
+  // its counter are put back after each.
+  auto primera = [](const std::string& log, double& us, int64_t& pico) {
+    const uint64_t tamanio = std::filesystem::file_size(log);
+    std::string cabeza(64, ' ');
+    std::ifstream(log, std::ios::binary)
+        .read(cabeza.data(), static_cast<std::streamsize>(cabeza.size()));
+    fiscal::OlvidarArchivosConocidos();
+    conteo::ReiniciarPico();
+    const int64_t base = conteo::BytesVivos();
+    const auto inicio = std::chrono::steady_clock::now();
+    long long n = fiscal::IncrementarPerfil(log, "Impresora 1", "Lineas");
+    fiscal::AnexarPerfil(log, "Impresora 1", std::to_string(n), kRespuesta);
+    us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
+              .count();
+    pico = std::max(pico, conteo::Pico() - base);
+    std::filesystem::resize_file(log, tamanio);
+    std::fstream(log, std::ios::binary | std::ios::in | std::ios::out)
+        .write(cabeza.data(), static_cast<std::streamsize>(cabeza.size()));
+  };
+  for (auto _ : estado) {
+    primera(chico.Log(), us_chico, pico_chico);
+    primera(grande.Log(), us_grande, pico_grande);
+  }
+  const double n = static_cast<double>(estado.iterations());
+  estado.counters["us_1k"] = us_chico / n;
+  estado.counters["us_1M"] = us_grande / n;
+  estado.counters["razon_1M_1k"] = us_grande / us_chico;
+  estado.counters["pico_bytes_1k"] = static_cast<double>(pico_chico);
+  estado.counters["pico_bytes_1M"] = static_cast<double>(pico_grande);
+}
+BENCHMARK(BM_PrimeraEntrada)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // For comparison: the same entry written as an ordinary key, which rewrites
 // the whole file (atomically) each time.

@@ -28,6 +28,16 @@ struct FirmaArchivo {
   bool operator==(const FirmaArchivo&) const = default;
 };
 
+// The time now, in the unit of FirmaArchivo::modificado.
+int64_t InstanteDeFirma();
+// Two writes closer in time than this may leave the same modification
+// time: a signature is trusted only for a file older than this.
+extern const int64_t kResolucionFirma;
+
+// The signature of the file at `ruta` as it is now; false when there is
+// none to give (no such file, no access).
+bool FirmaDeArchivo(const std::string& ruta, FirmaArchivo& firma);
+
 enum class Lectura { Leido, Inexistente, Fallida };
 
 // Reads the whole file. A file that exists but cannot be read is Fallida:

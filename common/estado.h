@@ -17,6 +17,7 @@
 
 #include "common/plataforma.h"
 #include "common/texto.h"
+#include "common/trama.h"
 
 namespace fiscal {
 
@@ -55,6 +56,9 @@ struct Enlace {
   std::array<Texto<25>, kCamposRespuesta> EtiquetasRespuesta;
   Texto<64> TextoEstado;
   std::string DetalleReintentos;
+  // Where answers are collected: kept from answer to answer, so that its
+  // buffers are allocated once.
+  ColectorRespuesta colector;
   // Marks for exactly one command (set by the caller, cleared by the check).
   uint8_t CamposSinNormalizar = 0;
   uint8_t ToleraRechazo = 0;
@@ -89,6 +93,15 @@ struct Entorno {
 constexpr int kPuertoMinimo = 1;
 constexpr int kPuertoMaximo = 16;
 
+// Bytes that a read of the line took beyond what its caller asked for;
+// the next reads of the port get them first.
+struct LecturaPendiente {
+  std::array<uint8_t, 2000> bytes{};
+  uint16_t inicio = 0, fin = 0;
+  bool Vacia() const { return inicio == fin; }
+  void Vaciar() { inicio = fin = 0; }
+};
+
 struct EstadoDriver {
   Parametros parametros;
   Texto<200> ArchivoParametros;
@@ -101,6 +114,7 @@ struct EstadoDriver {
   int16_t orden_en_curso = 0;
   // One open device per port number, from AbrirPuerto to CerrarPuerto.
   std::array<std::unique_ptr<CanalSerie>, kPuertoMaximo + 1> puertos;
+  std::array<LecturaPendiente, kPuertoMaximo + 1> pendientes;
   Entorno entorno;
 };
 

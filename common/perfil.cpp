@@ -1,6 +1,7 @@
 #include "common/perfil.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,49 @@ void PrepararCarpeta(std::string_view archivo, const std::string& ruta) {
   if (!Recortado(archivo).empty()) return;
   size_t barra = ruta.find_last_of("/\\");
   if (barra != std::string::npos && barra > 0) CrearCarpeta(ruta.substr(0, barra));
+}
+
+// The text of the profile files read lately, each with its signature when
+// read: a file is read again only when it changed or this library wrote
+// it. Parameters and port devices are looked up at every call; the
+// files behind them seldom change.
+struct Leido {
+  std::string ruta;
+  FirmaArchivo firma;
+  std::string contenido;
+};
+constexpr size_t kLeidosRecordados = 4;
+constexpr size_t kLeidoMaximo = 1 << 20;  // larger files are read every time
+
+std::vector<Leido>& Leidos() {
+  static std::vector<Leido> leidos;
+  return leidos;
+}
+
+void OlvidarLectura(const std::string& ruta) {
+  std::erase_if(Leidos(), [&](const Leido& l) { return l.ruta == ruta; });
+}
+
+// The whole text of the file, or null when it cannot be read. Valid until
+// the next profile operation.
+const std::string* TextoDe(const std::string& ruta) {
+  FirmaArchivo firma;
+  const bool con_firma = FirmaDeArchivo(ruta, firma);
+  std::vector<Leido>& leidos = Leidos();
+  for (Leido& l : leidos)
+    if (con_firma && l.ruta == ruta && l.firma == firma) return &l.contenido;
+  OlvidarLectura(ruta);
+  static std::string suelto;
+  if (LeerArchivo(ruta, suelto) != Lectura::Leido) return nullptr;
+  // A file written just now may change again within the same modification
+  // time: it is not remembered until it is older than that.
+  if (!con_firma || suelto.size() > kLeidoMaximo ||
+      InstanteDeFirma() - firma.modificado < kResolucionFirma)
+    return &suelto;
+  if (leidos.size() >= kLeidosRecordados) leidos.erase(leidos.begin());
+  leidos.push_back({ruta, firma, std::move(suelto)});
+  suelto.clear();
+  return &leidos.back().contenido;
 }
 
 // One line of a profile file, taken apart.
@@ -246,6 +290,7 @@ std::string TextoAnexo(const Memoria& m, std::string_view seccion, std::string_v
 bool Anexado(Memoria& m, ArchivoAbierto& archivo, std::string_view seccion, std::string_view clave,
              std::string_view valor) {
   std::string texto = TextoAnexo(m, seccion, clave, valor);
+  OlvidarLectura(m.ruta);
   if (texto.empty() || !archivo.Anexar(texto)) return false;
   m.final = std::string(seccion);
   m.hay_final = true;
@@ -256,6 +301,7 @@ bool Anexado(Memoria& m, ArchivoAbierto& archivo, std::string_view seccion, std:
 // Replaces the whole file with `contenido`; the memory of it is dropped.
 bool Reemplazar(std::string_view archivo, const std::string& ruta, std::string_view contenido) {
   Olvidar(ruta);
+  OlvidarLectura(ruta);
   PrepararCarpeta(archivo, ruta);
   return ReemplazarArchivo(ruta, contenido);
 }
@@ -299,6 +345,7 @@ bool EnSitio(Memoria& m, ArchivoAbierto& archivo, Memoria::Contador& c, long lon
   // A slot with blanks after the number takes one rewrite first.
   std::string nuevo = Alineado(valor, c.bytes.size());
   if (nuevo.size() > c.bytes.size() || c.bytes.empty() || c.bytes.back() == ' ') return false;
+  OlvidarLectura(m.ruta);
   if (!archivo.EscribirEn(c.posicion, nuevo)) return false;
   c.bytes = nuevo;
   return archivo.Firma(m.firma);
@@ -309,18 +356,132 @@ struct Recuerdo {
   Memoria* memoria = nullptr;
   Memoria::Contador* contador = nullptr;
 };
+// Remembers the slot of the counter on line `l` of `contenido` (the text of
+// the file from its first byte).
+Recuerdo RecordarContador(Memoria& m, std::string_view contenido, const Linea& l,
+                          std::string_view seccion, std::string_view clave) {
+  std::erase_if(m.contadores, [&](const Memoria::Contador& c) {
+    return c.seccion == Minusculas(seccion) && c.clave == Minusculas(clave);
+  });
+  m.contadores.push_back({Minusculas(seccion), Minusculas(clave), l.valor,
+                          std::string(contenido.substr(l.valor, l.fin - l.valor))});
+  return {&m, &m.contadores.back()};
+}
+
 Recuerdo Recordar(const std::string& ruta, std::string_view contenido, ArchivoAbierto& abierto,
                   std::string_view seccion, std::string_view clave) {
   Ubicacion u = Ubicar(contenido, seccion, clave);
   Memoria* m = u.clave ? Aprender(ruta, contenido, abierto) : nullptr;
   if (!m) return {};
-  std::erase_if(m->contadores, [&](const Memoria::Contador& c) {
-    return c.seccion == Minusculas(seccion) && c.clave == Minusculas(clave);
-  });
-  const Linea& l = *u.clave;
-  m->contadores.push_back({Minusculas(seccion), Minusculas(clave), l.valor,
-                           std::string(contenido.substr(l.valor, l.fin - l.valor))});
-  return {m, &m->contadores.back()};
+  return RecordarContador(*m, contenido, *u.clave, seccion, clave);
+}
+
+// How far from either end of a file the first use of a counter looks,
+// so that its cost does not grow with the file (an ever-growing log).
+constexpr size_t kCabeza = 4096;
+constexpr uint64_t kCola = 65536;
+
+// The text of the lines that lie whole in `bytes`, the first `bytes.size()`
+// bytes of a file of `tamanio` bytes.
+std::string_view LineasEnteras(std::string_view bytes, uint64_t tamanio) {
+  if (bytes.size() >= tamanio) return bytes;
+  size_t salto = bytes.rfind('\n');
+  return salto == std::string_view::npos ? std::string_view() : bytes.substr(0, salto + 1);
+}
+
+// Whether only blanks stand between the start of its line and byte `pos`
+// (text begins at `inicio_texto`, after a byte-order mark).
+bool SoloBlancosAntes(ArchivoAbierto& archivo, uint64_t pos, uint64_t inicio_texto) {
+  char trozo[256];
+  while (pos > inicio_texto) {
+    const uint64_t desde = std::max(inicio_texto, pos > sizeof trozo ? pos - sizeof trozo : 0);
+    if (!archivo.LeerEn(desde, trozo, static_cast<size_t>(pos - desde))) return false;
+    for (uint64_t i = pos; i-- > desde;) {
+      const char c = trozo[i - desde];
+      if (c == '\n') return true;
+      if (c != ' ' && c != '\t') return false;
+    }
+    pos = desde;
+  }
+  return true;
+}
+
+// The name of the section line in force at the end of the file, looking
+// back from the end at most kCola bytes for a line whose first character
+// after blanks is "[". Nothing when there is none that near (or at all).
+std::optional<std::string> SeccionFinal(ArchivoAbierto& archivo, uint64_t tamanio,
+                                        uint64_t inicio_texto) {
+  const uint64_t hasta = std::max(inicio_texto, tamanio > kCola ? tamanio - kCola : 0);
+  char trozo[kCabeza];
+  std::optional<uint64_t> linea;
+  for (uint64_t fin = tamanio; fin > hasta && !linea;) {
+    const uint64_t desde = std::max(hasta, fin > sizeof trozo ? fin - sizeof trozo : 0);
+    const size_t n = static_cast<size_t>(fin - desde);
+    if (!archivo.LeerEn(desde, trozo, n)) return std::nullopt;
+    // Whether only blanks stand before `p` on its line.
+    auto abre_linea = [&](const char* p) {
+      while (p > trozo && (p[-1] == ' ' || p[-1] == '\t')) --p;
+      return p > trozo ? p[-1] == '\n' : SoloBlancosAntes(archivo, desde, inicio_texto);
+    };
+    // The last "[" of the piece that opens a line; "[" is rare in a log.
+    for (const char* p = trozo;
+         (p = static_cast<const char*>(std::memchr(p, '[', n - static_cast<size_t>(p - trozo))));
+         ++p) {
+      if (abre_linea(p)) linea = desde + static_cast<uint64_t>(p - trozo);
+    }
+    fin = desde;
+  }
+  if (!linea) return std::nullopt;
+  const size_t largo = static_cast<size_t>(std::min<uint64_t>(sizeof trozo, tamanio - *linea));
+  if (!archivo.LeerEn(*linea, trozo, largo)) return std::nullopt;
+  std::string_view texto(trozo, largo);
+  size_t salto = texto.find('\n');
+  if (salto == std::string_view::npos && *linea + largo < tamanio) return std::nullopt;
+  Lineas lineas(texto.substr(0, salto));
+  Linea l;
+  if (!lineas.Siguiente(l) || l.tipo != Linea::Seccion) return std::nullopt;
+  return std::string(l.nombre);
+}
+
+// Learns a file and the slot of its counter from the file's head and tail
+// alone: the counter must lie whole in the first kCabeza bytes (it is then
+// its first occurrence). When no section line lies within kCola bytes of
+// the end, the section in force there counts as unknown and the next
+// append starts with its own section line, which readers take as the same
+// section going on.
+Recuerdo RecordarPorExtremos(const std::string& ruta, ArchivoAbierto& archivo,
+                             std::string_view seccion, std::string_view clave) {
+  FirmaArchivo firma, despues;
+  if (!archivo.Firma(firma)) return {};
+  char cabeza[kCabeza];
+  const size_t en_cabeza = static_cast<size_t>(std::min<uint64_t>(kCabeza, firma.tamanio));
+  if (!archivo.LeerEn(0, cabeza, en_cabeza)) return {};
+  const std::string_view enteras = LineasEnteras({cabeza, en_cabeza}, firma.tamanio);
+  Ubicacion u = Ubicar(enteras, seccion, clave);
+  if (!u.clave || enteras.find('\n') == std::string_view::npos) return {};
+  const uint64_t inicio_texto = enteras.starts_with(kMarcaUtf8) ? kMarcaUtf8.size() : 0;
+  const std::optional<std::string> final = SeccionFinal(archivo, firma.tamanio, inicio_texto);
+  char ultimo = '\n';
+  if (firma.tamanio > 0 && !archivo.LeerEn(firma.tamanio - 1, &ultimo, 1)) return {};
+  // A file that changed meanwhile is learned the long way.
+  if (!archivo.Firma(despues) || despues != firma) return {};
+
+  Memoria* m = nullptr;
+  for (Memoria& x : Memorias())
+    if (x.ruta == ruta && x.firma == firma) m = &x;
+  if (!m) {
+    Olvidar(ruta);
+    Memoria nueva;
+    nueva.ruta = ruta;
+    nueva.firma = firma;
+    nueva.final = final.value_or("");
+    nueva.hay_final = final.has_value();
+    nueva.termina_en_salto = ultimo == '\n';
+    nueva.salto = std::string(FinDeLineaDe(enteras));
+    Memorias().push_back(std::move(nueva));
+    m = &Memorias().back();
+  }
+  return RecordarContador(*m, enteras, *u.clave, seccion, clave);
 }
 
 long long Siguiente(std::string_view valor) {
@@ -330,11 +491,16 @@ long long Siguiente(std::string_view valor) {
 
 }  // namespace
 
+void OlvidarArchivosConocidos() {
+  Memorias().clear();
+  Leidos().clear();
+}
+
 std::string LeerPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                        std::string_view defecto) {
-  std::string contenido;
-  if (LeerArchivo(Ruta(archivo), contenido) != Lectura::Leido) return std::string(defecto);
-  Ubicacion u = Ubicar(contenido, Recortado(seccion), Recortado(clave));
+  const std::string* contenido = TextoDe(Ruta(archivo));
+  if (!contenido) return std::string(defecto);
+  Ubicacion u = Ubicar(*contenido, Recortado(seccion), Recortado(clave));
   if (!u.clave) return std::string(defecto);
   return std::string(u.clave->texto);
 }
@@ -389,6 +555,12 @@ long long IncrementarPerfil(std::string_view archivo, std::string_view seccion,
         long long n = Siguiente(en_disco);
         if (EnSitio(*m, abierto, *c, n)) return n;
       }
+    }
+    // Not known: the head and the tail of the file may tell enough.
+    Recuerdo r = RecordarPorExtremos(ruta, abierto, seccion, clave);
+    if (r.contador) {
+      long long n = Siguiente(Recortado(r.contador->bytes));
+      if (EnSitio(*r.memoria, abierto, *r.contador, n)) return n;
     }
   }
   // Not known, or the slot is too small: read the file once.

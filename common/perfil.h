@@ -45,4 +45,8 @@ void AnexarPerfil(std::string_view archivo, std::string_view seccion, std::strin
 long long IncrementarPerfil(std::string_view archivo, std::string_view seccion,
                             std::string_view clave);
 
+// Forgets what this process learned of the files it appended to, so that
+// the next append or increment finds its way as a freshly loaded library.
+void OlvidarArchivosConocidos();
+
 }  // namespace fiscal

@@ -55,6 +55,13 @@ class CanalSerie {
   virtual uint32_t GrabarLinea() = 0;
   // Reads up to `cantidad` bytes within the time-outs; 0 bytes is no error.
   virtual uint32_t Leer(uint8_t* destino, size_t cantidad, size_t& leidos) = 0;
+  // Reads what the line holds, up to `cantidad` bytes, in one call: the
+  // bytes already waiting, or when none is, the first to come within the
+  // time-outs of a one-byte read, with whatever came along with it.
+  virtual uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) {
+    (void)cantidad;
+    return Leer(destino, 1, leidos);
+  }
   virtual uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) = 0;
   virtual void Cerrar() = 0;
 };

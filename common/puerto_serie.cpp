@@ -20,6 +20,17 @@ constexpr uint32_t kMilisegundos = 500;
 bool NumeroValido(int puerto) { return puerto >= kPuertoMinimo && puerto <= kPuertoMaximo; }
 
 std::unique_ptr<CanalSerie>& Canal(int puerto) { return Estado().puertos[puerto]; }
+LecturaPendiente& Pendiente(int puerto) { return Estado().pendientes[puerto]; }
+
+// Moves up to `cantidad` kept bytes of the port to `destino`.
+size_t TomarPendientes(int puerto, uint8_t* destino, size_t cantidad) {
+  LecturaPendiente& p = Pendiente(puerto);
+  size_t n = std::min<size_t>(cantidad, p.fin - p.inicio);
+  std::copy_n(p.bytes.data() + p.inicio, n, destino);
+  p.inicio = static_cast<uint16_t>(p.inicio + n);
+  if (p.Vacia()) p.Vaciar();
+  return n;
+}
 
 // The device of an open port; reports a closed one as an invalid handle.
 CanalSerie* CanalAbierto(int puerto, std::string_view mensaje) {
@@ -92,9 +103,15 @@ uint16_t LeerPuerto(int puerto, uint16_t cantidad, char* destino, size_t largo) 
   if (!c) return 0;
   size_t pedidos = std::min<size_t>(cantidad == 0 ? 1 : cantidad, kBufferTransferencia);
   uint8_t buffer[kBufferTransferencia];
-  size_t leidos = 0;
-  uint32_t codigo = c->Leer(buffer, pedidos, leidos);
-  leidos = std::min(leidos, pedidos);
+  // Bytes kept from an earlier read come first; the rest is read within
+  // the time-outs as usual.
+  size_t leidos = TomarPendientes(puerto, buffer, pedidos);
+  uint32_t codigo = 0;
+  if (leidos < pedidos) {
+    size_t mas = 0;
+    codigo = c->Leer(buffer + leidos, pedidos - leidos, mas);
+    leidos += std::min(mas, pedidos - leidos);
+  }
   // Bytes up to the first NUL, then blanks: a NUL arrives as a blank.
   size_t hasta = std::find(buffer, buffer + leidos, 0) - buffer;
   size_t copiados = std::min(hasta, largo);
@@ -121,6 +138,7 @@ void EscribirPuerto(int puerto, std::string_view texto, uint16_t largo) {
 
 void CerrarPuerto(int puerto) {
   if (!NumeroValido(puerto)) return;
+  Pendiente(puerto).Vaciar();
   if (auto& canal = Canal(puerto)) {
     canal->Cerrar();
     canal.reset();
@@ -128,9 +146,24 @@ void CerrarPuerto(int puerto) {
 }
 
 int LeerByte(int puerto) {
-  char c;
-  if (LeerPuerto(puerto, 1, &c, 1) == 0 || LP_Error) return -1;
-  return static_cast<unsigned char>(c);
+  VerificarPuerto(puerto);
+  if (LP_Error) return -1;
+  LecturaPendiente& p = Pendiente(puerto);
+  if (p.Vacia()) {
+    // One system call takes everything the line holds; the bytes after the
+    // first wait here for the next calls.
+    CanalSerie* c = CanalAbierto(puerto, "Error al leer el puerto");
+    if (!c) return -1;
+    size_t leidos = 0;
+    uint32_t codigo = c->LeerDisponible(p.bytes.data(), p.bytes.size(), leidos);
+    p.fin = static_cast<uint16_t>(std::min(leidos, p.bytes.size()));
+    VerificarLlamada("Error al leer el puerto", codigo);
+    if (LP_Error) p.Vaciar();
+    if (p.Vacia()) return -1;
+  }
+  uint8_t b = p.bytes[p.inicio++];
+  if (p.Vacia()) p.Vaciar();
+  return b == 0 ? ' ' : b;  // a NUL arrives as a blank, as through LeerPuerto
 }
 
 }  // namespace fiscal

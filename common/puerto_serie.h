@@ -27,7 +27,10 @@ void EscribirPuerto(int puerto, std::string_view texto, uint16_t largo = 0);
 void CerrarPuerto(int puerto);
 
 // One byte from the port, for the exchange layers: -1 when none came
-// within the time-outs or the read failed (then LP_Error is set).
+// within the time-outs of a one-byte read or the read failed (then
+// LP_Error is set). It takes what the line holds in one system call and
+// keeps the bytes after the first for the next reads; closing the port
+// drops them.
 int LeerByte(int puerto);
 
 }  // namespace fiscal

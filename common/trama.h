@@ -49,7 +49,10 @@ class ColectorRespuesta {
   static constexpr int kCampos = 25;
   static constexpr size_t kAnchoCampo = 250;
 
-  ColectorRespuesta() { trama_.reserve(kMaximo); }
+  ColectorRespuesta() {
+    trama_.reserve(kMaximo);
+    for (auto& c : campos_) c.reserve(kAnchoCampo);
+  }
   void Iniciar();
   bool Iniciado() const { return !trama_.empty(); }
   // Takes the STX that opens the frame, then every byte after it; true

@@ -23,7 +23,8 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
   LimpiarRespuesta(en);
   const int puerto = Param().LP_ImpresoraPuerto;
   const int64_t inicio = ElReloj().Centesimas();
-  ColectorRespuesta col;
+  ColectorRespuesta& col = en.colector;
+  col.Iniciar();
   for (bool completa = false; !completa;) {
     int b = LeerByte(puerto);
     if (LP_Error) return Resultado::kAbandonar;  // the loop reports the port error

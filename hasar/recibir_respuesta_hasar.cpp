@@ -33,7 +33,8 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
   int64_t ultimo_byte = reloj.Centesimas();
   int64_t espera_respuesta = ultimo_byte;
   Fase fase = Fase::kEsperaAck;
-  ColectorRespuesta col;
+  ColectorRespuesta& col = en.colector;
+  col.Iniciar();
 
   for (bool completa = false; !completa;) {
     const int b = LeerByte(puerto);

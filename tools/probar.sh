@@ -12,7 +12,8 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$raiz/build}
 trabajos=${TRABAJOS:-2}
 
-cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built (not run) so that they keep compiling.
+cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVFISCAL_BENCH=ON
 cmake --build "$dir" -- -j"$trabajos"
 
 # What "cmake --install" gives a host developer, used as one would.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -71,6 +72,31 @@ void VolcarCarpeta(const std::string& ruta) {
 
 }  // namespace
 
+namespace {
+void LlenarFirma(const struct stat& st, FirmaArchivo& firma) {
+  firma.dispositivo = static_cast<uint64_t>(st.st_dev);
+  firma.indice = static_cast<uint64_t>(st.st_ino);
+  firma.tamanio = static_cast<uint64_t>(st.st_size);
+  firma.modificado = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
+// Modification times follow the kernel's coarse clock (a tick of 1 to 10 ms).
+const int64_t kResolucionFirma = 100'000'000;
+
+int64_t InstanteDeFirma() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool FirmaDeArchivo(const std::string& ruta, FirmaArchivo& firma) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return false;
+  LlenarFirma(st, firma);
+  return true;
+}
+
 Lectura LeerArchivo(const std::string& ruta, std::string& contenido) {
   contenido.clear();
   int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
@@ -129,10 +155,7 @@ void ArchivoAbierto::Cerrar() {
 bool ArchivoAbierto::Firma(FirmaArchivo& firma) {
   struct stat st {};
   if (manejador_ < 0 || ::fstat(static_cast<int>(manejador_), &st) != 0) return false;
-  firma.dispositivo = static_cast<uint64_t>(st.st_dev);
-  firma.indice = static_cast<uint64_t>(st.st_ino);
-  firma.tamanio = static_cast<uint64_t>(st.st_size);
-  firma.modificado = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  LlenarFirma(st, firma);
   return true;
 }
 

@@ -255,6 +255,7 @@ class CanalSeriePosix final : public CanalSerie {
     // closed the port) may still be on its way and must not be lost.
     tcflush(fd, TCIFLUSH);
     fd_ = fd;
+    vacio_ = false;
     // Until the caller sets them: reads return at once with what came,
     // writes wait until done.
     tiempos_ = {kSinLimite, 0, 0, 0, 0};
@@ -315,8 +316,6 @@ class CanalSeriePosix final : public CanalSerie {
     if (fd_ < 0) return EBADF;
     if (cantidad == 0) return 0;
     const TiemposPuerto& tt = tiempos_;
-    const bool al_instante =
-        tt.intervalo == kSinLimite && tt.lectura_por_byte == 0 && tt.lectura_constante == 0;
     const bool con_intervalo = tt.intervalo != 0 && tt.intervalo != kSinLimite;
     const int64_t total =
         static_cast<int64_t>(tt.lectura_por_byte) * static_cast<int64_t>(cantidad) +
@@ -324,15 +323,14 @@ class CanalSeriePosix final : public CanalSerie {
     const int64_t inicio = MilisegundosAhora();
     int64_t ultimo_byte = inicio;
     while (leidos < cantidad) {
-      ssize_t r = ::read(fd_, destino + leidos, cantidad - leidos);
-      if (r > 0) {
-        leidos += static_cast<size_t>(r);
+      size_t n = 0;
+      if (uint32_t codigo = LeerLoQueHay(destino + leidos, cantidad - leidos, n)) return codigo;
+      if (n > 0) {
+        leidos += n;
         ultimo_byte = MilisegundosAhora();
         continue;
       }
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return static_cast<uint32_t>(errno);
-      if (al_instante) return 0;
+      if (AlInstante()) return 0;
 
       // Nothing waiting: wait for more within the time-outs. Running out
       // of time is no error; the caller sees how many bytes came.
@@ -342,14 +340,34 @@ class CanalSeriePosix final : public CanalSerie {
         int64_t fin_intervalo = ultimo_byte + tt.intervalo;
         limite = limite < 0 ? fin_intervalo : std::min(limite, fin_intervalo);
       }
-      int64_t espera = -1;
-      if (limite >= 0) {
-        espera = limite - MilisegundosAhora();
-        if (espera <= 0) return 0;
-      }
-      if (uint32_t codigo = Esperar(fd_, POLLIN, espera)) return codigo;
+      bool vencido = false;
+      if (uint32_t codigo = EsperarBytes(limite, vencido)) return codigo;
+      if (vencido) return 0;
     }
     return 0;
+  }
+
+  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) override {
+    leidos = 0;
+    if (fd_ < 0) return EBADF;
+    if (cantidad == 0) return 0;
+    // The limit of a one-byte read: the interval plays no part before the
+    // first byte.
+    const int64_t total =
+        static_cast<int64_t>(tiempos_.lectura_por_byte) + tiempos_.lectura_constante;
+    const int64_t limite = total > 0 ? MilisegundosAhora() + total : -1;
+    // When the last read emptied the queue, the next bytes are seldom
+    // there yet: wait for them before reading, one system call less.
+    for (bool leer = !vacio_ || AlInstante();; leer = true) {
+      if (leer) {
+        if (uint32_t codigo = LeerLoQueHay(destino, cantidad, leidos)) return codigo;
+        vacio_ = leidos < cantidad;
+        if (leidos > 0 || AlInstante()) return 0;
+      }
+      bool vencido = false;
+      if (uint32_t codigo = EsperarBytes(limite, vencido)) return codigo;
+      if (vencido) return 0;
+    }
   }
 
   uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) override {
@@ -386,7 +404,41 @@ class CanalSeriePosix final : public CanalSerie {
   }
 
  private:
+  // The time-outs the device has until the caller sets its own: reads
+  // return at once with what came.
+  bool AlInstante() const {
+    return tiempos_.intervalo == kSinLimite && tiempos_.lectura_por_byte == 0 &&
+           tiempos_.lectura_constante == 0;
+  }
+
+  // One read of what the device holds, up to `cantidad` bytes, without
+  // waiting; `leidos` 0 when nothing is there.
+  uint32_t LeerLoQueHay(uint8_t* destino, size_t cantidad, size_t& leidos) {
+    leidos = 0;
+    for (;;) {
+      ssize_t r = ::read(fd_, destino, cantidad);
+      if (r > 0) leidos = static_cast<size_t>(r);
+      if (r >= 0) return 0;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : static_cast<uint32_t>(errno);
+    }
+  }
+
+  // Waits for bytes until `limite` (ms on MilisegundosAhora; -1: no limit);
+  // `vencido` when that time has come.
+  uint32_t EsperarBytes(int64_t limite, bool& vencido) {
+    vencido = false;
+    int64_t espera = -1;
+    if (limite >= 0) {
+      espera = limite - MilisegundosAhora();
+      vencido = espera <= 0;
+      if (vencido) return 0;
+    }
+    return Esperar(fd_, POLLIN, espera);
+  }
+
   int fd_ = -1;
+  bool vacio_ = false;  // the last bulk read left nothing waiting
   TiemposPuerto tiempos_;
   termios estado_{};
   std::optional<Linea> linea_;

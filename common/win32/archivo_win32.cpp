@@ -59,6 +59,18 @@ HANDLE CrearTemporal(const std::string& ruta, std::string& temporal) {
   return INVALID_HANDLE_VALUE;
 }
 
+bool FirmaDeManejador(HANDLE h, FirmaArchivo& firma) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  firma.dispositivo = info.dwVolumeSerialNumber;
+  firma.indice = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  firma.tamanio = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  firma.modificado =
+      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                           info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 }  // namespace
 
 std::string RutaPerfilPorDefecto() {
@@ -67,6 +79,25 @@ std::string RutaPerfilPorDefecto() {
   if (base.empty()) base = ".";
   if (base.back() == '\\' || base.back() == '/') base.pop_back();
   return base + "\\drvfiscal\\fiscal.ini";
+}
+
+// FAT volumes keep the modification time in steps of 2 seconds.
+const int64_t kResolucionFirma = 2 * 10'000'000;
+
+int64_t InstanteDeFirma() {
+  FILETIME t{};
+  GetSystemTimeAsFileTime(&t);
+  return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+bool FirmaDeArchivo(const std::string& ruta, FirmaArchivo& firma) {
+  // Opened for its attributes only: no read access is needed.
+  HANDLE h = CreateFileA(ruta.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool bien = FirmaDeManejador(h, firma);
+  CloseHandle(h);
+  return bien;
 }
 
 Lectura LeerArchivo(const std::string& ruta, std::string& contenido) {
@@ -131,15 +162,7 @@ void ArchivoAbierto::Cerrar() {
 }
 
 bool ArchivoAbierto::Firma(FirmaArchivo& firma) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (manejador_ == -1 || !GetFileInformationByHandle(Manejador(manejador_), &info)) return false;
-  firma.dispositivo = info.dwVolumeSerialNumber;
-  firma.indice = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  firma.tamanio = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  firma.modificado =
-      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                           info.ftLastWriteTime.dwLowDateTime);
-  return true;
+  return manejador_ != -1 && FirmaDeManejador(Manejador(manejador_), firma);
 }
 
 bool ArchivoAbierto::LeerEn(uint64_t posicion, char* destino, size_t cantidad) {

@@ -3,6 +3,7 @@
 // the code it leaves, since successful calls may leave an older code.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -108,6 +109,17 @@ class CanalSerieWin32 final : public CanalSerie {
     uint32_t codigo = CodigoDe(ReadFile(h_, destino, static_cast<DWORD>(cantidad), &n, nullptr));
     leidos = n;
     return codigo;  // fewer bytes within the time-outs is no error
+  }
+
+  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) override {
+    // Bytes already in the input queue come at once, whatever the
+    // time-outs; with none there, one byte is read within them.
+    COMSTAT cola{};
+    DWORD errores = 0;
+    size_t pedidos = 1;
+    if (ClearCommError(h_, &errores, &cola) && cola.cbInQue > 0)
+      pedidos = std::min<size_t>(cola.cbInQue, cantidad);
+    return Leer(destino, pedidos, leidos);
   }
 
   uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) override {

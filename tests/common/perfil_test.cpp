@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -249,6 +250,112 @@ TEST_F(Perfil, DosContadoresEnElMismoArchivo) {
     EXPECT_EQ("b", LeerPerfil("log", "Impresora 2", std::to_string(i), ""));
   }
   EXPECT_EQ("3", LeerPerfil("log", "Impresora 2", "Lineas", ""));
+}
+
+// The first entry after the library is loaded finds the counter and the
+// end of the file from the file's head and tail alone; what it writes is
+// what a reading of the whole file gives.
+TEST_F(Perfil, PrimeraEntradaTrasCargarSinLeerElArchivoEntero) {
+  const std::string relleno = "Relleno=" + std::string(4070, 'r') + "\n";
+  // Section lines far back from the end: a log of one printer that grew.
+  std::string largo = "[Impresora 1]\nLineas=      3000\n";
+  for (int k = 1; largo.size() < 70'000; ++k)
+    largo += std::to_string(k) + "=" + std::string(40, 'e') + "\n";
+  // Up to a block boundary, so that the entry needs no filling.
+  size_t falta = fiscal::kBloqueEntero - largo.size() % fiscal::kBloqueEntero;
+  if (falta < 3) falta += fiscal::kBloqueEntero;
+  largo += ";" + std::string(falta - 2, 'c') + "\n";
+  const std::string otro_relleno = "Relleno=" + std::string(4000, 'r') + "\n";
+  struct Caso {
+    const char* nombre;
+    std::string archivo;
+    long long numero;
+    std::string queda;  // empty: the file with the counter and the entry as below
+  };
+  const Caso casos[] = {
+      {"vacio", "", 1, "[Impresora 1]\nLineas=         1\n1=v\n"},
+      {"una entrada", "[Impresora 1]\nLineas=         1\n1=a\n", 2,
+       "[Impresora 1]\nLineas=         2\n1=a\n2=v\n"},
+      {"sin salto final", "[Impresora 1]\nLineas=         1\n1=a", 2,
+       "[Impresora 1]\nLineas=         2\n1=a\n2=v\n"},
+      {"CRLF", "[Impresora 1]\r\nLineas=         1\r\n1=a\r\n", 2,
+       "[Impresora 1]\r\nLineas=         2\r\n1=a\r\n2=v\r\n"},
+      {"marca UTF-8", "\xEF\xBB\xBF[Impresora 1]\nLineas=         1\n", 2,
+       "\xEF\xBB\xBF[Impresora 1]\nLineas=         2\n2=v\n"},
+      {"otra seccion al final",
+       "[Impresora 1]\nLineas=         1\n1=a\n  [Impresora 2]\nLineas=         1\n1=b\n", 2,
+       "[Impresora 1]\nLineas=         2\n1=a\n  [Impresora 2]\nLineas=         1\n1=b\n"
+       "[Impresora 1]\n2=v\n"},
+      {"la propia al final sin salto",
+       "[Impresora 2]\nLineas=         1\n[Impresora 1]\nLineas=         4\n[Impresora 1]", 5,
+       "[Impresora 2]\nLineas=         1\n[Impresora 1]\nLineas=         5\n[Impresora 1]\n5=v\n"},
+      {"contador en el borde de la cabeza", "[Impresora 1]\n" + relleno + "Lineas=         9\n", 10,
+       "[Impresora 1]\n" + relleno + "Lineas=        10\n10=v\n"},
+      {"contador lejos de la cabeza",
+       "[Impresora 1]\n" + relleno + otro_relleno + "Lineas=         9\n", 10,
+       "[Impresora 1]\n" + relleno + otro_relleno + "Lineas=        10\n10=v\n"},
+      {"contador sin lugar", "[Impresora 1]\nLineas=9\n", 10,
+       "[Impresora 1]\nLineas=        10\n10=v\n"},
+      {"la ultima seccion a mas de 64 KB del final", largo, 3001, ""},
+  };
+  for (const Caso& c : casos) {
+    Grabar("fiscal.log", c.archivo);
+    fiscal::OlvidarArchivosConocidos();
+    const long long n = IncrementarPerfil("fiscal.log", "Impresora 1", "Lineas");
+    EXPECT_EQ(c.numero, n) << c.nombre;
+    AnexarPerfil("fiscal.log", "Impresora 1", std::to_string(n), "v");
+    if (!c.queda.empty()) {
+      EXPECT_EQ(c.queda, Contenido("fiscal.log")) << c.nombre;
+    } else {
+      // The section in force at the end is not known without reading the
+      // whole file: the entry comes under a section line of its own, and
+      // readers see the same keys.
+      std::string esperado = c.archivo;
+      esperado.replace(esperado.find("3000"), 4, "3001");
+      esperado += "[Impresora 1]\n3001=v\n";
+      EXPECT_EQ(esperado, Contenido("fiscal.log")) << c.nombre;
+      EXPECT_EQ("v", LeerPerfil("fiscal.log", "Impresora 1", "3001", "")) << c.nombre;
+      EXPECT_EQ("e" + std::string(39, 'e'), LeerPerfil("fiscal.log", "Impresora 1", "1", ""));
+    }
+    // The next entry of the same process goes on from what was learned.
+    const long long m = IncrementarPerfil("fiscal.log", "Impresora 1", "Lineas");
+    EXPECT_EQ(n + 1, m) << c.nombre;
+    AnexarPerfil("fiscal.log", "Impresora 1", std::to_string(m), "w");
+    EXPECT_EQ("w", LeerPerfil("fiscal.log", "Impresora 1", std::to_string(m), "")) << c.nombre;
+    EXPECT_EQ(std::to_string(m), LeerPerfil("fiscal.log", "Impresora 1", "Lineas", "")) << c.nombre;
+  }
+}
+
+// A file read once is read again only when it changed: by hand (size or
+// modification time) or by this library.
+TEST_F(Perfil, ReleeSoloLoQueCambio) {
+  const auto viejo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  Grabar("p.ini", "[S]\nk=uno\n");
+  std::filesystem::last_write_time("p.ini", viejo);
+  EXPECT_EQ("uno", LeerPerfil("p.ini", "S", "k", ""));
+
+  // Same size, same time, same file: taken as unchanged, so not read again.
+  Grabar("p.ini", "[S]\nk=dos\n");
+  std::filesystem::last_write_time("p.ini", viejo);
+  EXPECT_EQ("uno", LeerPerfil("p.ini", "S", "k", ""));
+
+  std::filesystem::last_write_time("p.ini", viejo + std::chrono::seconds(1));
+  EXPECT_EQ("dos", LeerPerfil("p.ini", "S", "k", ""));
+  Grabar("p.ini", "[S]\nk=tres!\n");
+  std::filesystem::last_write_time("p.ini", viejo + std::chrono::seconds(1));
+  EXPECT_EQ("tres!", LeerPerfil("p.ini", "S", "k", ""));
+
+  EscribirPerfil("p.ini", "S", "k", "seis!");
+  std::filesystem::last_write_time("p.ini", viejo + std::chrono::seconds(1));
+  EXPECT_EQ("seis!", LeerPerfil("p.ini", "S", "k", ""));
+
+  // Written just now: a change within the same tick of the clock is seen.
+  Grabar("p.ini", "[S]\nk=siete\n");
+  EXPECT_EQ("siete", LeerPerfil("p.ini", "S", "k", ""));
+  Grabar("p.ini", "[S]\nk=ocho!\n");
+  EXPECT_EQ("ocho!", LeerPerfil("p.ini", "S", "k", ""));
+  std::filesystem::remove("p.ini");
+  EXPECT_EQ("nada", LeerPerfil("p.ini", "S", "k", "nada"));
 }
 
 // A value that shows whether it is whole: its number at both ends and a

@@ -363,6 +363,36 @@ TEST_F(PuertoSerie, LecturaSinDatosVuelveSinErrorAlSegundo) {
   EXPECT_EQ(' ', c);
   EXPECT_GT(segundos, 0.3);
   EXPECT_LT(segundos, 10.0);
+
+  // The byte reads of the exchange layers keep the same limit.
+  inicio = Reloj::now();
+  EXPECT_EQ(-1, fiscal::LeerByte(2));
+  segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
+  EXPECT_EQ(0, LP_Error) << LeerMensaje();
+  EXPECT_GT(segundos, 0.3);
+  EXPECT_LT(segundos, 10.0);
+}
+
+// The exchange layers read byte by byte; the port takes what the line
+// holds in one read and hands out the rest in order (a NUL as a blank)
+// before anything newer, to byte reads and counted reads alike. Closing
+// the port drops what is left.
+TEST_F(PuertoSerie, LecturaEnBloqueGuardaLoQueSobra) {
+  AbrirCom2();
+  Enviar(std::string("ab\0c", 4));
+  EXPECT_EQ('a', fiscal::LeerByte(2));
+  Enviar("de");
+  char d[2];
+  EXPECT_EQ(2, fiscal::LeerPuerto(2, 2, d, sizeof d));
+  EXPECT_EQ("b ", std::string(d, sizeof d));
+  for (int esperado : {'c', 'd', 'e'}) EXPECT_EQ(esperado, fiscal::LeerByte(2));
+  EXPECT_EQ(0, LP_Error) << LeerMensaje();
+
+  Enviar("fg");
+  EXPECT_EQ('f', fiscal::LeerByte(2));
+  fiscal::CerrarPuerto(2);
+  AbrirCom2();
+  EXPECT_EQ(-1, fiscal::LeerByte(2));
 }
 
 TEST_F(PuertoSerie, LecturaLargaTerminaCuandoLaLineaCalla) {

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,15 +78,24 @@ void Linea::Colgar() {
   fd_ = fd_esclavo_ = -1;
 }
 
-void Linea::Pausar(size_t bytes) const {
-  if (baudios_ <= 0 || bytes == 0) return;
-  std::this_thread::sleep_for(std::chrono::microseconds(bytes * 10'000'000LL / baudios_));
+namespace {
+constexpr int64_t kNanosegundosPorSegundo = 1'000'000'000;
+constexpr int64_t kBitsPorByte = 10;  // start, eight data, stop
+}  // namespace
+
+Linea::Reloj::duration Linea::Duracion(size_t bytes) const {
+  const int64_t bits = static_cast<int64_t>(bytes) * kBitsPorByte;
+  return std::chrono::nanoseconds((bits * kNanosegundosPorSegundo + baudios_ - 1) / baudios_);
+}
+
+size_t Linea::Cumplidos(Reloj::duration pasado) const {
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(pasado).count();
+  return ns <= 0 ? 0
+                 : static_cast<size_t>(ns * baudios_ / (kBitsPorByte * kNanosegundosPorSegundo));
 }
 
 int Linea::Leer(uint8_t* destino, size_t cantidad, std::chrono::milliseconds espera) {
   if (fd_ < 0) return -1;
-  // With pacing, bytes are taken one at a time at the line's speed.
-  if (baudios_ > 0) cantidad = 1;
   pollfd p{fd_, POLLIN, 0};
   int r = poll(&p, 1, static_cast<int>(espera.count()));
   if (r < 0) return errno == EINTR ? 0 : -1;
@@ -93,19 +103,34 @@ int Linea::Leer(uint8_t* destino, size_t cantidad, std::chrono::milliseconds esp
   ssize_t n = read(fd_, destino, cantidad);
   if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
   if (n == 0) return (p.revents & POLLHUP) ? -1 : 0;
-  Pausar(static_cast<size_t>(n));
+  if (baudios_ > 0) {
+    // The host wrote them at once; on the wire they follow one another
+    // from the moment the line was free (or the first came).
+    Reloj::time_point inicio = std::max(Reloj::now(), libre_lectura_);
+    libre_lectura_ = inicio + Duracion(static_cast<size_t>(n));
+    std::this_thread::sleep_until(libre_lectura_);
+  }
   return static_cast<int>(n);
 }
 
 bool Linea::Escribir(std::string_view bytes) {
+  // Byte k (from 1) leaves when its last bit would: start + k byte times.
+  // Bytes whose time has come go out together, so a late wake-up catches up.
+  const Reloj::time_point inicio =
+      baudios_ > 0 ? std::max(Reloj::now(), libre_escritura_) : Reloj::time_point{};
+  if (baudios_ > 0) libre_escritura_ = inicio + Duracion(bytes.size());
   size_t hecho = 0;
   // Nobody may be reading the other end: after two seconds without room
   // the rest is dropped instead of blocking the printer for ever.
   int esperas = 0;
   while (hecho < bytes.size()) {
     if (fd_ < 0 || esperas > 20) return false;
-    size_t trozo = baudios_ > 0 ? 1 : bytes.size() - hecho;
-    ssize_t n = write(fd_, bytes.data() + hecho, trozo);
+    size_t debidos = bytes.size();
+    if (baudios_ > 0) {
+      std::this_thread::sleep_until(inicio + Duracion(hecho + 1));
+      debidos = std::clamp(Cumplidos(Reloj::now() - inicio), hecho + 1, bytes.size());
+    }
+    ssize_t n = write(fd_, bytes.data() + hecho, debidos - hecho);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) return false;
@@ -114,7 +139,6 @@ bool Linea::Escribir(std::string_view bytes) {
       ++esperas;
       continue;
     }
-    Pausar(static_cast<size_t>(n));
     hecho += static_cast<size_t>(n);
     esperas = 0;
   }

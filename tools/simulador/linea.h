@@ -27,11 +27,13 @@ class Linea {
   Linea& operator=(const Linea&) = delete;
 
   const std::string& RutaEsclavo() const { return ruta_esclavo_; }
-  // Bytes per second from a line speed in baud (10 bits a byte); 0 = no pacing.
+  // Paces both directions at a line speed in baud (10 bits a byte); 0 = no
+  // pacing.
   void FijarBaudios(int baudios) { baudios_ = baudios; }
 
   // Up to `cantidad` bytes, waiting at most `espera`. 0 when nothing came;
-  // -1 when the line is gone.
+  // -1 when the line is gone. With pacing, bytes are handed over when their
+  // last bit would have arrived.
   int Leer(uint8_t* destino, size_t cantidad, std::chrono::milliseconds espera);
   // Writes everything (paced when a speed is set); false when the line is gone.
   bool Escribir(std::string_view bytes);
@@ -39,13 +41,21 @@ class Linea {
   void Colgar();
 
  private:
+  using Reloj = std::chrono::steady_clock;
   Linea() = default;
-  void Pausar(size_t bytes) const;
+  // The wire time of `bytes` bytes.
+  Reloj::duration Duracion(size_t bytes) const;
+  // How many bytes the wire has carried after `pasado`.
+  size_t Cumplidos(Reloj::duration pasado) const;
 
   int fd_ = -1;          // master end or device
   int fd_esclavo_ = -1;  // slave end held open (pty only)
   std::string ruta_esclavo_;
   int baudios_ = 0;
+  // When each direction of the line is free again: the end of the last
+  // byte on the wire. Deadlines are absolute, so that a late wake-up does
+  // not push back the bytes after it.
+  Reloj::time_point libre_lectura_{}, libre_escritura_{};
 };
 
 }  // namespace simulador
