@@ -12,8 +12,9 @@ using Real = std::chrono::steady_clock;
 // The real wait of a read that finds nothing, whatever time-outs the
 // driver asked for.
 constexpr uint32_t kEsperaRealMs = 20;
-// A printer busy for this long without sending a byte is not coming back.
-constexpr auto kAtascada = std::chrono::seconds(20);
+// Empty reads in a row that find the printer busy for this long: the
+// counts went astray, and time goes on regardless rather than never.
+constexpr auto kAtascada = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -26,6 +27,7 @@ class RelojDeEsperas::Canal final : public fiscal::CanalSerie {
     uint32_t r = canal_->Abrir(dispositivo);
     // Opening drops what the printer had sent: none of it is awaited.
     if (r == 0 && reloj_.sim_) reloj_.leidos_ = reloj_.sim_->BytesEscritos();
+    reloj_.ocupada_desde_ = {};
     return r;
   }
   uint32_t DimensionarColas(uint32_t e, uint32_t s) override {
@@ -47,6 +49,7 @@ class RelojDeEsperas::Canal final : public fiscal::CanalSerie {
     uint32_t r = canal_->Leer(destino, cantidad, leidos);
     if (r != 0) return r;
     reloj_.leidos_ += leidos;
+    if (leidos > 0) reloj_.ocupada_desde_ = {};
     if (leidos == 0)
       reloj_.LecturaVacia((static_cast<int64_t>(tiempos_.lectura_por_byte) * cantidad +
                            tiempos_.lectura_constante) /

@@ -39,8 +39,7 @@ class RelojDeEsperas : public fiscal::Reloj {
   simulador::Simulador* sim_ = nullptr;
   uint64_t escritos_ = 0;  // bytes the driver wrote to this printer
   uint64_t leidos_ = 0;    // bytes of the printer read or dropped by the driver
-  // Since when empty reads have found the printer busy: a printer that
-  // stays busy this long without a byte is stuck, and time goes on.
+  // Since when the empty reads in a row have found the printer busy.
   std::chrono::steady_clock::time_point ocupada_desde_{};
 };
 

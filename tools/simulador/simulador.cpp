@@ -1,5 +1,7 @@
 #include "tools/simulador/simulador.h"
 
+#include <algorithm>
+
 namespace simulador {
 
 using std::chrono::milliseconds;
@@ -116,9 +118,9 @@ void Simulador::Correr() {
 }
 
 bool Simulador::Escribir(std::string_view bytes) {
-  if (!linea_->Escribir(bytes)) return false;
+  // Counted before they go: a host that has them must find them counted.
   escritos_ += bytes.size();
-  return true;
+  return linea_->Escribir(bytes);
 }
 
 bool Simulador::Enviar(const std::string& bytes, const std::string& tipo, const std::string& nota) {
@@ -309,10 +311,14 @@ bool Simulador::EsperarAck() {
   auto limite = Reloj::now() + milliseconds(config_.espera_ack_ms);
   while (!detener_) {
     auto resta = std::chrono::duration_cast<milliseconds>(limite - Reloj::now());
-    if (resta.count() <= 0) return false;
     if (entrada_.empty()) {
+      // Time is up only when nothing is waiting either: this thread may
+      // run late on a busy machine, after the host's ACK came in time.
       uint8_t b;
-      if (!Siguiente(b, std::min(resta, milliseconds(50)))) continue;
+      if (!Siguiente(b, std::clamp(resta, milliseconds(0), milliseconds(50)))) {
+        if (resta.count() <= 0) return false;
+        continue;
+      }
       entrada_.push_front(b);
     }
     uint8_t b = entrada_.front();
