@@ -37,6 +37,7 @@ void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
   en.DetalleReintentos.clear();
   const int64_t vence = pr.limite_comando_cs ? ElReloj().Centesimas() + pr.limite_comando_cs
                                              : std::numeric_limits<int64_t>::max();
+  bool repetida_tras_corte = false;
   for (int envio = 1;; ++envio) {
     en.CampoRechazado = 0;
     EscribirPuerto(p.LP_ImpresoraPuerto, trama);
@@ -50,7 +51,13 @@ void EnviarComando(uint8_t codigo, std::span<const std::string_view> campos) {
         ElOperador().Mostrar({.texto = en.DetalleReintentos, .titulo = "Respuesta"});
       break;
     }
-    if (r == Resultado::kAbandonar) {
+    // A cut answer is asked for again once; a second cut, or one with no
+    // send left, ends the command as the time limit always did.
+    if (r == Resultado::kCortada && !repetida_tras_corte && envio < pr.envios_maximos) {
+      repetida_tras_corte = true;
+      continue;
+    }
+    if (r != Resultado::kReenviar) {
       MostrarError(std::string(kErrorComunicacion) + en.DetalleReintentos);
       break;
     }

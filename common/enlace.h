@@ -16,6 +16,10 @@ enum class Resultado {
   kValida,     // a whole answer that passed every check
   kReenviar,   // the frame goes out again, while sends are left
   kAbandonar,  // the command ends in a communication error
+  // The answer began and then stopped until the time limit: the printer
+  // may have done the work. The frame goes out once more with its number,
+  // which the printer answers from memory without running it again.
+  kCortada,
 };
 
 // What a printer family gives the one exchange loop of EnviarComando.

@@ -30,7 +30,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
     if (LP_Error) return Resultado::kAbandonar;  // the loop reports the port error
     if (ElReloj().Centesimas() - inicio > kLimiteRespuestaCs) {
       AnotarDetalle(" 30\"");
-      return Resultado::kAbandonar;
+      return col.Iniciado() ? Resultado::kCortada : Resultado::kAbandonar;
     }
     if (b < 0) continue;
     if (b == NAK) {

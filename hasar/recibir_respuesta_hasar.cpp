@@ -47,7 +47,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
     if (b < 0) {
       if (ahora - ultimo_byte > kLimiteLineaCs) {
         AnotarDetalle(" PTO-TimeOut 30\"");
-        return Resultado::kAbandonar;
+        return fase == Fase::kRespuesta ? Resultado::kCortada : Resultado::kAbandonar;
       }
       continue;
     }

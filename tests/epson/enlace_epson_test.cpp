@@ -143,6 +143,48 @@ TEST_F(EnlaceEpson, VeinteEnviosComoMaximo) {
   EXPECT_EQ("Error en la comunicacion con impresora|" + veinte, LP_ErrorMensaje);
 }
 
+// An answer that stops halfway may follow work done: the same frame, with
+// its number, goes out once more before the command is given up.
+TEST_F(EnlaceEpson, RespuestaCortadaSePideOtraVez) {
+  const Reaccion cortar = [](prueba::PuertoGuionado& p, const TramaEnviada& t) {
+    std::string r = RespuestaEpson(t.secuencia, t.codigo, 0, 0, {"12"});
+    p.Enviar(r.substr(0, r.size() / 2));
+  };
+  struct Caso {
+    const char* nombre;
+    std::vector<Reaccion> reacciones;
+    size_t envios;
+    std::string detalle;
+    bool error;
+  };
+  std::vector<Reaccion> diecinueve_y_corte(19, BccErroneo());
+  diecinueve_y_corte.push_back(cortar);
+  std::string diecinueve;
+  for (int i = 0; i < 19; ++i) diecinueve += " BCC";
+  const Caso casos[] = {
+      {"cortada y repetida", {cortar, Contestar(0, 0, {"12"})}, 2, " 30\"", false},
+      {"cortada dos veces", {cortar, cortar}, 2, " 30\" 30\"", true},
+      {"solo DC2 y luego nada", {Enviar("\x12")}, 1, " 30\"", true},
+      {"cortada en el ultimo envio", diecinueve_y_corte, 20, diecinueve + " 30\"", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    reacciones.assign(c.reacciones.begin(), c.reacciones.end());
+    puerto.escrituras.clear();
+    fiscal::EnviarComando('*', {"N"});
+    EXPECT_EQ(c.detalle, Detalle());
+    ASSERT_EQ(c.envios, puerto.escrituras.size());
+    for (const std::string& w : puerto.escrituras) EXPECT_EQ(puerto.escrituras[0], w);
+    if (c.error) {
+      EXPECT_EQ("Error en la comunicacion con impresora|" + c.detalle, LP_ErrorMensaje);
+    } else {
+      EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
+      EXPECT_EQ("12", fiscal::ElEnlace().CamposRespuesta[0].Valor());
+    }
+    reacciones.clear();
+  }
+}
+
 TEST_F(EnlaceEpson, DC2YDC4NoEstorbanNiAlarganLaEspera) {
   // Keep-alives before and inside the answer are skipped.
   reacciones = {[](prueba::PuertoGuionado& p, const TramaEnviada& t) {

@@ -115,6 +115,15 @@ Reaccion Latidos(std::string latido, int64_t cada, int64_t total) {
        }});
 }
 
+// The ACK and the first half of the answer, then nothing.
+Reaccion Cortar() {
+  return [](PuertoGuionado& p, const TramaEnviada& t) {
+    std::string r =
+        RespuestaHasar(static_cast<char>(t.secuencia), static_cast<char>(t.codigo), 0, 0);
+    p.Enviar("\x06" + r.substr(0, r.size() / 2));
+  };
+}
+
 std::string Repetir(const std::string& s, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) r += s;
@@ -127,6 +136,7 @@ TEST_F(EnlaceHasar, IntentosYSusMarcas) {
   const std::string error = "Error en la comunicacion con impresora|";
   std::string seis_nak;
   for (int i = 1; i <= 6; ++i) seis_nak += "|INTENTO=" + std::to_string(i) + " NAK";
+  const std::string cinco_nak = seis_nak.substr(0, seis_nak.rfind('|'));
   const CasoIntento casos[] = {
       {"nak y segundo intento con latido",
        {Bytes("\x15"), Luego({Bytes("\x06\x12"), SoloRespuesta()})},
@@ -169,6 +179,22 @@ TEST_F(EnlaceHasar, IntentosYSusMarcas) {
        "|INTENTO=1 PTO-TimeOut 30\"",
        1,
        error + "|INTENTO=1 PTO-TimeOut 30\""},
+      // An answer cut short may follow work done: the frame goes out once
+      // more with its number, which the printer answers from memory.
+      {"respuesta cortada y repetida",
+       {Cortar()},
+       "|INTENTO=1 ACK PTO-TimeOut 30\"|INTENTO=2 ACK",
+       2},
+      {"cortada dos veces",
+       {Cortar(), Cortar()},
+       "|INTENTO=1 ACK PTO-TimeOut 30\"|INTENTO=2 ACK PTO-TimeOut 30\"",
+       2,
+       error + "|INTENTO=1 ACK PTO-TimeOut 30\"|INTENTO=2 ACK PTO-TimeOut 30\""},
+      {"cortada en el sexto envio",
+       {Bytes("\x15"), Bytes("\x15"), Bytes("\x15"), Bytes("\x15"), Bytes("\x15"), Cortar()},
+       cinco_nak + "|INTENTO=6 ACK PTO-TimeOut 30\"",
+       6,
+       error + cinco_nak + "|INTENTO=6 ACK PTO-TimeOut 30\""},
       {"seis envios como maximo", std::vector<Reaccion>(7, Bytes("\x15")), seis_nak, 6,
        error + "Se reintento 5 veces el ultimo comando|" + seis_nak},
   };

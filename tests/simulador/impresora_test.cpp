@@ -235,6 +235,53 @@ TEST(ImpresoraEpson, CondicionesFisicasEnLosBits) {
   EXPECT_EQ(0x8204, r.fiscal);  // summary, fiscal bit 9 only, battery
 }
 
+// A printer that reports a fault stopping its work prints nothing while it
+// does: the host is told the command failed, and it must not be on paper.
+TEST(Impresora, DetenidaNoImprimeMientrasAvisaLaFalla) {
+  struct Caso {
+    const char* nombre;
+    void (*poner)(simulador::Condiciones&);
+    uint16_t impresora, fiscal;  // the bits that tell why
+  };
+  const Caso casos[] = {
+      {"fuera de linea", [](simulador::Condiciones& c) { c.fuera_de_linea = true; }, 0x0008, 0},
+      {"error de impresora", [](simulador::Condiciones& c) { c.error_impresora = true; }, 0x0004,
+       0},
+      {"memoria fiscal llena",
+       [](simulador::Condiciones& c) { c.memoria = simulador::MemoriaFiscal::Llena; }, 0, 0x0080},
+      {"memoria fiscal con error",
+       [](simulador::Condiciones& c) { c.memoria = simulador::MemoriaFiscal::Error; }, 0, 0x0001},
+  };
+  for (Protocolo p : {Protocolo::Epson, Protocolo::Hasar}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(c.nombre) + (p == Protocolo::Epson ? " epson" : " hasar"));
+      Impresora i(p);
+      const std::vector<std::string> item =
+          p == Protocolo::Epson
+              ? kItemEpson
+              : std::vector<std::string>{"Coca", "1.0", "1.21", "21.00", "M", "0.0", "1", "T"};
+      ASSERT_TRUE(Enviar(i, 0x40,
+                         p == Protocolo::Epson ? std::vector<std::string>{"C"}
+                                               : std::vector<std::string>{"T", "T"})
+                      .ejecutado);
+      const size_t lineas = i.Rollo().size();
+      simulador::Condiciones cond;
+      c.poner(cond);
+      i.CambiarCondiciones(cond);
+      Respuesta r = Enviar(i, 'B', item);
+      EXPECT_FALSE(r.ejecutado);
+      EXPECT_EQ(lineas, i.Rollo().size());
+      EXPECT_EQ(c.impresora, r.impresora & c.impresora);
+      EXPECT_EQ(c.fiscal, r.fiscal & c.fiscal);
+      EXPECT_TRUE(Enviar(i, '*').ejecutado);  // a status query is no work
+
+      i.CambiarCondiciones({});
+      EXPECT_TRUE(Enviar(i, 'B', item).ejecutado);
+      EXPECT_GT(i.Rollo().size(), lineas);
+    }
+  }
+}
+
 std::vector<std::string> CuponTarjeta() {
   const std::string del = "\x7F";
   return {"01",    "Credito", "VISA",          "JUAN PEREZ", "150301", "12345", "678", del,

@@ -217,6 +217,54 @@ TEST_F(Sesion, SilencioCorteYEstadoForzado) {
   EXPECT_FALSE(host->Leer(300).completa());
 }
 
+// A frame that repeats the last sequence number is answered from memory
+// and not run again, in both protocols: the resend after a cut answer sells
+// nothing twice.
+TEST_F(Sesion, ReenvioTrasRespuestaCortadaNoVendeDosVeces) {
+  for (simulador::Protocolo p : {simulador::Protocolo::Epson, simulador::Protocolo::Hasar}) {
+    const bool hasar = p == simulador::Protocolo::Hasar;
+    SCOPED_TRACE(hasar ? "hasar" : "epson");
+    host.reset();
+    Arrancar(p);
+    auto Pedir = [&](unsigned char seq, unsigned char codigo,
+                     const std::vector<std::string>& campos) {
+      return hasar ? Hasar(seq, codigo, campos) : Epson(seq, codigo, campos);
+    };
+    const std::vector<std::string> item =
+        hasar ? std::vector<std::string>{"Vino", "1.0", "10.00", "21.00", "M", "0.0", "1", "T"}
+              : std::vector<std::string>{"Vino", "00001000", "000001000", "2100",
+                                         "M",    "00000",    "00000000",  "00000000000000000"};
+    ASSERT_TRUE(Pedir(0x21, 0x40,
+                      hasar ? std::vector<std::string>{"T", "T"} : std::vector<std::string>{"C"})
+                    .completa());
+    std::string e;
+    ASSERT_TRUE(simulador::AplicarOrden(*sim, "cut", e)) << e;
+    host->Escribir(Comando(0x22, 'B', item));
+    EXPECT_FALSE(host->Leer(300).completa());
+    Leida otra = Pedir(0x22, 'B', item);
+    ASSERT_TRUE(otra.completa());
+    EXPECT_EQ(0x22, otra.seq);
+    EXPECT_EQ('B', otra.codigo);
+    EXPECT_EQ("1600", otra.Estado(1));
+    EXPECT_EQ(1u, [&] {
+      size_t n = 0;
+      for (const auto& l : sim->impresora().Rollo()) n += l.find("Vino") != std::string::npos;
+      return n;
+    }());
+    auto tx = Eventos("tx", "respuesta");
+    ASSERT_FALSE(tx.empty());
+    EXPECT_EQ("repetida: no se ejecuta", tx.back().nota);
+  }
+}
+
+// Faults can wait for the command a test is about; other frames pass clean.
+TEST_F(Sesion, FallasQueEsperanSuComando) {
+  Arrancar(simulador::Protocolo::Epson, "--fault-command 40 --nak 1");
+  EXPECT_EQ("", Epson(0x21, '*', {"N"}).previos);
+  EXPECT_EQ("\x15", Epson(0x22, 0x40, {"C"}).previos);
+  EXPECT_EQ("1600", Epson(0x22, 0x40, {"C"}).Estado(1));
+}
+
 TEST_F(Sesion, HasarConAcuseEscYReenvioSinAck) {
   Arrancar(simulador::Protocolo::Hasar, "--a1 --serial H-7");
   Leida s = Hasar(0x20, 's', {});

@@ -39,6 +39,12 @@ Impresora::Salida Impresora::Rechazo(uint16_t bit, int campo) {
   return s;
 }
 
+bool Impresora::Detenida() const {
+  const Condiciones& c = condiciones_;
+  return c.papel == Papel::Sin || c.fuera_de_linea || c.error_impresora ||
+         c.memoria == MemoriaFiscal::Llena || c.memoria == MemoriaFiscal::Error;
+}
+
 bool Impresora::ImprimeComando(uint8_t codigo) const {
   const auto& imprimen = protocolo_ == Protocolo::Epson ? kImprimenEpson : kImprimenHasar;
   return imprimen.count(codigo) > 0;
@@ -47,21 +53,24 @@ bool Impresora::ImprimeComando(uint8_t codigo) const {
 Respuesta Impresora::Ejecutar(const Trama& t) {
   std::lock_guard<std::mutex> l(mutex_);
   Salida s;
-  bool sin_papel = false;
+  bool sin_papel = false, detenida = false;
   if (modelo_.desconocidos.count(t.codigo)) {
     s = Rechazo(kFiscalDesconocido);
   } else if (campo_a_rechazar_ > 0) {
     s = Rechazo(kFiscalCampo, campo_a_rechazar_);
     campo_a_rechazar_ = 0;
-  } else if (condiciones_.papel == Papel::Sin && ImprimeComando(t.codigo)) {
-    sin_papel = true;
+  } else if (ImprimeComando(t.codigo) && Detenida()) {
+    // It says why in the status words and prints nothing: work that a host
+    // is told has failed must not be on the paper.
+    sin_papel = condiciones_.papel == Papel::Sin;
+    detenida = true;
   } else {
     s = protocolo_ == Protocolo::Epson ? EjecutarEpson(t) : EjecutarHasar(t);
   }
   Respuesta r;
   r.campos = std::move(s.campos);
   r.trabajo_ms = static_cast<int>(s.trabajo_ms * modelo_.escala_trabajo);
-  r.ejecutado = s.rechazo == 0 && !sin_papel;
+  r.ejecutado = s.rechazo == 0 && !detenida;
   Palabras(s.rechazo, sin_papel, r.impresora, r.fiscal);
   return r;
 }

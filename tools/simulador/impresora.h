@@ -191,6 +191,9 @@ class Impresora {
               int tasa_x100, bool negativo, bool precio_neto, long double interno_unitario);
   Salida CerrarFiscal();
   bool ImprimeComando(uint8_t codigo) const;
+  // Out of paper, off-line, in error or with its fiscal memory full or
+  // broken: it takes no printing work.
+  bool Detenida() const;
   // Both status words from the state, a refusal bit and a paper fault.
   void Palabras(uint16_t rechazo, bool sin_papel, uint16_t& impresora, uint16_t& fiscal) const;
   bool PuedeAbrir(Salida& s) const;

@@ -160,6 +160,14 @@ const std::map<std::string, Opcion>& Tabla() {
                   [](Configuracion& c, const std::string&) { c.fallas.colgar = true; return true; }}},
       {"garbage", {true, "HEX  bytes before the STX of the next answer",
                    [](Configuracion& c, const std::string& v) { return LeerHexa(v, c.fallas.basura); }}},
+      {"fault-command", {true, "HEX|any  the faults wait for a frame of this command code",
+                         [](Configuracion& c, const std::string& v) {
+                           uint16_t n;
+                           if (v == "any") c.fallas.codigo = -1;
+                           else if (Palabra16(v, n) && n <= 0xFF) c.fallas.codigo = n;
+                           else return false;
+                           return true;
+                         }}},
       // Conditions.
       {"paper", {true, "normal|low|out", [](Configuracion& c, const std::string& v) {
          if (v == "normal") c.condiciones.papel = Papel::Normal;
@@ -263,6 +271,7 @@ bool LeerLineaDeOrdenes(const std::vector<std::string>& a, Configuracion& c, std
 bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
   Configuracion c;
   c.fallas = Fallas{};
+  c.fallas.codigo = s.LeerFallas().codigo;
   c.condiciones = s.impresora().LeerCondiciones();
   c.modelo = s.impresora().LeerModelo();
   std::stringstream partes(orden);
@@ -303,6 +312,7 @@ bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
     f.cortar = f.cortar || n.cortar;
     f.colgar = f.colgar || n.colgar;
     if (!n.basura.empty()) f.basura = n.basura;
+    f.codigo = n.codigo;
   });
   s.impresora().CambiarCondiciones(c.condiciones);
   s.impresora().CambiarModelo(c.modelo);

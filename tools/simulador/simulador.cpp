@@ -1,5 +1,7 @@
 #include "tools/simulador/simulador.h"
 
+#include <algorithm>
+
 namespace simulador {
 
 using std::chrono::milliseconds;
@@ -32,7 +34,7 @@ bool Simulador::Iniciar(std::string& error) {
   if (!linea_) return false;
   linea_->FijarBaudios(config_.baudios);
   if (!config_.pendiente.empty()) {
-    linea_->Escribir(config_.pendiente);
+    Escribir(config_.pendiente);
     diario_.Anotar({0, "tx", "basura", config_.pendiente, -1, -1, {}, -1, -1, "ya en la linea"});
   }
   hilo_ = std::thread([this] { Correr(); });
@@ -79,8 +81,11 @@ bool Simulador::Siguiente(uint8_t& b, milliseconds espera) {
       detener_ = true;
       return false;
     }
+    if (n == 0) return false;
+    // Busy from the first byte on, before the count says it was taken.
+    esperando_ = false;
+    leidos_ += static_cast<uint64_t>(n);
     entrada_.insert(entrada_.end(), buf, buf + n);
-    if (entrada_.empty()) return false;
   }
   b = entrada_.front();
   entrada_.pop_front();
@@ -91,14 +96,15 @@ void Simulador::Correr() {
   std::string ignorados;
   while (!detener_) {
     uint8_t b;
+    if (entrada_.empty()) esperando_ = true;
     if (!Siguiente(b, milliseconds(50))) {
-      if (!ignorados.empty() && Reloj::now() >= silencio_hasta_) {
+      if (!ignorados.empty() && Reloj::now() >= silencio_hasta_.load()) {
         diario_.Anotar({0, "rx", "ignorado", ignorados, -1, -1, {}, -1, -1, "silencio"});
         ignorados.clear();
       }
       continue;
     }
-    if (Reloj::now() < silencio_hasta_) {
+    if (Reloj::now() < silencio_hasta_.load()) {
       ignorados.push_back(static_cast<char>(b));
       continue;
     }
@@ -111,9 +117,15 @@ void Simulador::Correr() {
   terminado_ = true;
 }
 
+bool Simulador::Escribir(std::string_view bytes) {
+  // Counted before they go: a host that has them must find them counted.
+  escritos_ += bytes.size();
+  return linea_->Escribir(bytes);
+}
+
 bool Simulador::Enviar(const std::string& bytes, const std::string& tipo, const std::string& nota) {
   diario_.Anotar({0, "tx", tipo, bytes, -1, -1, {}, -1, -1, nota});
-  bool ok = linea_->Escribir(bytes);
+  bool ok = Escribir(bytes);
   if (!ok)
     diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "no se pudo escribir " + tipo});
   return ok;
@@ -147,7 +159,9 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
   Fallas f;
   {
     std::lock_guard<std::mutex> l(mutex_fallas_);
-    if (fallas_.nak > 0) {
+    if (fallas_.codigo >= 0 && fallas_.codigo != t.codigo) {
+      // The faults wait for their command.
+    } else if (fallas_.nak > 0) {
       --fallas_.nak;
       f.nak = 1;
     } else if (fallas_.silencio > 0) {
@@ -275,7 +289,7 @@ void Simulador::AnotarRespuesta(const std::string& bytes, const std::string& not
   // Journaled before it goes out, so that whoever reads the journal once
   // the host has the answer finds it there.
   diario_.Anotar(std::move(e));
-  if (!linea_->Escribir(bytes))
+  if (!Escribir(bytes))
     diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "no se pudo escribir la respuesta"});
 }
 
@@ -297,10 +311,14 @@ bool Simulador::EsperarAck() {
   auto limite = Reloj::now() + milliseconds(config_.espera_ack_ms);
   while (!detener_) {
     auto resta = std::chrono::duration_cast<milliseconds>(limite - Reloj::now());
-    if (resta.count() <= 0) return false;
     if (entrada_.empty()) {
+      // Time is up only when nothing is waiting either: this thread may
+      // run late on a busy machine, after the host's ACK came in time.
       uint8_t b;
-      if (!Siguiente(b, std::min(resta, milliseconds(50)))) continue;
+      if (!Siguiente(b, std::clamp(resta, milliseconds(0), milliseconds(50)))) {
+        if (resta.count() <= 0) return false;
+        continue;
+      }
       entrada_.push_front(b);
     }
     uint8_t b = entrada_.front();

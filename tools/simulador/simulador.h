@@ -34,6 +34,7 @@ struct Fallas {
   bool cortar = false;        // send only the first half of the next answer
   bool colgar = false;        // send half of the next answer, then hang up the line
   std::string basura;         // bytes before the STX of the next answer
+  int codigo = -1;            // the faults wait for a frame of this command code (-1: any)
 };
 
 struct Configuracion {
@@ -78,9 +79,24 @@ class Simulador {
   void OlvidarUltimaRespuesta();
   // Frames served so far (executed or answered from the last answer).
   int TramasAtendidas() const { return atendidas_; }
+  // Whether a silence fault is still ignoring the line.
+  bool EnSilencio() const { return Reloj::now() < silencio_hasta_.load(); }
+
+  // What a host's fake clock needs to move only while the printer is idle:
+  // the bytes taken from and written to the line so far, and whether the
+  // printer is waiting for the line with everything it read handled (no
+  // work, no keep-alive, no answer or acknowledgement pending). Read
+  // BytesLeidos first: a count that includes the host's last byte followed
+  // by Esperando() true means that byte has been dealt with.
+  uint64_t BytesLeidos() const { return leidos_; }
+  uint64_t BytesEscritos() const { return escritos_; }
+  bool Esperando() const { return esperando_ || terminado_; }
 
  private:
+  using Reloj = std::chrono::steady_clock;
+
   void Correr();
+  bool Escribir(std::string_view bytes);
   bool Siguiente(uint8_t& b, std::chrono::milliseconds espera);
   void Atender(const Recibido& r);
   void AtenderTrama(const Trama& t, const std::string& bytes);
@@ -97,13 +113,15 @@ class Simulador {
   std::thread hilo_;
   std::atomic<bool> detener_{false}, terminado_{false};
   std::atomic<int> atendidas_{0};
+  std::atomic<bool> esperando_{false};
+  std::atomic<uint64_t> leidos_{0}, escritos_{0};
 
   mutable std::mutex mutex_fallas_;
   Fallas fallas_;
 
   Decodificador decodificador_;
   std::deque<uint8_t> entrada_;  // bytes read but not yet handled
-  std::chrono::steady_clock::time_point silencio_hasta_{};
+  std::atomic<Reloj::time_point> silencio_hasta_{};
   bool hay_ultima_ = false;
   uint8_t ultima_secuencia_ = 0;
   std::string ultima_respuesta_;
