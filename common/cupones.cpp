@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kAnchoValor = 20;
 constexpr int kArgumentoVencimiento = 4;
-constexpr int kArgumentoImporte = 9;
 constexpr int kArgumentoCopias = 6;
 constexpr uint8_t kCopiasMaximas = 4;
 
@@ -44,9 +43,10 @@ Decimal ImporteCupon(const Argumentos& a) {
   return LeerDecimal(std::string_view(a[kArgumentoImporte]).substr(0, kAnchoValor));
 }
 
-uint8_t CopiasCupon(const Argumentos& a) {
-  const auto copias = static_cast<uint8_t>(LeerEntero(a[kArgumentoCopias]));
-  return std::min(copias, kCopiasMaximas);
+uint8_t CopiasCupon(const Argumentos& a, CamposNumericos& cifras) {
+  const std::string& argumento = a[kArgumentoCopias];
+  const int64_t copias = cifras.Acotado(LeerEntero(argumento), 0, UINT8_MAX, "Copias", argumento);
+  return static_cast<uint8_t>(std::min<int64_t>(copias, kCopiasMaximas));
 }
 
 std::vector<std::string> LineasCuponTarjeta(const Argumentos& a) {

@@ -17,6 +17,7 @@ namespace fiscal {
 // Arguments 1 to 14 of the card coupon order; 4 is the expiry (yymm) and
 // 9 the amount.
 constexpr int kArgumentosCupon = 14;
+constexpr int kArgumentoImporte = 9;
 
 // The reply to a health-insurance coupon that the parameters do not allow.
 inline constexpr std::string_view kSinObraSocial =
@@ -33,9 +34,9 @@ std::string VencimientoCupon(const Argumentos& a);
 // The amount: argument 9 read as a number.
 Decimal ImporteCupon(const Argumentos& a);
 
-// The copies of a health-insurance coupon: argument 6 as a whole number
-// in 8 bits (260 gives 4), at most 4; 0 stays 0.
-uint8_t CopiasCupon(const Argumentos& a);
+// The copies of a health-insurance coupon: argument 6 as a whole number,
+// at most 4; 0 stays 0. A count beyond 8 bits is out of range in `cifras`.
+uint8_t CopiasCupon(const Argumentos& a, CamposNumericos& cifras);
 
 // The lines of the card coupon as a non-fiscal document, in order: each
 // argument the host gave under its label (the expiry always, as mm/yy),

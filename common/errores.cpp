@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
@@ -27,6 +31,17 @@ void MostrarError(std::string_view mensaje) {
 
 void MostrarAviso(std::string_view texto) {
   ElOperador().Mostrar({.texto = texto, .titulo = "AVISO", .icono = Icono::Informacion});
+}
+
+void AvisarArchivoSinGrabar(std::string_view archivo) {
+  std::vector<std::string>& avisados = Estado().archivos_sin_grabar;
+  if (std::find(avisados.begin(), avisados.end(), archivo) != avisados.end()) return;
+  avisados.emplace_back(archivo);
+  std::error_code error;
+  const std::string carpeta = std::filesystem::current_path(error).string();
+  const std::string texto = "No se puede grabar el archivo " + std::string(archivo) +
+                            "|Carpeta=" + carpeta + "|Lo que debia registrar se pierde.";
+  ElOperador().Mostrar({.texto = texto, .titulo = "AVISO", .icono = Icono::Advertencia});
 }
 
 }  // namespace fiscal

@@ -18,6 +18,12 @@ void MostrarError(std::string_view mensaje);
 // error state.
 void MostrarAviso(std::string_view texto);
 
+// Tells the operator, the first time after the library is loaded, that the
+// log file `archivo` (in the current directory) cannot be written, so what
+// it should record is lost. A warning: the error state and the order stay
+// as they are.
+void AvisarArchivoSinGrabar(std::string_view archivo);
+
 // While it lives, errors are recorded but not shown (a retry the operator
 // need not see); LP_ErrorMostrar is what it was afterwards.
 class ErroresCallados {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/plataforma.h"
 #include "common/texto.h"
@@ -112,6 +113,8 @@ struct EstadoDriver {
   // The order being run by LP_IMPRIMIR; the exchange loop hands it to the
   // status check with each answer.
   int16_t orden_en_curso = 0;
+  // The log files the operator has been told cannot be written.
+  std::vector<std::string> archivos_sin_grabar;
   // One open device per port number, from AbrirPuerto to CerrarPuerto.
   std::array<std::unique_ptr<CanalSerie>, kPuertoMaximo + 1> puertos;
   std::array<LecturaPendiente, kPuertoMaximo + 1> pendientes;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/errores.h"
 #include "common/lp_fiscal.h"
+#include "common/texto.h"
 
 namespace fiscal {
 
@@ -95,6 +97,30 @@ std::string ImporteVisible(Decimal valor) {
   std::string s = (c < 0 ? "-" : "") + enteros + "." + RellenarCeros(Digitos(a % 100), 2);
   if (s.size() < 14) s.insert(0, 14 - s.size(), ' ');
   return s;
+}
+
+std::string CamposNumericos::Campo(std::string texto, int ancho, std::string_view nombre,
+                                   std::string_view argumento) {
+  if (texto.size() > static_cast<size_t>(std::max(ancho, 0))) Fuera(nombre, argumento);
+  return texto;
+}
+
+int64_t CamposNumericos::Acotado(int64_t valor, int64_t minimo, int64_t maximo,
+                                 std::string_view nombre, std::string_view argumento) {
+  if (valor >= minimo && valor <= maximo) return valor;
+  Fuera(nombre, argumento);
+  return minimo;
+}
+
+void CamposNumericos::Fuera(std::string_view nombre, std::string_view argumento) {
+  if (fuera_.empty())
+    fuera_ = std::string(nombre) + " fuera de rango: " + std::string(Recortado(argumento));
+}
+
+bool CamposNumericos::Caben() const {
+  if (fuera_.empty()) return true;
+  MostrarError(fuera_);
+  return false;
 }
 
 std::string FechaImpresora(const FechaHora& f) {

@@ -45,6 +45,43 @@ std::string DecimalConPunto(Decimal valor, int ancho, int decimales, bool con_si
 // (1234.5 gives "      1,234.50").
 std::string ImporteVisible(Decimal valor);
 
+// The numbers of one order, each formatted into its printer field and
+// checked against that field before anything is sent. A value that does
+// not fit keeps its over-long text, and the first such value is reported
+// by Caben() as "<nombre> fuera de rango: <argumento>", with the
+// argument's name and its text as the host gave it: a printer takes an
+// over-long field without complaint and prints garbage.
+class CamposNumericos {
+ public:
+  // `texto` as a formatter made it for a field of `ancho` characters.
+  std::string Campo(std::string texto, int ancho, std::string_view nombre,
+                    std::string_view argumento);
+  std::string Entero(int64_t valor, int ancho, std::string_view nombre,
+                     std::string_view argumento) {
+    return Campo(EnteroFijo(valor, ancho), ancho, nombre, argumento);
+  }
+  std::string Implicitos(Decimal valor, int ancho, int decimales, std::string_view nombre,
+                         std::string_view argumento) {
+    return Campo(DecimalesImplicitos(valor, ancho, decimales), ancho, nombre, argumento);
+  }
+  std::string ConPunto(Decimal valor, int ancho, int decimales, bool con_signo,
+                       std::string_view nombre, std::string_view argumento) {
+    return Campo(DecimalConPunto(valor, ancho, decimales, con_signo), ancho, nombre, argumento);
+  }
+  // A count the driver keeps in a narrow variable (copies in 8 bits):
+  // `valor` when it lies in [minimo, maximo], otherwise `minimo` and the
+  // value is out of range.
+  int64_t Acotado(int64_t valor, int64_t minimo, int64_t maximo, std::string_view nombre,
+                  std::string_view argumento);
+  // True when every value fit; otherwise reports the first that did not
+  // through MostrarError and returns false.
+  [[nodiscard]] bool Caben() const;
+
+ private:
+  void Fuera(std::string_view nombre, std::string_view argumento);
+  std::string fuera_;
+};
+
 // yymmdd and hhmmss.
 std::string FechaImpresora(const FechaHora& f);
 std::string HoraImpresora(const FechaHora& f);

@@ -24,7 +24,9 @@ std::string_view Cortado(std::string_view texto, int ancho) {
 }  // namespace
 
 void GrabarLineaTitulo(const Argumentos& a, int cifras_linea) {
-  const std::string linea = EnteroFijo(LeerEntero(a[1]), cifras_linea);
+  CamposNumericos cifras;
+  const std::string linea = cifras.Entero(LeerEntero(a[1]), cifras_linea, "Linea", a[1]);
+  if (!cifras.Caben()) return;
   if (EsBlanco(a[2])) {
     EnviarComando(kGrabarTitulo, {linea, kBorrar});
     return;

@@ -25,6 +25,9 @@ class OperadorConsola final : public Operador {
     return ResultadoDialogo::SinPantalla;
   }
   ResultadoDialogo EditarTitulos(EdicionTitulos&) override { return ResultadoDialogo::SinPantalla; }
+  // Nobody is there to insert a loose sheet: every wait for the operator
+  // ends at once, as ESC ends it.
+  bool EscapePulsado() override { return true; }
 };
 
 }  // namespace

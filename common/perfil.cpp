@@ -306,19 +306,24 @@ bool Reemplazar(std::string_view archivo, const std::string& ruta, std::string_v
   return ReemplazarArchivo(ruta, contenido);
 }
 
-void EscribirVarias(std::string_view archivo, std::string_view seccion,
+bool EscribirVarias(std::string_view archivo, std::string_view seccion,
                     const ClavesPerfil& claves) {
   seccion = Recortado(seccion);
-  if (!SeccionValida(seccion)) return;
+  if (!SeccionValida(seccion)) return false;
   std::string ruta = Ruta(archivo);
   std::string contenido;
-  if (LeerArchivo(ruta, contenido) == Lectura::Fallida) return;
+  if (LeerArchivo(ruta, contenido) == Lectura::Fallida) return false;
   std::string nuevo = contenido;
+  bool todas = true;
   for (const auto& [clave_dada, valor] : claves) {
     std::string_view clave = Recortado(clave_dada);
-    if (ClaveValida(clave)) Poner(nuevo, seccion, clave, UnaLinea(valor));
+    if (ClaveValida(clave))
+      Poner(nuevo, seccion, clave, UnaLinea(valor));
+    else
+      todas = false;
   }
-  if (nuevo != contenido) Reemplazar(archivo, ruta, nuevo);
+  if (nuevo != contenido && !Reemplazar(archivo, ruta, nuevo)) return false;
+  return todas;
 }
 
 // A counter right-aligned in its slot: a write cut short by a kill leaves
@@ -505,38 +510,38 @@ std::string LeerPerfil(std::string_view archivo, std::string_view seccion, std::
   return std::string(u.clave->texto);
 }
 
-void EscribirPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+bool EscribirPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                     std::string_view valor) {
-  EscribirVarias(archivo, seccion, {{std::string(clave), std::string(valor)}});
+  return EscribirVarias(archivo, seccion, {{std::string(clave), std::string(valor)}});
 }
 
-void EscribirPerfil(std::string_view archivo, std::string_view seccion,
+bool EscribirPerfil(std::string_view archivo, std::string_view seccion,
                     const ClavesPerfil& claves) {
-  EscribirVarias(archivo, seccion, claves);
+  return EscribirVarias(archivo, seccion, claves);
 }
 
-void AnexarPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+bool AnexarPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                   std::string_view valor_dado) {
   seccion = Recortado(seccion);
   clave = Recortado(clave);
-  if (!SeccionValida(seccion) || !ClaveValida(clave)) return;
+  if (!SeccionValida(seccion) || !ClaveValida(clave)) return false;
   std::string valor = UnaLinea(valor_dado);
   std::string ruta = Ruta(archivo);
   ArchivoAbierto abierto;
   if (abierto.Abrir(ruta)) {
     Memoria* m = Vigente(ruta, abierto);
-    if (m && Anexado(*m, abierto, seccion, clave, valor)) return;
+    if (m && Anexado(*m, abierto, seccion, clave, valor)) return true;
   }
   // Not known: read it once. A key already there is replaced instead.
   std::string contenido;
   if (LeerArchivo(ruta, contenido) == Lectura::Leido && abierto.Abrir(ruta) &&
       !Ubicar(contenido, seccion, clave).clave) {
     Memoria* m = Aprender(ruta, contenido, abierto);
-    if (m && Anexado(*m, abierto, seccion, clave, valor)) return;
+    if (m && Anexado(*m, abierto, seccion, clave, valor)) return true;
   }
   // A file to create, an entry longer than a block, a failed write.
   abierto.Cerrar();
-  EscribirPerfil(archivo, seccion, clave, valor);
+  return EscribirPerfil(archivo, seccion, clave, valor);
 }
 
 long long IncrementarPerfil(std::string_view archivo, std::string_view seccion,

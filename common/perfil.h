@@ -20,22 +20,24 @@
 
 namespace fiscal {
 
-// A blank file name means the default profile file.
+// A blank file name means the default profile file. The writers return
+// false when the value is not in the file afterwards: the file could not
+// be read or written, or the write was ignored.
 std::string LeerPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                        std::string_view defecto);
-void EscribirPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+bool EscribirPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                     std::string_view valor);
 
 // Writes several keys of one section in one step: the file holds all of
 // them or, after a crash, none.
 using ClavesPerfil = std::vector<std::pair<std::string, std::string>>;
-void EscribirPerfil(std::string_view archivo, std::string_view seccion, const ClavesPerfil& claves);
+bool EscribirPerfil(std::string_view archivo, std::string_view seccion, const ClavesPerfil& claves);
 
 // Appends a key that the section does not hold yet (the entries of an
 // ever-growing log): its cost does not grow with the file. The key goes at
 // the end of the file, under a new "[seccion]" line when another section
 // comes last; readers look a key up in every block of its section.
-void AnexarPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
+bool AnexarPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                   std::string_view valor);
 
 // Reads the counter `clave` (missing or not a number: 0), adds one, writes

@@ -162,8 +162,9 @@ class LlamadaExclusiva {
   LlamadaExclusiva& operator=(const LlamadaExclusiva&) = delete;
 };
 
-// The operator that answers with the default button and writes every
-// box to standard error; for processes without a display.
+// The operator that answers with the default button, writes every box to
+// standard error and presses ESC at every poll; for processes without a
+// display.
 Operador& OperadorDeConsola();
 
 }  // namespace fiscal

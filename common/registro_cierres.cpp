@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/errores.h"
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lista_respuesta.h"
@@ -47,14 +48,16 @@ void AnotarCierre(char letra, std::span<const std::string_view> etiquetas) {
   }
   detalle = std::string(SinBlancosFinales(std::string_view(detalle).substr(0, kAnchoDetalle)));
   const std::string titulo = TituloCierre(letra, hecho ? numero : 0);
-  EscribirPerfil(kArchivo, kUltimo, ClavesPerfil{{"Titulo", titulo}, {"Detalle", detalle}});
+  bool grabado =
+      EscribirPerfil(kArchivo, kUltimo, ClavesPerfil{{"Titulo", titulo}, {"Detalle", detalle}});
   // A title already in the history (same closing in the same second) is
   // replaced; a new one is appended without rewriting the history.
   constexpr std::string_view kFalta = "\x7F";
   if (LeerPerfil(kArchivo, kHistorial, titulo, kFalta) == kFalta)
-    AnexarPerfil(kArchivo, kHistorial, titulo, detalle);
+    grabado = AnexarPerfil(kArchivo, kHistorial, titulo, detalle) && grabado;
   else
-    EscribirPerfil(kArchivo, kHistorial, titulo, detalle);
+    grabado = EscribirPerfil(kArchivo, kHistorial, titulo, detalle) && grabado;
+  if (!grabado) AvisarArchivoSinGrabar(kArchivo);
 }
 
 }  // namespace fiscal

@@ -22,14 +22,18 @@ constexpr std::string_view kAvisoAuditoria =
 
 std::string Seccion() { return "Impresora " + std::string(1, LP_NumeroImpresora[0]); }
 
-// Takes the next entry number. The log is written only while it is on.
+// Takes the next entry number (0 when none). The log is written only
+// while it is on.
 long TomarNumero() {
   if (!Param().LP_GenerarLog) return 0;
-  return static_cast<long>(IncrementarPerfil(kArchivo, Seccion(), kContador));
+  const long numero = static_cast<long>(IncrementarPerfil(kArchivo, Seccion(), kContador));
+  if (numero == 0) AvisarArchivoSinGrabar(kArchivo);
+  return numero;
 }
 
 void Anotar(long numero, std::string_view valor) {
-  AnexarPerfil(kArchivo, Seccion(), std::to_string(numero), SinBlancosFinales(valor));
+  if (!AnexarPerfil(kArchivo, Seccion(), std::to_string(numero), SinBlancosFinales(valor)))
+    AvisarArchivoSinGrabar(kArchivo);
 }
 
 void Entrada(std::string_view valor) {

@@ -1,6 +1,7 @@
 // Opening an Epson fiscal document (order 216): kind, letter, customer
 // checks and the open command, retried with substitutes for the address
 // and reference fields the printer refuses.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "common/errores.h"
 #include "common/estado.h"
+#include "common/formatos.h"
 #include "common/lp_fiscal.h"
 #include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
@@ -84,8 +86,10 @@ bool ElegirClase(const Argumentos& a, const ClaseDocumento*& clase) {
   ComprobanteEnCurso& doc = Estado().comprobante;
   const char letra_pedida = Mayuscula(a[12][0]);
   doc.TipoDocumento = std::string(1, letra_pedida);
-  doc.Copias = static_cast<uint8_t>(LeerEntero(a[13]));
-  if (doc.Copias == 0) doc.Copias = 1;
+  CamposNumericos cifras;
+  const int64_t copias = cifras.Acotado(LeerEntero(a[13]), 0, UINT8_MAX, "Copias", a[13]);
+  if (!cifras.Caben()) return false;
+  doc.Copias = static_cast<uint8_t>(std::max<int64_t>(copias, 1));
 
   clase = nullptr;
   for (const auto& c : kClases)

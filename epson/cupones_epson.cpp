@@ -50,12 +50,15 @@ void ImprimirComoNoFiscal(const Argumentos& a) {
 }  // namespace
 
 void CuponTarjeta(Argumentos& a) {
+  CamposNumericos cifras;
+  const std::string importe =
+      cifras.Implicitos(ImporteCupon(a), 11, 2, "Importe", ValorCupon(a, kArgumentoImporte));
+  if (!cifras.Caben()) return;
   GrabarLineasPie({});
   const Parametros& p = Param();
   std::array<std::string_view, kArgumentosCupon + 1> v;  // from 1
   for (int n = 1; n <= kArgumentosCupon; ++n) v[n] = ValorODel(a, n);
   const std::string vencimiento = VencimientoCupon(a);
-  const std::string importe = DecimalesImplicitos(ImporteCupon(a), 11, 2);
   const std::string_view firma = Marca(p.LP_TarjFirma), aclaracion = Marca(p.LP_TarjAclaracion),
                          telefono = Marca(p.LP_TarjTelefono);
   const std::array<std::string_view, 22> campos = {
@@ -74,6 +77,9 @@ void CuponTarjeta(Argumentos& a) {
 }
 
 void CuponObraSocial(Argumentos& a) {
+  CamposNumericos cifras;
+  const uint8_t pedidas = CopiasCupon(a, cifras);
+  if (!cifras.Caben()) return;
   GrabarLineasPie({});
   const Parametros& p = Param();
   if (!p.LP_OSocEmitir) {
@@ -92,7 +98,7 @@ void CuponObraSocial(Argumentos& a) {
       "000000",        kDEL,      kDEL,  kDEL,       kDEL,    v[4], v[5],
       domicilio,       documento, firma, aclaracion, telefono};
   uint8_t& copias = Estado().comprobante.Copias;
-  copias = std::max<uint8_t>(CopiasCupon(a), 1);
+  copias = std::max<uint8_t>(pedidas, 1);
   // Every copy is tried, whatever became of the one before.
   for (int n = 0; n < copias; ++n) {
     ElEnlace().ErrorPapelFatal = 1;

@@ -14,8 +14,9 @@ namespace fiscal {
 namespace {
 
 constexpr int kAsteriscosMaximos = 40;
-// An operator without a display never presses ESC, and a printer may never
-// see the sheet: the wait ends with an error after this long.
+// A printer may never see the sheet while nobody presses ESC: the wait ends
+// with an error after this long. (An operator without a display presses
+// ESC at once.)
 constexpr int64_t kEsperaMaximaCs = 300 * 100;  // 5 minutes
 
 constexpr std::string_view kSinHoja =

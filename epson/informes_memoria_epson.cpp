@@ -15,9 +15,12 @@ void InformePorFechas(Argumentos& a) {
 }
 
 void InformePorCierres(Argumentos& a) {
+  CamposNumericos cifras;
+  const std::string desde = cifras.Entero(LeerEntero(a[1]), 4, "Cierre inicial", a[1]);
+  const std::string hasta = cifras.Entero(LeerEntero(a[2]), 4, "Cierre final", a[2]);
+  if (!cifras.Caben()) return;
   VentanaProgreso progreso;
-  EnviarImpreso(epson::kInformeCierres,
-                {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
+  EnviarImpreso(epson::kInformeCierres, {desde, hasta, a[3]});
 }
 
 }  // namespace fiscal

@@ -35,20 +35,22 @@ Decimal Sumado(Decimal a, Decimal b) {
 Decimal Absoluto(Decimal v) { return {v.millonesimos < 0 ? -v.millonesimos : v.millonesimos}; }
 
 // A rate in percent as the printer takes it: x 100, 4 digits.
-std::string Tasa(Decimal tasa) { return EnteroFijo(tasa.Redondeado(2), 4); }
-
-std::string TextoCantidad(Decimal cantidad) {
-  int k = LP_CanDecimales;
-  if (k >= 1 && k <= 4) return DecimalConPunto(cantidad, 8, k);
-  if (k >= 5 && k <= 9) return DecimalConPunto(cantidad, 8, 5);
-  return DecimalesImplicitos(cantidad, 8, 3);
+std::string Tasa(CamposNumericos& c, Decimal tasa, std::string_view nombre,
+                 std::string_view argumento) {
+  return c.Entero(tasa.Redondeado(2), 4, nombre, argumento);
 }
 
-std::string TextoPrecio(Decimal precio) {
+std::string TextoCantidad(CamposNumericos& c, Decimal cantidad, std::string_view argumento) {
+  int k = LP_CanDecimales;
+  if (k >= 1 && k <= 9)
+    return c.ConPunto(cantidad, 8, k <= 4 ? k : 5, false, "Cantidad", argumento);
+  return c.Implicitos(cantidad, 8, 3, "Cantidad", argumento);
+}
+
+std::string TextoPrecio(CamposNumericos& c, Decimal precio, std::string_view argumento) {
   int k = LP_PreDecimales;
-  if (k >= 1 && k <= 5) return DecimalConPunto(precio, 8, k);
-  if (k >= 6 && k <= 9) return DecimalConPunto(precio, 8, 6);
-  return DecimalesImplicitos(precio, 9, 2);
+  if (k >= 1 && k <= 9) return c.ConPunto(precio, 8, k <= 5 ? k : 6, false, "Precio", argumento);
+  return c.Implicitos(precio, 9, 2, "Precio", argumento);
 }
 
 // Invoice forms that fill up are carried over to a new form and the line
@@ -89,9 +91,11 @@ void EnviarAjuste(Argumentos& a, const ClaseAjuste& c) {
   }
   bool negativo = importe < Decimal{};
   if (texto.empty()) texto = negativo ? c.texto_negativo : c.texto_positivo;
+  CamposNumericos cifras;
+  const std::string campo = cifras.Implicitos(Absoluto(importe), 9, 2, "Importe", a[2]);
+  if (!cifras.Caben()) return;
   EnviarImpreso(ModoTicket() ? epson::kAjusteTique : epson::kAjusteFactura,
-                {texto, DecimalesImplicitos(Absoluto(importe), 9, 2),
-                 negativo ? c.calificador_negativo : c.calificador_positivo});
+                {texto, campo, negativo ? c.calificador_negativo : c.calificador_positivo});
 }
 
 }  // namespace
@@ -133,17 +137,21 @@ void ImprimirItem(Argumentos& a) {
   if (con_interno && !letra_a) precio = Sumado(precio, interno);
   int largo = LP_LonLinFac - (con_interno ? 8 : 0);
   std::string descripcion = Cortado(a[1], largo);
-  std::string texto_cantidad = TextoCantidad(cantidad);
-  std::string texto_precio = TextoPrecio(precio);
-  std::string tasa_iva = Tasa(iva);
-  std::string bultos = EnteroFijo(LeerEntero(a[7]), 5);
+  CamposNumericos cifras;
+  std::string texto_cantidad = TextoCantidad(cifras, cantidad, a[5]);
+  std::string texto_precio = TextoPrecio(cifras, precio, a[6]);
+  std::string bultos = cifras.Entero(LeerEntero(a[7]), 5, "Argumento 7", a[7]);
+  std::string tasa_iva = Tasa(cifras, iva, "Tasa IVA", a[8]);
+  // Only an invoice line carries the second rate.
+  std::string tasa_adicional = ticket ? "" : Tasa(cifras, adicional, "Tasa adicional", a[9]);
   // The fixed internal tax per unit x 100000000, 17 digits.
-  std::string texto_interno = DecimalesImplicitos(interno, 15, 6) + "00";
+  std::string texto_interno = cifras.Implicitos(interno, 15, 6, "Impuesto interno", a[10]) + "00";
+  if (!cifras.Caben()) return;
   std::string extra[3] = {Cortado(a[2], LP_LonObsFac), Cortado(a[3], LP_LonObsFac),
                           Cortado(a[4], LP_LonObsFac)};
   if (!ticket) {
     EnviarItemFactura({descripcion, texto_cantidad, texto_precio, tasa_iva, clase, bultos,
-                       "00000000", extra[0], extra[1], extra[2], Tasa(adicional), texto_interno});
+                       "00000000", extra[0], extra[1], extra[2], tasa_adicional, texto_interno});
     return;
   }
   for (const std::string& linea : extra) {
@@ -187,8 +195,11 @@ void ImprimirImpuesto(Argumentos& a) {
     MostrarError("No se utiliza en TQ");
     return;
   }
-  EnviarImpreso(epson::kImpuestoFactura, {Cortado(a[2], LP_LonPagFac), "O",
-                                          DecimalesImplicitos(Absoluto(LeerDecimal(a[3])), 10, 2)});
+  CamposNumericos cifras;
+  const std::string importe =
+      cifras.Implicitos(Absoluto(LeerDecimal(a[3])), 10, 2, "Importe", a[3]);
+  if (!cifras.Caben()) return;
+  EnviarImpreso(epson::kImpuestoFactura, {Cortado(a[2], LP_LonPagFac), "O", importe});
 }
 
 void ImprimirAjuste(Argumentos& a) { EnviarAjuste(a, {"Descuento", "D", "Recargo", "R"}); }

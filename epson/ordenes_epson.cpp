@@ -71,7 +71,9 @@ void ComandoBarra(Argumentos&) { EnviarTolerado(epson::kComandoBarra); }
 void AvanzarPapel(Argumentos& a) {
   int64_t lineas = LeerEntero(a[1]);
   if (lineas <= 0) lineas = 1;
-  std::string campo = EnteroFijo(lineas, 4);
+  CamposNumericos cifras;
+  std::string campo = cifras.Entero(lineas, 4, "Lineas", a[1]);
+  if (!cifras.Caben()) return;
   ElEnlace().ErrorPapelFatal = 1;
   EnviarTolerado(epson::kAvanzarPapel, {campo});
   if (LP_Error || ElEnlace().ComandoAceptado) return;

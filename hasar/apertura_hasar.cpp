@@ -215,8 +215,9 @@ void AbrirComprobanteHasar(Argumentos& a) {
   const char tipo_pedido = Mayuscula(a[12][0]);
   c.TipoDocumento = std::string(1, tipo_pedido);
   a[4] = Mayusculas(a[4]);
-  c.Copias = static_cast<uint8_t>(LeerEntero(a[13]));
-  if (!TipoPermitido(tipo_pedido, a)) return;
+  CamposNumericos cifras;
+  c.Copias = static_cast<uint8_t>(cifras.Acotado(LeerEntero(a[13]), 0, UINT8_MAX, "Copias", a[13]));
+  if (!cifras.Caben() || !TipoPermitido(tipo_pedido, a)) return;
   if (!EsUnoDe(tipo_pedido, "RPCDZ")) c.TipoDocumento = formulario ? "F" : "T";
 
   if (ModoTicket()) {

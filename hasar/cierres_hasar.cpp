@@ -41,8 +41,11 @@ void InformeFechasHasar(Argumentos& a) {
 }
 
 void InformeCierresHasar(Argumentos& a) {
-  ImprimirConProgreso(hasar::kInformeCierres,
-                      {EnteroFijo(LeerEntero(a[1]), 4), EnteroFijo(LeerEntero(a[2]), 4), a[3]});
+  CamposNumericos cifras;
+  const std::string desde = cifras.Entero(LeerEntero(a[1]), 4, "Cierre inicial", a[1]);
+  const std::string hasta = cifras.Entero(LeerEntero(a[2]), 4, "Cierre final", a[2]);
+  if (!cifras.Caben()) return;
+  ImprimirConProgreso(hasar::kInformeCierres, {desde, hasta, a[3]});
 }
 
 }  // namespace fiscal

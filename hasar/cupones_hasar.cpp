@@ -35,6 +35,9 @@ void CuponTarjetaHasar(Argumentos& a) {
 }
 
 void CuponObraSocialHasar(Argumentos& a) {
+  CamposNumericos cifras;
+  const uint8_t pedidas = CopiasCupon(a, cifras);
+  if (!cifras.Caben()) return;
   GrabarPieHasar(a, 0, true);
   if (!Param().LP_OSocEmitir) {
     MostrarError(kSinObraSocial);
@@ -44,7 +47,7 @@ void CuponObraSocialHasar(Argumentos& a) {
   for (int n = 1; n <= kLineasObraSocial; ++n)
     GrabarTituloHasar(kPrimeraLineaEncabezado + n - 1, a[n]);
   uint8_t& copias = Estado().comprobante.Copias;
-  copias = CopiasCupon(a);
+  copias = pedidas;
   EnviarHasar(hasar::kCuponObraSocial, {copias == 0 ? std::string("1") : std::to_string(copias)},
               {.tolera = true, .papel = true});
 }

@@ -41,7 +41,7 @@ int DecimalesPrecio(bool formulario) {
   return d <= 7 ? d : 7;
 }
 
-std::string TextoTasa(Decimal tasa) { return DecimalConPunto(tasa, 5, 2); }
+constexpr int kAnchoTasa = 5;
 
 // The item's prices after the internal tax: the coefficient K of the price
 // that is not internal tax, and the price and tax to send.
@@ -106,19 +106,28 @@ void ImprimirItemHasar(Argumentos& a) {
     return;
   }
 
-  const std::string cantidad = CifraConPunto(q, 15, DecimalesCantidad());
-  const std::string precio =
-      CifraConPunto(ii.precio, formulario ? 12 : 10, DecimalesPrecio(formulario));
   const std::string_view descripcion = Cortado(a[1], LP_LonLinFac - (con_interno ? 8 : 0));
+  CamposNumericos cifras;
+  auto campo = [&cifras](Cifra c, int ancho, int decimales, std::string_view nombre,
+                         std::string_view argumento) {
+    return cifras.Campo(CifraConPunto(c, ancho, decimales), ancho, nombre, argumento);
+  };
 
   if (TipoAbierto() == 'R') {
     // Delivery notes: quantities only; a failed line does not stop the rest.
+    const std::string cantidad = campo(q, 7, 3, "Cantidad", a[5]);
+    if (!cifras.Caben()) return;
     for (int n = 2; n <= 4; ++n)
       if (!EsBlanco(a[n]))
         EnviarHasar(hasar::kItemRemito, {Cortado(a[n], LP_LonObsFac), "000.000", "1"});
-    EnviarHasar(hasar::kItemRemito, {descripcion, CifraConPunto(q, 7, 3), "1"});
+    EnviarHasar(hasar::kItemRemito, {descripcion, cantidad, "1"});
     return;
   }
+  const std::string cantidad = campo(q, 15, DecimalesCantidad(), "Cantidad", a[5]);
+  const std::string precio =
+      campo(ii.precio, formulario ? 12 : 10, DecimalesPrecio(formulario), "Precio", a[6]);
+  const std::string texto_tasa = campo(tasa, kAnchoTasa, 2, "Tasa IVA", a[8]);
+  if (!cifras.Caben()) return;
   for (int n = 2; n <= 4; ++n) {
     if (EsBlanco(a[n])) continue;
     EnviarHasar(hasar::kTextoFiscal, {Cortado(a[n], LP_LonObsFac), "0"},
@@ -131,8 +140,7 @@ void ImprimirItemHasar(Argumentos& a) {
                          : CifraPlana(ii.k, kDecimalesCoeficiente);
   }
   EnviarHasar(hasar::kItem,
-              {descripcion, cantidad, precio, CifraConPunto(tasa, 5, 2), negativa ? "m" : "M",
-               interno, "1", base},
+              {descripcion, cantidad, precio, texto_tasa, negativa ? "m" : "M", interno, "1", base},
               kImprime);
 }
 
@@ -156,10 +164,14 @@ void ImprimirSubtotalHasar(Argumentos& a) {
 
 void ImprimirPercepcionHasar(Argumentos& a) {
   const std::string_view tasa = SinBlancosFinales(a[1]);
+  CamposNumericos cifras;
   const std::string texto_tasa =
-      tasa == "0" || tasa == "1" ? std::string("**.**") : TextoTasa(LeerDecimal(a[1]));
-  EnviarHasar(hasar::kPercepcion,
-              {texto_tasa, a[2], DecimalConPunto(LeerDecimal(a[3]), 10, 2, true)}, kImprime);
+      tasa == "0" || tasa == "1"
+          ? std::string("**.**")
+          : cifras.ConPunto(LeerDecimal(a[1]), kAnchoTasa, 2, false, "Tasa", a[1]);
+  const std::string importe = cifras.ConPunto(LeerDecimal(a[3]), 10, 2, true, "Importe", a[3]);
+  if (!cifras.Caben()) return;
+  EnviarHasar(hasar::kPercepcion, {texto_tasa, a[2], importe}, kImprime);
 }
 
 void ImprimirAjusteHasar(Argumentos& a) {
@@ -170,9 +182,10 @@ void ImprimirAjusteHasar(Argumentos& a) {
   const bool descuento = importe < Decimal{};
   if (EsBlanco(texto)) texto = descuento ? "Descuento" : "Recargo";
   if (descuento) importe.millonesimos = -importe.millonesimos;
-  EnviarHasar(hasar::kAjuste,
-              {texto, DecimalConPunto(importe, 10, 2, true), descuento ? "m" : "M", "1", base},
-              kImprime);
+  CamposNumericos cifras;
+  const std::string campo = cifras.ConPunto(importe, 10, 2, true, "Importe", a[2]);
+  if (!cifras.Caben()) return;
+  EnviarHasar(hasar::kAjuste, {texto, campo, descuento ? "m" : "M", "1", base}, kImprime);
 }
 
 void ImprimirPagoHasar(Argumentos& a) {
@@ -180,7 +193,10 @@ void ImprimirPagoHasar(Argumentos& a) {
   Decimal importe;
   if (!LeerImporte(a[2], importe)) return;
   if (EsBlanco(texto)) texto = importe < Decimal{} ? "Anulacion pago" : "Pago";
-  EnviarHasar(hasar::kPago, {texto, DecimalConPunto(importe, 12, 2, true), "T", "1"}, kImprime);
+  CamposNumericos cifras;
+  const std::string campo = cifras.ConPunto(importe, 12, 2, true, "Importe", a[2]);
+  if (!cifras.Caben()) return;
+  EnviarHasar(hasar::kPago, {texto, campo, "T", "1"}, kImprime);
 }
 
 }  // namespace fiscal

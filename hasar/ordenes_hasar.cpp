@@ -32,7 +32,10 @@ void ComandoLlave(Argumentos&) { EnviarHasar(hasar::kComandoLlave, {}, kTolera);
 void AvanzarPapel(Argumentos& a) {
   int64_t lineas = LeerEntero(a[1]);
   if (lineas == 0) lineas = 1;
-  EnviarHasar(hasar::kAvanzarPapel, {EnteroFijo(lineas, 2)}, {.tolera = true, .papel = true});
+  CamposNumericos cifras;
+  const std::string campo = cifras.Entero(lineas, 2, "Lineas", a[1]);
+  if (!cifras.Caben()) return;
+  EnviarHasar(hasar::kAvanzarPapel, {campo}, {.tolera = true, .papel = true});
 }
 
 void FijarReloj(Argumentos&) {

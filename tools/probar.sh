@@ -44,7 +44,7 @@ fuzz=$raiz/build-fuzz
 CC=clang CXX=clang++ cmake -S "$raiz" -B "$fuzz" -DDRVFISCAL_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$fuzz" --target fuzz_respuesta_epson fuzz_respuesta_hasar fuzz_perfil \
-  -- -j"$trabajos" >/dev/null
+  fuzz_ordenes_epson fuzz_ordenes_hasar -- -j"$trabajos" >/dev/null
 ctest --test-dir "$fuzz" -R '^fuzz\.' --output-on-failure -j"$trabajos"
 
 # ctest last; its summary line is repeated at the very end, after the list

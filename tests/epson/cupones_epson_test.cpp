@@ -196,7 +196,7 @@ TEST_F(CuponesEpson, ObraSocialCopias) {
   const struct {
     const char* copias;
     size_t enviadas;
-  } casos[] = {{"9", 4}, {"0", 1}, {"", 1}, {"3", 3}, {"260", 4}, {"257", 1}};
+  } casos[] = {{"9", 4}, {"0", 1}, {"", 1}, {"3", 3}, {"255", 4}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.copias);
     Ordenar(229, {"OS", "1", "x", "", "", c.copias});

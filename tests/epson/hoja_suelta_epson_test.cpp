@@ -9,6 +9,7 @@
 
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
+#include "common/plataforma.h"
 #include "tests/epson/guion_ordenes_epson.h"
 
 namespace {
@@ -100,7 +101,19 @@ TEST_F(HojaSuelta, EscapeAnteriorSeDescarta) {
   EXPECT_EQ(Con(kPreparacion, {kSeleccion, "*|P", "*|P", "*|P", "H|U|O"}), Enviadas());
 }
 
-// Without ESC (an operator without a display) the wait still ends.
+// Without a display nobody can insert the sheet: the console operator
+// ends the wait at the first poll that finds the printer waiting, as ESC.
+TEST_F(HojaSuelta, SinPantallaNoSeEsperaANadie) {
+  fiscal::Estado().entorno.operador = &fiscal::OperadorDeConsola();
+  Sondeos({kEsperaHoja}, 1000);
+  const int64_t inicio = reloj.centesimas;
+  Ordenar(225, {"1"});
+  EXPECT_EQ(0, LP_Error) << Mensaje();
+  EXPECT_EQ(Con(kPreparacion, {kSeleccion, "*|P", "H|U|O"}), Enviadas());
+  EXPECT_EQ(7 * 1000, reloj.centesimas - inicio);
+}
+
+// Without ESC the wait still ends.
 TEST_F(HojaSuelta, EsperaAcotada) {
   Sondeos({kEsperaHoja}, 1000);  // 10 seconds an exchange
   Ordenar(225, {"1"});

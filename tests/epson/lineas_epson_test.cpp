@@ -161,9 +161,9 @@ TEST_F(LineasEpson, LineaAdicionalRechazadaDetieneElItem) {
   EXPECT_EQ(1, LP_Error);
 }
 
-// Numbers far beyond every field: sent as they come out (the printer
-// refuses them), with no overflow on the way.
-TEST_F(LineasEpson, NumerosDesmedidosSeEnvianSinDesbordar) {
+// Numbers far beyond every field: refused before anything is sent, with
+// no overflow on the way.
+TEST_F(LineasEpson, NumerosDesmedidosNoSeEnvianYNoDesbordan) {
   Modo("FC");
   const std::string enorme(40, '9');
   for (const char* letra : {"A", "B"}) {
@@ -171,15 +171,16 @@ TEST_F(LineasEpson, NumerosDesmedidosSeEnvianSinDesbordar) {
       EnCurso("F", letra);
       Ordenar(218,
               {"Item", "", "", "", "-" + enorme, enorme, enorme, enorme, enorme, enorme, base});
-      EXPECT_EQ(1u, Enviadas().size()) << letra << base;
-      EXPECT_EQ(0, LP_Error) << Mensaje();
+      EXPECT_EQ(Frames{}, Enviadas()) << letra << base;
+      EXPECT_EQ("Cantidad fuera de rango: -" + enorme, Mensaje());
     }
   }
   for (auto [orden, args] : {std::pair<int16_t, Args>{221, {"", enorme}},
                              {222, {"", "-" + enorme}},
                              {220, {"", "x", enorme}}}) {
     Ordenar(orden, args);
-    EXPECT_EQ(1u, Enviadas().size()) << orden;
+    EXPECT_EQ(Frames{}, Enviadas()) << orden;
+    EXPECT_EQ(1, LP_Error) << orden;
   }
 }
 

@@ -9,27 +9,10 @@
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
-#include "tests/soporte/operador_guionado.h"
-#include "tests/soporte/puerto_guionado.h"
-#include "tests/soporte/reloj_falso.h"
-
-namespace {
-
-struct Banco {
-  prueba::RelojFalso reloj;
-  prueba::OperadorGuionado operador;
-  prueba::PuertoGuionado puerto{reloj};
-};
-
-}  // namespace
+#include "tests/fuzz/banco.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
-  Banco b;
-  fiscal::ReiniciarDriver();
-  fiscal::Entorno& e = fiscal::Estado().entorno;
-  e.reloj = &b.reloj;
-  e.operador = &b.operador;
-  e.crear_canal = b.puerto.Fabrica();
+  prueba::Banco b;
   // The first byte picks the document mode and whether the serial is known
   // (so the Hasar line is or is not drained first).
   uint8_t modo = n > 0 ? datos[0] : 0;

@@ -153,7 +153,7 @@ TEST_F(AperturaHasar, ComprobantesYClientes) {
 TEST_F(AperturaHasar, FormularioConCopiasYCortesLargos) {
   fiscal::Param().LP_TipoComprobante = "RF";
   const std::string largo(60, 'n');
-  Args a{.nombre = largo, .iva = "F", .dir1 = std::string(60, 'd'), .copias = "300"};
+  Args a{.nombre = largo, .iva = "F", .dir1 = std::string(60, 'd'), .copias = "44"};
   Orden(216, a.Lista14());
   EXPECT_EQ("", Error());
   EXPECT_EQ("FC", fiscal::Param().LP_TipoComprobante.Valor());

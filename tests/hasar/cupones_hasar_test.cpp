@@ -115,7 +115,7 @@ TEST_F(CuponesHasar, ObraSocialEnElEncabezadoConSusCopias) {
     const char* copias;
     const char* campo;
     uint8_t guardadas;
-  } casos[] = {{"9", "4", 4}, {"0", "1", 0}, {"", "1", 0}, {"260", "4", 4}, {"2", "2", 2}};
+  } casos[] = {{"9", "4", 4}, {"0", "1", 0}, {"", "1", 0}, {"255", "4", 4}, {"2", "2", 2}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.copias);
     Olvidar();
