@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -314,6 +315,11 @@ TEST_P(MatrizDeFallas, Celda) {
   LP_IMPRIMIR(200);
   EXPECT_EQ(0, LP_Error) << "la llamada siguiente: " << LP_ErrorMensaje;
   EXPECT_EQ(antes_siguiente, reloj_esperas.Centesimas()) << "la llamada siguiente espero";
+}
+
+// How a failing cell is named in the test's output.
+void PrintTo(const Celda& c, std::ostream* os) {
+  *os << "drv" << c.driver << ", " << c.falla << ", " << NombreClase(c.clase);
 }
 
 std::string NombreDeCelda(const ::testing::TestParamInfo<Celda>& i) {
