@@ -27,11 +27,24 @@ std::string HexaDeByte(unsigned n) {
 }
 
 namespace {
-// Code points of 0x80..0x9F in Windows-1252 (0 where the byte is unused).
+// Code points of 0x80..0x9F in Windows-1252 (0 where the byte is unused);
+// the other bytes are the Unicode characters of the same number.
 constexpr char16_t kCp1252Alto[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+}  // namespace
+
+char32_t CaracterCp1252(unsigned char b) {
+  return b >= 0x80 && b < 0xA0 ? kCp1252Alto[b - 0x80] : b;
+}
+
+int ByteCp1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (int k = 0; k < 32; ++k)
+    if (kCp1252Alto[k] != 0 && kCp1252Alto[k] == c) return 0x80 + k;
+  return -1;
+}
 
 void AgregarUtf8(std::string& s, char32_t c) {
   if (c < 0x80) {
@@ -39,21 +52,24 @@ void AgregarUtf8(std::string& s, char32_t c) {
   } else if (c < 0x800) {
     s += static_cast<char>(0xC0 | (c >> 6));
     s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     s += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-}  // namespace
 
 std::string Cp1252AUtf8(std::string_view t) {
   std::string s;
   s.reserve(t.size() + t.size() / 4);
   for (unsigned char b : t) {
-    char32_t c = b;
-    if (b >= 0x80 && b < 0xA0) c = kCp1252Alto[b - 0x80] ? kCp1252Alto[b - 0x80] : u'?';
-    AgregarUtf8(s, c);
+    const char32_t c = CaracterCp1252(b);
+    AgregarUtf8(s, c == 0 && b != 0 ? U'?' : c);
   }
   return s;
 }
@@ -77,15 +93,8 @@ std::string Utf8ACp1252(std::string_view t) {
       continue;
     }
     i += largo;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      s += static_cast<char>(c);
-      continue;
-    }
-    char r = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (kCp1252Alto[k] == c) r = static_cast<char>(0x80 + k);
-    }
-    s += r;
+    const int byte = ByteCp1252(c);
+    s += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return s;
 }

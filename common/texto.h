@@ -71,6 +71,16 @@ int64_t LeerEntero(std::string_view t);
 // Two uppercase hexadecimal digits of the low byte of `n`.
 std::string HexaDeByte(unsigned n);
 
+// The Unicode character of a Windows-1252 byte; 0 for the five bytes the
+// code page leaves unassigned (and for byte 0).
+char32_t CaracterCp1252(unsigned char b);
+
+// The Windows-1252 byte of a character; -1 when the code page lacks it.
+int ByteCp1252(char32_t c);
+
+// Appends `c` to `s` as UTF-8.
+void AgregarUtf8(std::string& s, char32_t c);
+
 // Windows-1252 to UTF-8, for showing texts on a UTF-8 console or toolkit.
 std::string Cp1252AUtf8(std::string_view t);
 

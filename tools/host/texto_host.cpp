@@ -3,37 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/texto.h"
+
 namespace host {
 
 namespace {
-
-// Bytes 80h to 9Fh of Windows-1252; 0 marks the five it leaves unassigned.
-// The other bytes are the Unicode characters of the same number.
-constexpr char16_t k80a9F[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The character of a byte, 0 for an unassigned one.
-char32_t Caracter(unsigned char b) { return b >= 0x80 && b < 0xA0 ? k80a9F[b - 0x80] : b; }
-
-void AgregarUtf8(std::string& s, char32_t u) {
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (u >> 18));
-    s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
 
 // The next character of `t` from `i`, which moves past it; false for a
 // byte sequence that is not UTF-8 (overlong forms and surrogates included).
@@ -68,13 +42,13 @@ bool SiguienteUtf8(std::string_view t, size_t& i, char32_t& u) {
 std::string ParaTerminal(std::string_view cp1252) {
   std::string salida;
   for (unsigned char c : cp1252) {
-    const char32_t u = Caracter(c);
+    const char32_t u = fiscal::CaracterCp1252(c);
     if (u < 0x20 || u == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       salida += hex;
     } else {
-      AgregarUtf8(salida, u);
+      fiscal::AgregarUtf8(salida, u);
     }
   }
   return salida;
@@ -93,19 +67,13 @@ bool ACp1252(std::string_view utf8, std::string& cp1252, std::string& error) {
       error = detalle;
       return false;
     }
-    int byte = -1;
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      byte = static_cast<int>(u);
-    } else {
-      for (int k = 0; k < 32; ++k)
-        if (k80a9F[k] != 0 && k80a9F[k] == u) byte = 0x80 + k;
-    }
+    const int byte = fiscal::ByteCp1252(u);
     if (byte < 0) {
       char detalle[96];
       std::snprintf(detalle, sizeof detalle, "el caracter %zu, U+%04X \"", numero,
                     static_cast<unsigned>(u));
       error = detalle;
-      if (u >= 0x20 && !(u >= 0x80 && u < 0xA0)) AgregarUtf8(error, u);
+      if (u >= 0x20 && !(u >= 0x80 && u < 0xA0)) fiscal::AgregarUtf8(error, u);
       error += "\", no existe en Windows-1252";
       return false;
     }
