@@ -44,11 +44,13 @@ class Simulador:
         return self.rollo.read_bytes().decode("cp1252") if self.rollo.exists() else ""
 
     def recibidas(self):
-        """The frames the printer got so far."""
+        """The frames the printer got so far. A frame is noted before it is
+        answered, so a call that returned finds its frames here; the host's
+        last ACK may be noted later and is left out."""
         if not self.diario.exists():
             return []
         eventos = [json.loads(l) for l in self.diario.read_text().splitlines() if l.strip()]
-        return [e for e in eventos if e.get("dir") == "rx"]
+        return [e for e in eventos if e.get("dir") == "rx" and e.get("tipo") == "trama"]
 
     def cerrar(self):
         self.proceso.terminate()
