@@ -6,8 +6,10 @@
 //   razon_pared_cable  wall time over wire time: what the driver adds to the line
 //   razon_cpu_cable    the driver thread's CPU time over wire time
 //   asignaciones_*     heap allocations of the driver thread
+//   esperas_*          times the driver thread gave up the processor
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -36,6 +38,13 @@ double CpuDelHiloMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Times the driver thread gave up the processor (waits for the line).
+double Esperas() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  return static_cast<double>(r.ru_nvcsw + r.ru_nivcsw);
 }
 
 // A simulated printer at `baudios` that answers at once (no working time),
@@ -105,11 +114,12 @@ template <typename Cuerpo>
 void Medir(benchmark::State& state, Banco& banco, const char* unidad, Cuerpo&& cuerpo) {
   size_t bytes_antes, tramas_antes;
   banco.Contar(bytes_antes, tramas_antes);
-  double pared_ms = 0, cpu_ms = 0;
+  double pared_ms = 0, cpu_ms = 0, esperas = 0;
   uint64_t asignaciones = 0;
   for (auto _ : state) {
     const auto inicio = std::chrono::steady_clock::now();
     const double cpu = CpuDelHiloMs();
+    const double esp = Esperas();
     const uint64_t asig = conteo::Asignaciones();
     if (!cuerpo()) {
       state.SkipWithError(LP_ErrorMensaje);
@@ -117,6 +127,7 @@ void Medir(benchmark::State& state, Banco& banco, const char* unidad, Cuerpo&& c
     }
     asignaciones += conteo::Asignaciones() - asig;
     cpu_ms += CpuDelHiloMs() - cpu;
+    esperas += Esperas() - esp;
     pared_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio)
                     .count();
   }
@@ -135,6 +146,7 @@ void Medir(benchmark::State& state, Banco& banco, const char* unidad, Cuerpo&& c
   state.counters["cpu_ms_por_comando"] = tramas ? cpu_ms / static_cast<double>(tramas) : 0;
   state.counters["razon_pared_cable"] = pared_ms / cable_ms;
   state.counters["razon_cpu_cable"] = cpu_ms / cable_ms;
+  state.counters["esperas_por_" + u] = esperas / n;
   state.counters["asignaciones_por_" + u] = static_cast<double>(asignaciones) / n;
   state.counters["asignaciones_por_comando"] =
       tramas ? static_cast<double>(asignaciones) / static_cast<double>(tramas) : 0;
@@ -213,6 +225,23 @@ BENCHMARK(ClienteMinimo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+
+// What one wait costs the thread on this machine, with nothing to do
+// around it: a thread sleeps for the given microseconds and wakes. The
+// driver's CPU per order is about its waits (esperas_*) times this, plus
+// its own work; on a virtual machine this cost is many times a bare one's.
+void EsperaDelSistema(benchmark::State& state) {
+  const auto espera = std::chrono::microseconds(state.range(0));
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    const double cpu = CpuDelHiloMs();
+    timespec t{0, static_cast<long>(std::chrono::nanoseconds(espera).count())};
+    nanosleep(&t, nullptr);
+    cpu_ms += CpuDelHiloMs() - cpu;
+  }
+  state.counters["cpu_us_por_espera"] = 1000.0 * cpu_ms / static_cast<double>(state.iterations());
+}
+BENCHMARK(EsperaDelSistema)->Arg(100)->Arg(1000)->Arg(5000)->UseRealTime();
 
 }  // namespace
 

@@ -80,7 +80,18 @@ Falla JuzgarRespuesta(const ColectorRespuesta& col, uint8_t codigo, bool con_bcc
   TomarEstado(col, en);
   if (en.EstadoImpresora & kBufferLleno) return Falla::kBufferLleno;
   if (Param().LP_GenerarLog) TrazarRespuesta(col.Trama());
+  uint16_t& corta = en.RespuestaMasCorta[codigo];
+  const auto largo = static_cast<uint16_t>(col.Trama().size());
+  if (corta == 0 || largo < corta) corta = largo;
   return Falla::kNinguna;
+}
+
+size_t BytesPorVenir(const ColectorRespuesta& col, uint8_t codigo) {
+  const size_t faltan = col.Faltan();
+  if (!col.Iniciado()) return faltan;
+  const size_t corta = ElEnlace().RespuestaMasCorta[codigo];
+  const size_t tomados = col.Trama().size();
+  return corta > tomados ? std::max(faltan, corta - tomados) : faltan;
 }
 
 void AnotarDetalle(std::string_view marca) {

@@ -65,6 +65,11 @@ enum class Falla { kNinguna, kBcc, kSecuencia, kCodigo, kBufferLleno };
 // words once the code matched; a valid answer goes to the trace log.
 Falla JuzgarRespuesta(const ColectorRespuesta& col, uint8_t codigo, bool con_bcc, int byte_codigo);
 
+// The bytes an answer to `codigo` being collected in `col` surely still
+// has: the frame's own rule, or what the shortest earlier answer to the
+// command says, whichever is more.
+size_t BytesPorVenir(const ColectorRespuesta& col, uint8_t codigo);
+
 // Appends to DetalleReintentos, which holds 1500 characters.
 void AnotarDetalle(std::string_view marca);
 

@@ -60,6 +60,10 @@ struct Enlace {
   // Where answers are collected: kept from answer to answer, so that its
   // buffers are allocated once.
   ColectorRespuesta colector;
+  // The shortest valid answer each command code has had (0: none yet), in
+  // bytes from STX to the block check: while one comes, the reader knows
+  // that many surely follow.
+  std::array<uint16_t, 256> RespuestaMasCorta{};
   // Marks for exactly one command (set by the caller, cleared by the check).
   uint8_t CamposSinNormalizar = 0;
   uint8_t ToleraRechazo = 0;

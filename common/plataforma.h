@@ -58,8 +58,13 @@ class CanalSerie {
   // Reads what the line holds, up to `cantidad` bytes, in one call: the
   // bytes already waiting, or when none is, the first to come within the
   // time-outs of a one-byte read, with whatever came along with it.
-  virtual uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) {
+  // `esperados` is how many bytes the caller needs before it can act on
+  // them: a device may wait until that many can have arrived at the line's
+  // speed, within the same time-outs, rather than wake for every byte.
+  virtual uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos,
+                                  size_t esperados) {
     (void)cantidad;
+    (void)esperados;
     return Leer(destino, 1, leidos);
   }
   virtual uint32_t Escribir(const uint8_t* origen, size_t cantidad, size_t& escritos) = 0;

@@ -30,7 +30,8 @@ void CerrarPuerto(int puerto);
 // within the time-outs of a one-byte read or the read failed (then
 // LP_Error is set). It takes what the line holds in one system call and
 // keeps the bytes after the first for the next reads; closing the port
-// drops them.
-int LeerByte(int puerto);
+// drops them. `esperados`: the bytes the caller surely reads before it
+// acts (see CanalSerie::LeerDisponible).
+int LeerByte(int puerto, size_t esperados = 1);
 
 }  // namespace fiscal

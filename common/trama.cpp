@@ -1,5 +1,7 @@
 #include "common/trama.h"
 
+#include <algorithm>
+
 #include "common/texto.h"
 
 namespace fiscal {
@@ -126,6 +128,23 @@ bool ColectorRespuesta::Tomar(char b) {
     if (c.size() < kAnchoCampo) c += b;
   }
   return false;
+}
+
+namespace {
+constexpr size_t kEstado = 4;     // a status word
+constexpr size_t kCierre = 1 + 4;  // ETX and the block check
+size_t RestoEstado(const std::string& estado) { return kEstado - std::min(estado.size(), kEstado); }
+}  // namespace
+
+size_t ColectorRespuesta::Faltan() const {
+  if (trama_.empty()) return 1;
+  if (en_bcc_) return 4 - std::min<size_t>(bcc_.size(), 4);
+  switch (campo_) {
+    case -1: return 1 + kEstado + 1 + kEstado + kCierre;
+    case 0: return RestoEstado(estado_impresora_) + 1 + kEstado + kCierre;
+    case 1: return RestoEstado(estado_fiscal_) + kCierre;
+    default: return kCierre;
+  }
 }
 
 uint8_t ColectorRespuesta::Byte(size_t n) const {

@@ -61,6 +61,10 @@ class ColectorRespuesta {
 
   const std::string& Trama() const { return trama_; }
   std::string_view Bcc() const { return bcc_; }
+  // The fewest bytes that can still complete the frame (1 before it
+  // began): an answer carries two four-digit status words, then ETX and a
+  // four-digit block check.
+  size_t Faltan() const;
   // Byte n of the frame (1 is the STX), 0 when the frame is shorter.
   uint8_t Byte(size_t n) const;
   uint16_t EstadoImpresora() const { return LeerHexa(estado_impresora_); }

@@ -26,7 +26,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
   ColectorRespuesta& col = en.colector;
   col.Iniciar();
   for (bool completa = false; !completa;) {
-    int b = LeerByte(puerto);
+    int b = LeerByte(puerto, BytesPorVenir(col, codigo));
     if (LP_Error) return Resultado::kAbandonar;  // the loop reports the port error
     if (ElReloj().Centesimas() - inicio > kLimiteRespuestaCs) {
       AnotarDetalle(" 30\"");

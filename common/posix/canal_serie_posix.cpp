@@ -210,10 +210,27 @@ uint32_t AplicarLinea(const Linea& l, termios& t) {
   return 0;
 }
 
-int64_t MilisegundosAhora() {
+int64_t NanosegundosAhora() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+int64_t MilisegundosAhora() { return NanosegundosAhora() / 1'000'000; }
+
+void DormirHasta(int64_t nanosegundos) {
+  timespec t{static_cast<time_t>(nanosegundos / 1'000'000'000),
+             static_cast<long>(nanosegundos % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+// The time one character takes on the line: start bit, data, parity and
+// stop bits.
+int64_t NanosegundosPorByte(const Linea& l) {
+  const int64_t bits = 1 + l.bits_datos + (l.paridad == Paridad::Ninguna ? 0 : 1) +
+                       (l.dos_bits_parada ? 2 : 1);
+  return bits * 1'000'000'000 / l.velocidad;
 }
 
 // Waits for `eventos` on `fd` at most `espera` ms (-1: without limit).
@@ -255,11 +272,13 @@ class CanalSeriePosix final : public CanalSerie {
     // closed the port) may still be on its way and must not be lost.
     tcflush(fd, TCIFLUSH);
     fd_ = fd;
-    vacio_ = false;
+    vacio_ = true;  // just emptied
+    vaciado_ns_ = NanosegundosAhora();
     // Until the caller sets them: reads return at once with what came,
     // writes wait until done.
     tiempos_ = {kSinLimite, 0, 0, 0, 0};
     linea_ = std::nullopt;
+    por_byte_ns_ = 0;
     return 0;
   }
 
@@ -308,6 +327,7 @@ class CanalSeriePosix final : public CanalSerie {
     if (tcgetattr(fd_, &puesto) != 0) return static_cast<uint32_t>(errno);
     if (cfgetospeed(&puesto) != cfgetospeed(&t)) return EINVAL;
     estado_ = puesto;
+    por_byte_ns_ = NanosegundosPorByte(*linea_);
     return 0;
   }
 
@@ -347,7 +367,8 @@ class CanalSeriePosix final : public CanalSerie {
     return 0;
   }
 
-  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) override {
+  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos,
+                          size_t esperados) override {
     leidos = 0;
     if (fd_ < 0) return EBADF;
     if (cantidad == 0) return 0;
@@ -356,12 +377,27 @@ class CanalSeriePosix final : public CanalSerie {
     const int64_t total =
         static_cast<int64_t>(tiempos_.lectura_por_byte) + tiempos_.lectura_constante;
     const int64_t limite = total > 0 ? MilisegundosAhora() + total : -1;
+    bool leer = !vacio_ || AlInstante();
+    // The caller needs several bytes and the last read emptied the queue:
+    // they come one by one at the line's speed, so sleep until all can be
+    // there (half a character before the last is due) instead of waking
+    // for each. A line that brings them sooner loses at most that time.
+    if (esperados > 1 && vacio_ && por_byte_ns_ > 0 && !AlInstante()) {
+      int64_t hasta = vaciado_ns_ + static_cast<int64_t>(esperados - 1) * por_byte_ns_ +
+                      por_byte_ns_ / 2;
+      if (limite >= 0) hasta = std::min(hasta, limite * 1'000'000);
+      if (hasta > NanosegundosAhora()) {
+        DormirHasta(hasta);
+        leer = true;
+      }
+    }
     // When the last read emptied the queue, the next bytes are seldom
     // there yet: wait for them before reading, one system call less.
-    for (bool leer = !vacio_ || AlInstante();; leer = true) {
+    for (;; leer = true) {
       if (leer) {
         if (uint32_t codigo = LeerLoQueHay(destino, cantidad, leidos)) return codigo;
         vacio_ = leidos < cantidad;
+        if (vacio_) vaciado_ns_ = NanosegundosAhora();
         if (leidos > 0 || AlInstante()) return 0;
       }
       bool vencido = false;
@@ -438,7 +474,9 @@ class CanalSeriePosix final : public CanalSerie {
   }
 
   int fd_ = -1;
-  bool vacio_ = false;  // the last bulk read left nothing waiting
+  bool vacio_ = false;       // the last bulk read left nothing waiting
+  int64_t vaciado_ns_ = 0;   // when it did
+  int64_t por_byte_ns_ = 0;  // one character on the line as set; 0 until set
   TiemposPuerto tiempos_;
   termios estado_{};
   std::optional<Linea> linea_;

@@ -111,7 +111,8 @@ class CanalSerieWin32 final : public CanalSerie {
     return codigo;  // fewer bytes within the time-outs is no error
   }
 
-  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos) override {
+  uint32_t LeerDisponible(uint8_t* destino, size_t cantidad, size_t& leidos,
+                          size_t /*esperados: the system's driver wakes per interrupt*/) override {
     // Bytes already in the input queue come at once, whatever the
     // time-outs; with none there, one byte is read within them.
     COMSTAT cola{};

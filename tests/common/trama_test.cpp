@@ -67,4 +67,45 @@ TEST(Trama, ArmarTrama) {
   EXPECT_EQ(datos + fiscal::CalcularBCC(datos), t);
 }
 
+// An answer frame: STX, sequence, code (after an ESC on forms), the two
+// status words, the fields, ETX and the block check.
+std::string Respuesta(std::string_view codigo, const std::vector<std::string>& campos) {
+  std::string t = "\x02\x21" + std::string(codigo) + "\x1c" + "0600\x1c" + "0000";
+  for (const std::string& c : campos) t += "\x1c" + c;
+  t += '\x03';
+  return t + fiscal::CalcularBCC(t);
+}
+
+// While an answer comes, the reader may wait for Faltan() bytes at once:
+// more than the frame still has would hold up the whole command.
+TEST(ColectorRespuesta, FaltanNuncaPasaDeLoQueQuedaDeLaTrama) {
+  const std::string respuestas[] = {
+      Respuesta("*", {}),
+      Respuesta("*", {""}),
+      Respuesta("*", {"", "", ""}),
+      Respuesta("\x1b*", {"12"}),
+      Respuesta("*", {"SIM-TM1000", "00000001", "C", "400.99"}),
+  };
+  fiscal::ColectorRespuesta col;
+  for (const std::string& r : respuestas) {
+    col.Iniciar();
+    EXPECT_EQ(1u, col.Faltan());
+    for (size_t k = 0; k < r.size(); ++k) {
+      EXPECT_GE(col.Faltan(), 1u) << "tras " << k << " bytes";
+      EXPECT_LE(col.Faltan(), r.size() - k) << "tras " << k << " bytes de " << r.size();
+      EXPECT_EQ(k + 1 == r.size(), col.Tomar(r[k]));
+    }
+  }
+  // Once past the code, the answer with nothing but its status words
+  // needs exactly what the rule says, to the last byte.
+  const std::string minima = Respuesta("*", {});
+  col.Iniciar();
+  for (size_t k = 0; k < minima.size(); ++k) {
+    if (k >= 3) {
+      EXPECT_EQ(minima.size() - k, col.Faltan()) << "tras " << k << " bytes";
+    }
+    col.Tomar(minima[k]);
+  }
+}
+
 }  // namespace

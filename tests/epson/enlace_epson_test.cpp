@@ -185,6 +185,15 @@ TEST_F(EnlaceEpson, RespuestaCortadaSePideOtraVez) {
   }
 }
 
+TEST_F(EnlaceEpson, LaLecturaEsperaLoQueQuedaDeLaRespuesta) {
+  prueba::ProbarEsperados(puerto, [this](const std::vector<std::string>& campos) {
+    reacciones = {Contestar(0, 0, campos)};
+    fiscal::EnviarComando('*', {"N"});
+    EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
+    return RespuestaEpson('!', '*', 0, 0, campos).size();
+  });
+}
+
 TEST_F(EnlaceEpson, DC2YDC4NoEstorbanNiAlarganLaEspera) {
   // Keep-alives before and inside the answer are skipped.
   reacciones = {[](prueba::PuertoGuionado& p, const TramaEnviada& t) {

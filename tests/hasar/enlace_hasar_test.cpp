@@ -52,6 +52,17 @@ TEST_F(EnlaceHasar, PrimeraTramaAcuseYVueltaDeSecuencia) {
   EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
 }
 
+TEST_F(EnlaceHasar, LaLecturaEsperaLoQueQuedaDeLaRespuesta) {
+  ProbarEsperados(puerto, [this](const std::vector<std::string>& campos) {
+    reacciones = {[campos](PuertoGuionado& p, const TramaEnviada& t) {
+      p.Enviar("\x06" + RespuestaHasar(static_cast<char>(t.secuencia), '*', 0, 0, campos));
+    }};
+    fiscal::EnviarComando('*');
+    EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
+    return RespuestaHasar(' ', '*', 0, 0, campos).size();
+  });
+}
+
 TEST_F(EnlaceHasar, FormulariosLlevanEscYNoVerificanElBloque) {
   fiscal::Param().LP_TipoComprobante = "FC";
   reacciones = {[](PuertoGuionado& p, const TramaEnviada& t) {

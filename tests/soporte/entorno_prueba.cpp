@@ -71,4 +71,41 @@ std::vector<TramaEnviada> EntornoPrueba::Tramas() const {
   return r;
 }
 
+void ProbarEsperados(PuertoGuionado& puerto, const ComandoContestado& ejecutar) {
+  // After the STX: the sequence, the code and two status words, ETX and
+  // the block check.
+  constexpr size_t kReglaDeLaTrama = 15;
+  const std::vector<std::string> dos = {"SIM-0000123", "C"}, tres = {"SIM-0000123", "C", "mas"};
+  size_t mas_corta = 0;  // the shortest answer so far
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> campos;
+  };
+  const Caso casos[] = {{"la primera", dos},
+                        {"otra igual", dos},
+                        {"una mas larga", tres},
+                        {"una mas corta que todas", {}},
+                        {"otra tan corta", {}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    puerto.lecturas.clear();
+    const size_t largo = ejecutar(c.campos);
+    const size_t tras_stx = mas_corta == 0 ? kReglaDeLaTrama : mas_corta - 1;
+    bool visto_stx = false;
+    for (const PuertoGuionado::Lectura& l : puerto.lecturas) {
+      if (l.pendientes == largo - 1) {
+        visto_stx = true;
+        EXPECT_EQ(tras_stx, l.esperados) << "tras el STX";
+      }
+      // A shorter answer than any before is awaited as long as those once.
+      if (mas_corta == 0 || largo >= mas_corta) {
+        EXPECT_LE(l.esperados, std::max<size_t>(l.pendientes, 1));
+      }
+      EXPECT_GE(l.esperados, 1u);
+    }
+    EXPECT_TRUE(visto_stx);
+    if (mas_corta == 0 || largo < mas_corta) mas_corta = largo;
+  }
+}
+
 }  // namespace prueba

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ struct TramaEnviada {
 
 // Splits a frame (STX seq [ESC] code {FS field} ETX bcc) into its parts.
 TramaEnviada DesarmarTrama(std::string_view bruta);
+
+// Runs one command against the scripted printer, answered with the given
+// return fields; gives the answer's length in bytes.
+using ComandoContestado = std::function<size_t(const std::vector<std::string>& campos)>;
+
+// The reader tells the line how many bytes it surely awaits, so that the
+// device can sleep through them. Runs answers of several lengths to one
+// command and checks what each read awaited: never more than the answer
+// still had (unless it is shorter than any before), right after the STX
+// the frame's own rule at first, then the rest of the shortest answer.
+void ProbarEsperados(PuertoGuionado& puerto, const ComandoContestado& ejecutar);
 
 class EntornoPrueba : public ::testing::Test {
  protected:

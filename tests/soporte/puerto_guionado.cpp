@@ -26,6 +26,10 @@ class CanalGuionado final : public fiscal::CanalSerie {
   }
   uint32_t GrabarLinea() override { return 0; }
   uint32_t Leer(uint8_t* d, size_t n, size_t& leidos) override { return p_.Leer(d, n, leidos); }
+  uint32_t LeerDisponible(uint8_t* d, size_t n, size_t& leidos, size_t esperados) override {
+    p_.lecturas.push_back({esperados, p_.Pendientes()});
+    return CanalSerie::LeerDisponible(d, n, leidos, esperados);
+  }
   uint32_t Escribir(const uint8_t* o, size_t n, size_t& escritos) override {
     return p_.Escribir(o, n, escritos);
   }

@@ -27,6 +27,7 @@ class PuertoGuionado {
   // Bytes already waiting on the line.
   void EnviarYa(std::string_view bytes) { Enviar(bytes, 0); }
   bool Pendiente() const { return !entrantes_.empty(); }
+  size_t Pendientes() const { return entrantes_.size(); }
 
   // Called with each write of the driver; typically scripts the answer.
   std::function<void(std::string_view escrito)> al_escribir;
@@ -45,6 +46,12 @@ class PuertoGuionado {
   uint32_t error_abrir = 0, error_leer = 0, error_escribir = 0, error_linea = 0;
   // Milliseconds a read waits for its first byte before giving up.
   int64_t espera_lectura_cs = 100;
+  // Each read for the exchange layers: the bytes the driver said it
+  // surely awaited, and the scripted bytes still to come then.
+  struct Lectura {
+    size_t esperados, pendientes;
+  };
+  std::vector<Lectura> lecturas;
 
   // The device side, used by the factory's devices.
   uint32_t Leer(uint8_t* destino, size_t cantidad, size_t& leidos);
