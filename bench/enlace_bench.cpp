@@ -152,6 +152,11 @@ void Medir(benchmark::State& state, Banco& banco, const char* unidad, Cuerpo&& c
       tramas ? static_cast<double>(asignaciones) / static_cast<double>(tramas) : 0;
 }
 
+// Both line speeds, timed by the wall clock.
+void Velocidades(benchmark::internal::Benchmark* b) {
+  b->Arg(9600)->Arg(115200)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The status order: one command and its answer.
 void OrdenDeEstado(benchmark::State& state) {
   Banco banco(state, static_cast<int>(state.range(0)));
@@ -161,7 +166,7 @@ void OrdenDeEstado(benchmark::State& state) {
     return LP_Error == 0;
   });
 }
-BENCHMARK(OrdenDeEstado)->Arg(9600)->Arg(115200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OrdenDeEstado)->Apply(Velocidades);
 
 // A ticket: open, ten items, one payment, close.
 bool Tique() {
@@ -183,12 +188,7 @@ void TiqueCompleto(benchmark::State& state) {
   if (!banco.Listo()) return;
   Medir(state, banco, "tique", Tique);
 }
-BENCHMARK(TiqueCompleto)
-    ->Arg(9600)
-    ->Arg(115200)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
+BENCHMARK(TiqueCompleto)->Apply(Velocidades)->MinTime(3);
 
 // The least a host can do: the frames of one ticket as the driver sent
 // them, each written in one piece, its answer read (and, on a Hasar line,
@@ -219,12 +219,7 @@ void ClienteMinimo(benchmark::State& state) {
     return true;
   });
 }
-BENCHMARK(ClienteMinimo)
-    ->Arg(9600)
-    ->Arg(115200)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
+BENCHMARK(ClienteMinimo)->Apply(Velocidades)->MinTime(3);
 
 // What one wait costs the thread on this machine, with nothing to do
 // around it: a thread sleeps for the given microseconds and wakes. The

@@ -155,8 +155,7 @@ int LeerByte(int puerto, size_t esperados) {
     CanalSerie* c = CanalAbierto(puerto, "Error al leer el puerto");
     if (!c) return -1;
     size_t leidos = 0;
-    uint32_t codigo =
-        c->LeerDisponible(p.bytes.data(), p.bytes.size(), leidos, std::max<size_t>(esperados, 1));
+    uint32_t codigo = c->LeerDisponible(p.bytes.data(), p.bytes.size(), leidos, esperados);
     p.fin = static_cast<uint16_t>(std::min(leidos, p.bytes.size()));
     VerificarLlamada("Error al leer el puerto", codigo);
     if (LP_Error) p.Vaciar();

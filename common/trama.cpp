@@ -131,14 +131,15 @@ bool ColectorRespuesta::Tomar(char b) {
 }
 
 namespace {
-constexpr size_t kEstado = 4;     // a status word
-constexpr size_t kCierre = 1 + 4;  // ETX and the block check
+constexpr size_t kEstado = 4;           // a status word
+constexpr size_t kBloque = 4;           // the block check
+constexpr size_t kCierre = 1 + kBloque;  // ETX and the block check
 size_t RestoEstado(const std::string& estado) { return kEstado - std::min(estado.size(), kEstado); }
 }  // namespace
 
 size_t ColectorRespuesta::Faltan() const {
   if (trama_.empty()) return 1;
-  if (en_bcc_) return 4 - std::min<size_t>(bcc_.size(), 4);
+  if (en_bcc_) return kBloque - std::min(bcc_.size(), kBloque);
   switch (campo_) {
     case -1: return 1 + kEstado + 1 + kEstado + kCierre;
     case 0: return RestoEstado(estado_impresora_) + 1 + kEstado + kCierre;

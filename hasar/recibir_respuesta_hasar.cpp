@@ -37,7 +37,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
   col.Iniciar();
 
   for (bool completa = false; !completa;) {
-    const int b = LeerByte(puerto, fase == Fase::kRespuesta ? BytesPorVenir(col, codigo) : 1);
+    const int b = LeerByte(puerto, BytesPorVenir(col, codigo));
     if (LP_Error) return Resultado::kAbandonar;
     const int64_t ahora = reloj.Centesimas();
     if (ahora > vence) {

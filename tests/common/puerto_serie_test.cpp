@@ -395,8 +395,8 @@ TEST_F(PuertoSerie, LecturaEnBloqueGuardaLoQueSobra) {
   EXPECT_EQ(-1, fiscal::LeerByte(2));
 }
 
-// A reader that awaits more bytes than the line brings (2000 bytes are
-// over two seconds at 9600 baud) gets those that came, and then the
+// A reader that awaits more bytes than the line brings (20000 bytes are
+// over twenty seconds at 9600 baud) gets those that came, and then the
 // silence, within the one-byte time-outs.
 TEST_F(PuertoSerie, QuienEsperaMasBytesRecibeLosQueLlegaron) {
   AbrirCom2();
@@ -404,9 +404,9 @@ TEST_F(PuertoSerie, QuienEsperaMasBytesRecibeLosQueLlegaron) {
   EXPECT_EQ('a', fiscal::LeerByte(2));  // the line's queue is empty now
   Enviar("bc");
   Reloj::time_point inicio = Reloj::now();
-  EXPECT_EQ('b', fiscal::LeerByte(2, 2000));
-  EXPECT_EQ('c', fiscal::LeerByte(2, 2000));
-  EXPECT_EQ(-1, fiscal::LeerByte(2, 2000));
+  EXPECT_EQ('b', fiscal::LeerByte(2, 20000));
+  EXPECT_EQ('c', fiscal::LeerByte(2, 20000));
+  EXPECT_EQ(-1, fiscal::LeerByte(2, 20000));
   double segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
   EXPECT_EQ(0, LP_Error) << LeerMensaje();
   EXPECT_LT(segundos, 10.0);
