@@ -31,10 +31,10 @@ std::string_view ValorODel(const Argumentos& a, int n) {
 
 // The same data, line by line, for a printer without the coupon command.
 // A failed line ends it and leaves the document open.
-void ImprimirComoNoFiscal(const Argumentos& a) {
+void ImprimirComoNoFiscal(const Argumentos& a, Decimal importe) {
   EnviarComando(epson::kAbrirNoFiscal);
   if (LP_Error) return;
-  for (const std::string& linea : LineasCuponTarjeta(a)) {
+  for (const std::string& linea : LineasCuponTarjeta(a, importe)) {
     EnviarComando(epson::kTextoNoFiscal, {linea});
     if (LP_Error) return;
   }
@@ -47,8 +47,9 @@ void ImprimirComoNoFiscal(const Argumentos& a) {
 
 void CuponTarjeta(Argumentos& a) {
   CamposNumericos cifras;
+  const Decimal monto = ImporteCupon(a, cifras);
   const std::string importe =
-      cifras.Implicitos(ImporteCupon(a), 11, 2, "Importe", ValorCupon(a, kArgumentoImporte));
+      cifras.Implicitos(monto, 11, 2, "Importe", ValorCupon(a, kArgumentoImporte));
   if (!cifras.Caben()) return;
   GrabarLineasPie({});
   const Parametros& p = Param();
@@ -69,7 +70,7 @@ void CuponTarjeta(Argumentos& a) {
   // after printing it); 0 when no valid answer came, never an earlier one.
   const Enlace& en = ElEnlace();
   if (!en.ComandoAceptado) {
-    ImprimirComoNoFiscal(a);
+    ImprimirComoNoFiscal(a, monto);
     return;
   }
   LP_UltimoComprobante = en.RespuestaValida ? NumeroDevuelto(1) : 0;
