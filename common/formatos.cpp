@@ -151,9 +151,11 @@ std::string DecimalConPunto(Decimal valor, int ancho, int decimales, bool con_si
 std::string DecimalesQueCaben(std::string texto, int ancho) {
   const size_t punto = texto.find('.');
   if (punto == std::string::npos) return texto;
-  while (texto.size() > static_cast<size_t>(std::max(ancho, 0)) && texto.size() > punto + 2 &&
+  while (texto.size() > static_cast<size_t>(std::max(ancho, 0)) && texto.size() > punto + 1 &&
          texto.back() == '0')
     texto.pop_back();
+  // With no decimals left the point goes too, as in the form with none.
+  if (texto.size() == punto + 1) texto.pop_back();
   return texto;
 }
 

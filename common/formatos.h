@@ -58,9 +58,10 @@ std::string DecimalesImplicitos(Decimal valor, int ancho, int decimales);
 std::string DecimalConPunto(Decimal valor, int ancho, int decimales, bool con_signo = false);
 // A text of the decimal forms above that came out longer than `ancho`
 // (more whole digits than the form leaves) loses trailing decimals while
-// they are zeros, keeping one: 100000 with 10 decimals in 15 characters
-// goes as 100000.00000000. When a digit that counts stands in the way it
-// stays longer than `ancho`, for the field check to refuse.
+// they are zeros, and the point with the last of them: 100000 with 10
+// decimals in 15 characters goes as 100000.00000000, with 3 decimals in 7
+// as 100000. When a digit that counts stands in the way it stays longer
+// than `ancho`, for the field check to refuse.
 std::string DecimalesQueCaben(std::string texto, int ancho);
 // Right-aligned in 14 characters, two decimals, commas between thousands
 // (1234.5 gives "      1,234.50").

@@ -120,8 +120,8 @@ TEST_F(CamposNumericos, NombraElArgumento) {
   EXPECT_STREQ("Precio fuera de rango: 1e30", LP_ErrorMensaje);
 }
 
-// A decimal-point text too wide drops decimals only while they are zeros,
-// and keeps one.
+// A decimal-point text too wide drops decimals only while they are zeros;
+// the point goes with the last of them.
 TEST(Formatos, DecimalesQueCaben) {
   struct Caso {
     const char* texto;
@@ -132,7 +132,9 @@ TEST(Formatos, DecimalesQueCaben) {
       {"0002.0000000000", 15, "0002.0000000000"},    // fits: untouched
       {"100000.0000000000", 15, "100000.00000000"},  // two zeros go
       {"10000.0000000001", 15, "10000.0000000001"},  // the 1 counts: too long
-      {"-100000000.00", 10, "-100000000.0"},         // one decimal stays
+      {"-100000000.00", 10, "-100000000"},           // no decimal left: no point
+      {"123456789.05", 10, "123456789.05"},          // the 5 counts
+      {"1000000000.00", 10, "1000000000"},           // ten digits fill it all
       {"12345678901", 5, "12345678901"},             // no point: nothing to drop
   };
   for (const Caso& c : casos)
