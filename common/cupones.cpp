@@ -39,8 +39,8 @@ std::string VencimientoCupon(const Argumentos& a) {
   return EsBlanco(v) ? "000000" : v.substr(0, 4) + "01";
 }
 
-Decimal ImporteCupon(const Argumentos& a) {
-  return LeerDecimal(std::string_view(a[kArgumentoImporte]).substr(0, kAnchoValor));
+Decimal ImporteCupon(const Argumentos& a, CamposNumericos& cifras) {
+  return cifras.Numero(ValorCupon(a, kArgumentoImporte), "Importe");
 }
 
 uint8_t CopiasCupon(const Argumentos& a, CamposNumericos& cifras) {
@@ -49,7 +49,7 @@ uint8_t CopiasCupon(const Argumentos& a, CamposNumericos& cifras) {
   return static_cast<uint8_t>(std::min<int64_t>(copias, kCopiasMaximas));
 }
 
-std::vector<std::string> LineasCuponTarjeta(const Argumentos& a) {
+std::vector<std::string> LineasCuponTarjeta(const Argumentos& a, Decimal importe) {
   std::vector<std::string> lineas;
   for (int n = 1; n <= kArgumentosCupon; ++n) {
     std::string linea(kRotulos[n - 1]);
@@ -60,7 +60,7 @@ std::vector<std::string> LineasCuponTarjeta(const Argumentos& a) {
     } else if (EsBlanco(a[n])) {
       continue;
     } else if (n == kArgumentoImporte) {
-      linea += ImporteVisible(ImporteCupon(a));
+      linea += ImporteVisible(importe);
     } else {
       linea += ValorCupon(a, n);
     }

@@ -31,17 +31,19 @@ std::string_view ValorCupon(const Argumentos& a, int n);
 // of argument 4 and "01"; "000000" when it is blank.
 std::string VencimientoCupon(const Argumentos& a);
 
-// The amount: argument 9 read as a number.
-Decimal ImporteCupon(const Argumentos& a);
+// The amount: argument 9 (its first 20 characters) read whole; a text
+// that is not a number, or too large, is noted in `cifras`.
+Decimal ImporteCupon(const Argumentos& a, CamposNumericos& cifras);
 
 // The copies of a health-insurance coupon: argument 6 as a whole number,
 // at most 4; 0 stays 0. A count beyond 8 bits is out of range in `cifras`.
 uint8_t CopiasCupon(const Argumentos& a, CamposNumericos& cifras);
 
 // The lines of the card coupon as a non-fiscal document, in order: each
-// argument the host gave under its label (the expiry always, as mm/yy),
+// argument the host gave under its label (the expiry always, as mm/yy;
+// the amount as `importe`, read with ImporteCupon),
 // then the signature, clarification and telephone blocks the parameters
 // LP_TarjFirma, LP_TarjAclaracion and LP_TarjTelefono ask for.
-std::vector<std::string> LineasCuponTarjeta(const Argumentos& a);
+std::vector<std::string> LineasCuponTarjeta(const Argumentos& a, Decimal importe);
 
 }  // namespace fiscal

@@ -16,6 +16,10 @@ constexpr int64_t kPotencias[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000}
 
 std::string Digitos(uint64_t v) { return std::to_string(v); }
 
+// The whole part of a Decimal read from text stays below this, far from
+// any overflow in later arithmetic.
+constexpr int64_t kTopeDecimal = INT64_MAX / 100 / Decimal::kUno;
+
 std::string RellenarCeros(std::string s, size_t ancho) {
   if (s.size() < ancho) s.insert(0, ancho - s.size(), '0');
   return s;
@@ -64,9 +68,64 @@ int64_t LeerEscalado(std::string_view t, int decimales, int64_t tope_entero) {
 }
 
 Decimal LeerDecimal(std::string_view t) {
-  // Larger numbers saturate, far from any overflow in later arithmetic.
-  constexpr int64_t kTope = INT64_MAX / 100 / Decimal::kUno;
-  return {LeerEscalado(t, Decimal::kDecimales, kTope)};
+  return {LeerEscalado(t, Decimal::kDecimales, kTopeDecimal)};
+}
+
+LecturaNumero LeerNumero(std::string_view texto, int decimales, int64_t tope_entero) {
+  constexpr LecturaNumero kNoNumero{LecturaNumero::kNoNumero, 0};
+  constexpr LecturaNumero kFuera{LecturaNumero::kFueraDeRango, 0};
+  decimales = std::clamp(decimales, 0, 18);
+  const std::string_view t = Recortado(texto);
+  const bool coma =
+      t.find('.') == std::string_view::npos && std::count(t.begin(), t.end(), ',') == 1;
+  const char marca = coma ? ',' : '.';
+  size_t i = 0;
+  bool negativo = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negativo = t[i++] == '-';
+  // The value is `cifras` (leading zeros dropped) x 10^exponente.
+  std::string cifras;
+  int64_t exponente = 0;
+  bool con_cifras = false, con_marca = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == marca && !con_marca) {
+      con_marca = true;
+    } else if (c >= '0' && c <= '9') {
+      con_cifras = true;
+      if (con_marca) --exponente;
+      if (c != '0' || !cifras.empty()) cifras += c;
+    } else {
+      break;
+    }
+  }
+  if (!con_cifras && !t.empty()) return kNoNumero;
+  if (i < t.size()) {
+    if (t[i] != 'e' && t[i] != 'E') return kNoNumero;
+    bool exponente_negativo = false;
+    if (++i < t.size() && (t[i] == '-' || t[i] == '+')) exponente_negativo = t[i++] == '-';
+    if (i == t.size()) return kNoNumero;
+    // Far past any field either way; the bound keeps the sum exact.
+    constexpr int64_t kTopeExponente = 100'000;
+    int64_t e = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      e = std::min(kTopeExponente, e * 10 + (t[i] - '0'));
+    if (i < t.size()) return kNoNumero;
+    exponente += exponente_negativo ? -e : e;
+  }
+  // Scaled to `decimales` places: the whole digits, and the first digit
+  // dropped, which rounds.
+  const int64_t enteras = static_cast<int64_t>(cifras.size()) + exponente + decimales;
+  constexpr int64_t kCifrasMaximas = 19;  // below 10^19, within 64 bits unsigned
+  if (enteras > kCifrasMaximas) return kFuera;
+  uint64_t v = 0;
+  for (int64_t k = 0; k < enteras; ++k)
+    v = v * 10 + (k < static_cast<int64_t>(cifras.size()) ? cifras[k] - '0' : 0);
+  if (enteras >= 0 && enteras < static_cast<int64_t>(cifras.size()) && cifras[enteras] >= '5') ++v;
+  uint64_t escala = 1;
+  for (int d = 0; d < decimales; ++d) escala *= 10;
+  if (v > INT64_MAX || v / escala > static_cast<uint64_t>(tope_entero)) return kFuera;
+  const auto valor = static_cast<int64_t>(v);
+  return {LecturaNumero::kNumero, negativo ? -valor : valor};
 }
 
 std::string EnteroFijo(int64_t valor, int ancho) {
@@ -89,6 +148,17 @@ std::string DecimalConPunto(Decimal valor, int ancho, int decimales, bool con_si
   return negativo ? "-" + s : s;
 }
 
+std::string DecimalesQueCaben(std::string texto, int ancho) {
+  const size_t punto = texto.find('.');
+  if (punto == std::string::npos) return texto;
+  while (texto.size() > static_cast<size_t>(std::max(ancho, 0)) && texto.size() > punto + 1 &&
+         texto.back() == '0')
+    texto.pop_back();
+  // With no decimals left the point goes too, as in the form with none.
+  if (texto.size() == punto + 1) texto.pop_back();
+  return texto;
+}
+
 std::string ImporteVisible(Decimal valor) {
   int64_t c = valor.Redondeado(2);
   uint64_t a = static_cast<uint64_t>(std::llabs(c));
@@ -105,6 +175,18 @@ std::string CamposNumericos::Campo(std::string texto, int ancho, std::string_vie
   return texto;
 }
 
+int64_t CamposNumericos::Numero(std::string_view argumento, int decimales, int64_t tope_entero,
+                                std::string_view nombre) {
+  const LecturaNumero l = LeerNumero(argumento, decimales, tope_entero);
+  if (l.clase == LecturaNumero::kNoNumero) Anotar(nombre, " no es un numero: ", argumento);
+  if (l.clase == LecturaNumero::kFueraDeRango) Fuera(nombre, argumento);
+  return l.valor;
+}
+
+Decimal CamposNumericos::Numero(std::string_view argumento, std::string_view nombre) {
+  return {Numero(argumento, Decimal::kDecimales, kTopeDecimal, nombre)};
+}
+
 int64_t CamposNumericos::Acotado(int64_t valor, int64_t minimo, int64_t maximo,
                                  std::string_view nombre, std::string_view argumento) {
   if (valor >= minimo && valor <= maximo) return valor;
@@ -113,8 +195,13 @@ int64_t CamposNumericos::Acotado(int64_t valor, int64_t minimo, int64_t maximo,
 }
 
 void CamposNumericos::Fuera(std::string_view nombre, std::string_view argumento) {
+  Anotar(nombre, " fuera de rango: ", argumento);
+}
+
+void CamposNumericos::Anotar(std::string_view nombre, std::string_view falla,
+                             std::string_view argumento) {
   if (fuera_.empty())
-    fuera_ = std::string(nombre) + " fuera de rango: " + std::string(Recortado(argumento));
+    fuera_ = std::string(nombre) + std::string(falla) + std::string(Recortado(argumento));
 }
 
 bool CamposNumericos::Caben() const {

@@ -32,6 +32,21 @@ Decimal LeerDecimal(std::string_view texto);
 // units of the last place; the whole part saturates at `tope_entero`.
 int64_t LeerEscalado(std::string_view texto, int decimales, int64_t tope_entero);
 
+// An order argument read whole. The text, blanks and tabs around it
+// aside, is a sign, digits with at most one decimal mark, and an exponent
+// ("1e1" is 10); the mark is a point, or a comma when it is the text's only
+// comma and there is no point ("1,5" is 1.5, as hosts in this country
+// write it). A blank text is 0.
+struct LecturaNumero {
+  enum Clase { kNumero, kNoNumero, kFueraDeRango } clase = kNumero;
+  // In units of the last of the decimal places asked for, rounded half away
+  // from zero; 0 unless `clase` is kNumero.
+  int64_t valor = 0;
+};
+// `decimales` places (at most 18); a value whose whole part passes
+// `tope_entero` is kFueraDeRango.
+LecturaNumero LeerNumero(std::string_view texto, int decimales, int64_t tope_entero);
+
 // W digits, zero-filled, no sign. A value with more digits than W keeps
 // them all, so the printer refuses the field instead of taking a cut one.
 std::string EnteroFijo(int64_t valor, int ancho);
@@ -41,16 +56,24 @@ std::string DecimalesImplicitos(Decimal valor, int ancho, int decimales);
 // W characters with the point, zero-filled, D decimals (W = 5, D = 2:
 // 21 gives 21.00); a negative value begins with "-" when `con_signo`.
 std::string DecimalConPunto(Decimal valor, int ancho, int decimales, bool con_signo = false);
+// A text of the decimal forms above that came out longer than `ancho`
+// (more whole digits than the form leaves) loses trailing decimals while
+// they are zeros, and the point with the last of them: 100000 with 10
+// decimals in 15 characters goes as 100000.00000000, with 3 decimals in 7
+// as 100000. When a digit that counts stands in the way it stays longer
+// than `ancho`, for the field check to refuse.
+std::string DecimalesQueCaben(std::string texto, int ancho);
 // Right-aligned in 14 characters, two decimals, commas between thousands
 // (1234.5 gives "      1,234.50").
 std::string ImporteVisible(Decimal valor);
 
-// The numbers of one order, each formatted into its printer field and
-// checked against that field before anything is sent. A value that does
-// not fit keeps its over-long text, and the first such value is reported
-// by Caben() as "<nombre> fuera de rango: <argumento>", with the
-// argument's name and its text as the host gave it: a printer takes an
-// over-long field without complaint and prints garbage.
+// The numbers of one order, each read from its argument, formatted into
+// its printer field and checked against that field before anything is
+// sent. A value that does not fit keeps its over-long text, and the first
+// problem is reported by Caben() as "<nombre> fuera de rango: <argumento>"
+// (or "no es un numero"), with the argument's name and its text as the
+// host gave it: a printer takes an over-long field without complaint and
+// prints garbage.
 class CamposNumericos {
  public:
   // `texto` as a formatter made it for a field of `ancho` characters.
@@ -68,6 +91,14 @@ class CamposNumericos {
                        std::string_view nombre, std::string_view argumento) {
     return Campo(DecimalConPunto(valor, ancho, decimales, con_signo), ancho, nombre, argumento);
   }
+  // An order argument that becomes a quantity, price, amount, rate or tax,
+  // read whole (LeerNumero). A text that is not a number is noted as
+  // "<nombre> no es un numero: <argumento>", one too large for any field as
+  // out of range; both read as 0. Call Caben() before sending anything.
+  int64_t Numero(std::string_view argumento, int decimales, int64_t tope_entero,
+                 std::string_view nombre);
+  // The same as a Decimal.
+  Decimal Numero(std::string_view argumento, std::string_view nombre);
   // A count the driver keeps in a narrow variable (copies in 8 bits):
   // `valor` when it lies in [minimo, maximo], otherwise `minimo` and the
   // value is out of range.
@@ -79,6 +110,7 @@ class CamposNumericos {
 
  private:
   void Fuera(std::string_view nombre, std::string_view argumento);
+  void Anotar(std::string_view nombre, std::string_view falla, std::string_view argumento);
   std::string fuera_;
 };
 

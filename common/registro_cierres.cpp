@@ -7,7 +7,6 @@
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/formatos.h"
-#include "common/lista_respuesta.h"
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "common/texto.h"
@@ -31,22 +30,14 @@ std::string TituloCierre(char letra, int64_t numero) {
   return std::string(1, letra) + "/" + EnteroFijo(numero, 5) + t;
 }
 
-void AnotarCierre(char letra, std::span<const std::string_view> etiquetas) {
+void AnotarCierre(char letra) {
   const Enlace& en = ElEnlace();
   const int64_t numero = en.RespuestaValida ? LeerEntero(en.CamposRespuesta[0].Valor()) : 0;
   const bool hecho = numero > 0;
-  std::string detalle;
-  if (LP_Error && hecho) {
-    // The information window did not run after the error, so LP_Resultado
-    // holds an earlier text: the detail comes from the answer itself.
-    Enlace rotulada = en;
-    for (size_t i = 0; i < rotulada.EtiquetasRespuesta.size(); ++i)
-      rotulada.EtiquetasRespuesta[i] = i < etiquetas.size() ? etiquetas[i] : std::string_view{};
-    detalle = ArmarListaRespuesta(rotulada).resultado;
-  } else {
-    detalle = std::string_view(LP_Resultado, sizeof LP_Resultado);
-  }
-  detalle = std::string(SinBlancosFinales(std::string_view(detalle).substr(0, kAnchoDetalle)));
+  // After a failure the window did not run and LP_Resultado keeps its
+  // earlier text: the detail is that text, so the log and LP_Resultado agree.
+  const std::string detalle(SinBlancosFinales(
+      std::string_view(LP_Resultado, sizeof LP_Resultado).substr(0, kAnchoDetalle)));
   const std::string titulo = TituloCierre(letra, hecho ? numero : 0);
   bool grabado =
       EscribirPerfil(kArchivo, kUltimo, ClavesPerfil{{"Titulo", titulo}, {"Detalle", detalle}});

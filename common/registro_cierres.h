@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,15 +15,11 @@ std::string TituloCierre(char letra, int64_t numero);
 
 // Records the closing order just run: "Titulo" and "Detalle" of "Ultimo
 // cierre", then the title's key in "Historial". Every closing order is
-// recorded, so the log is an audit of the attempts:
-// - a closing that ended well: its number and the first 250 characters of
-//   LP_Resultado, which the information window filled from its answer;
-// - a closing the printer made (its answer carries a closing number) but
-//   whose status words reported an error: its number, and the detail built
-//   from that answer with the driver's closing labels `etiquetas`, as the
-//   window would have listed it;
-// - a closing refused, or never answered: number 00000, which marks the
-//   failure, and LP_Resultado as the order found it.
-void AnotarCierre(char letra, std::span<const std::string_view> etiquetas);
+// recorded, so the log is an audit of the attempts. The title carries the
+// closing number of a valid answer (00000 for a closing refused or never
+// answered); the detail is the first 250 characters of LP_Resultado, which
+// the information window filled from the answer of a closing that ended
+// well, and which any failure leaves as the order found it.
+void AnotarCierre(char letra);
 
 }  // namespace fiscal

@@ -131,8 +131,8 @@ bool ColectorRespuesta::Tomar(char b) {
 }
 
 namespace {
-constexpr size_t kEstado = 4;           // a status word
-constexpr size_t kBloque = 4;           // the block check
+constexpr size_t kEstado = 4;            // a status word
+constexpr size_t kBloque = 4;            // the block check
 constexpr size_t kCierre = 1 + kBloque;  // ETX and the block check
 size_t RestoEstado(const std::string& estado) { return kEstado - std::min(estado.size(), kEstado); }
 }  // namespace

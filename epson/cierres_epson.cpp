@@ -15,7 +15,7 @@ void CierreDiario(char letra, int16_t orden) {
     EnviarImpreso(epson::kCierreDiario, {std::string_view(&letra, 1), "P"});
   }
   MostrarRespuesta(orden);
-  AnotarCierre(letra, EtiquetasCierre());
+  AnotarCierre(letra);
 }
 
 void CierreX(Argumentos&) { CierreDiario('X', kOrdenCierreX); }

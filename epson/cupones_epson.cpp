@@ -29,30 +29,27 @@ std::string_view ValorODel(const Argumentos& a, int n) {
   return v.empty() ? kDEL : v;
 }
 
-// The document number the printer gave, unless the exchange failed.
-void TomarNumero() {
-  if (!LP_Error) LP_UltimoComprobante = NumeroDevuelto(1);
-}
-
 // The same data, line by line, for a printer without the coupon command.
 // A failed line ends it and leaves the document open.
-void ImprimirComoNoFiscal(const Argumentos& a) {
+void ImprimirComoNoFiscal(const Argumentos& a, Decimal importe) {
   EnviarComando(epson::kAbrirNoFiscal);
   if (LP_Error) return;
-  for (const std::string& linea : LineasCuponTarjeta(a)) {
+  for (const std::string& linea : LineasCuponTarjeta(a, importe)) {
     EnviarComando(epson::kTextoNoFiscal, {linea});
     if (LP_Error) return;
   }
   EnviarComando(epson::kCerrarNoFiscal, {"T"});
-  TomarNumero();
+  // The number of the document just closed, unless closing it failed.
+  if (!LP_Error) LP_UltimoComprobante = NumeroDevuelto(1);
 }
 
 }  // namespace
 
 void CuponTarjeta(Argumentos& a) {
   CamposNumericos cifras;
+  const Decimal monto = ImporteCupon(a, cifras);
   const std::string importe =
-      cifras.Implicitos(ImporteCupon(a), 11, 2, "Importe", ValorCupon(a, kArgumentoImporte));
+      cifras.Implicitos(monto, 11, 2, "Importe", ValorCupon(a, kArgumentoImporte));
   if (!cifras.Caben()) return;
   GrabarLineasPie({});
   const Parametros& p = Param();
@@ -68,12 +65,15 @@ void CuponTarjeta(Argumentos& a) {
   ElEnlace().ErrorPapelFatal = 1;
   ElEnlace().ToleraRechazo = 1;
   EnviarComando(epson::kCupon, campos);
-  // A failed exchange leaves ComandoAceptado set: no fallback then.
-  if (!ElEnlace().ComandoAceptado) {
-    ImprimirComoNoFiscal(a);
+  // A failed exchange leaves ComandoAceptado set: no fallback then, and the
+  // number is the coupon's even when the status reports a fault (paper out
+  // after printing it); 0 when no valid answer came, never an earlier one.
+  const Enlace& en = ElEnlace();
+  if (!en.ComandoAceptado) {
+    ImprimirComoNoFiscal(a, monto);
     return;
   }
-  TomarNumero();
+  LP_UltimoComprobante = en.RespuestaValida ? NumeroDevuelto(1) : 0;
 }
 
 void CuponObraSocial(Argumentos& a) {

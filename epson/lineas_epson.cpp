@@ -84,14 +84,16 @@ struct ClaseAjuste {
 
 void EnviarAjuste(Argumentos& a, const ClaseAjuste& c) {
   std::string texto = Cortado(a[1], LP_LonPagFac);
-  Decimal importe{LeerDecimal(a[2]).Redondeado(2) * (Decimal::kUno / 100)};
+  CamposNumericos cifras;
+  const Decimal leido = cifras.Numero(a[2], "Importe");
+  if (!cifras.Caben()) return;
+  Decimal importe{leido.Redondeado(2) * (Decimal::kUno / 100)};
   if (importe == Decimal{}) {
     MostrarError("Falta indicar importe");
     return;
   }
   bool negativo = importe < Decimal{};
   if (texto.empty()) texto = negativo ? c.texto_negativo : c.texto_positivo;
-  CamposNumericos cifras;
   const std::string campo = cifras.Implicitos(Absoluto(importe), 9, 2, "Importe", a[2]);
   if (!cifras.Caben()) return;
   EnviarImpreso(ModoTicket() ? epson::kAjusteTique : epson::kAjusteFactura,
@@ -101,6 +103,14 @@ void EnviarAjuste(Argumentos& a, const ClaseAjuste& c) {
 }  // namespace
 
 void ImprimirItem(Argumentos& a) {
+  // Every number is read before anything is sent, the letter query included.
+  CamposNumericos cifras;
+  Decimal cantidad = cifras.Numero(a[5], "Cantidad");
+  Decimal precio = cifras.Numero(a[6], "Precio");
+  const Decimal iva = Absoluto(cifras.Numero(a[8], "Tasa IVA"));
+  const Decimal adicional = Absoluto(cifras.Numero(a[9], "Tasa adicional"));
+  const Decimal interno = Absoluto(cifras.Numero(a[10], "Impuesto interno"));
+  if (!cifras.Caben()) return;
   ComprobanteEnCurso& doc = Estado().comprobante;
   bool ticket = ModoTicket();
   if (!ticket && doc.Letra != "A" && doc.Letra != "B" && doc.Letra != "C") {
@@ -108,8 +118,6 @@ void ImprimirItem(Argumentos& a) {
     if (LP_Error) return;
     doc.Letra = ElEnlace().CamposRespuesta[1].Valor().substr(0, 1);
   }
-  Decimal cantidad = LeerDecimal(a[5]);
-  Decimal precio = LeerDecimal(a[6]);
   bool negativo =
       (cantidad < Decimal{} && precio > Decimal{}) || (cantidad > Decimal{} && precio < Decimal{});
   std::string_view clase = negativo ? "R" : "M";
@@ -125,19 +133,15 @@ void ImprimirItem(Argumentos& a) {
   }
   // Rates go to the printer without sign; the price is converted with
   // the same values, which also keeps the divisor positive.
-  Decimal iva = Absoluto(LeerDecimal(a[8]));
-  Decimal adicional = Absoluto(LeerDecimal(a[9]));
   int64_t tasa = iva.Redondeado(2) + adicional.Redondeado(2);  // percent x 100
   char base = static_cast<char>(std::toupper(static_cast<unsigned char>(a[11][0])));
   bool letra_a = doc.Letra == "A";
   if (letra_a && base == 'T') precio = Proporcion(precio, 10000, 10000 + tasa);
   if (!letra_a && base == 'B') precio = Proporcion(precio, 10000 + tasa, 10000);
-  Decimal interno = Absoluto(LeerDecimal(a[10]));
   bool con_interno = interno > Decimal{};
   if (con_interno && !letra_a) precio = Sumado(precio, interno);
   int largo = LP_LonLinFac - (con_interno ? 8 : 0);
   std::string descripcion = Cortado(a[1], largo);
-  CamposNumericos cifras;
   std::string texto_cantidad = TextoCantidad(cifras, cantidad, a[5]);
   std::string texto_precio = TextoPrecio(cifras, precio, a[6]);
   std::string bultos = cifras.Entero(LeerEntero(a[7]), 5, "Argumento 7", a[7]);
@@ -197,7 +201,7 @@ void ImprimirImpuesto(Argumentos& a) {
   }
   CamposNumericos cifras;
   const std::string importe =
-      cifras.Implicitos(Absoluto(LeerDecimal(a[3])), 10, 2, "Importe", a[3]);
+      cifras.Implicitos(Absoluto(cifras.Numero(a[3], "Importe")), 10, 2, "Importe", a[3]);
   if (!cifras.Caben()) return;
   EnviarImpreso(epson::kImpuestoFactura, {Cortado(a[2], LP_LonPagFac), "O", importe});
 }

@@ -64,9 +64,6 @@ class VentanaProgreso {
 // failed command.
 void MostrarRespuesta(int16_t orden);
 
-// The labels of the return fields of a closing, as its window lists them.
-std::span<const std::string_view> EtiquetasCierre();
-
 // Sets the printer for a loose sheet and waits until it is in; an error
 // leaves LP_Error set.
 void EsperarHojaSuelta();

@@ -76,8 +76,6 @@ void FechaYHoraVisibles(int campo_fecha, int campo_hora) {
 
 }  // namespace
 
-std::span<const std::string_view> EtiquetasCierre() { return kEtiquetasCierre; }
-
 void MostrarRespuesta(int16_t orden) {
   if (LP_Error) return;
   std::string_view titulo = kSinDocumentar;

@@ -29,7 +29,7 @@ void CierreDiarioHasar(char letra) {
   const char campo[] = {letra, '\0'};
   ImprimirConProgreso(hasar::kCierreDiario, {campo});
   MostrarRespuestaHasar(letra == 'X' ? kOrdenCierreX : kOrdenCierreZ);
-  AnotarCierre(letra, EtiquetasCierreHasar());
+  AnotarCierre(letra);
 }
 
 void CierreXHasar(Argumentos&) { CierreDiarioHasar('X'); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/entero128.h"
-#include "common/formatos.h"
 
 namespace fiscal {
 
@@ -29,9 +28,9 @@ std::string Ceros(std::string s, size_t ancho) {
 
 }  // namespace
 
-Cifra LeerCifra(std::string_view t) {
+Cifra LeerCifra(CamposNumericos& cifras, std::string_view argumento, std::string_view nombre) {
   constexpr int64_t kTope = 900'000'000;
-  return {LeerEscalado(t, Cifra::kDecimales, kTope)};
+  return {cifras.Numero(argumento, Cifra::kDecimales, kTope, nombre)};
 }
 
 Cifra Redondear(Cifra c, int decimales) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/formatos.h"
+
 namespace fiscal {
 
 // A decimal in ten-billionths.
@@ -16,9 +18,10 @@ struct Cifra {
   auto operator<=>(const Cifra&) const = default;
 };
 
-// Decimal conversion of a text, as LeerDecimal but to ten decimals; the
-// whole part saturates at 900,000,000 (far beyond any field).
-Cifra LeerCifra(std::string_view texto);
+// An order argument read whole to ten decimals, as CamposNumericos::Numero
+// reads it; a whole part beyond 900,000,000 (far beyond any field) is out
+// of range.
+Cifra LeerCifra(CamposNumericos& cifras, std::string_view argumento, std::string_view nombre);
 
 // Rounded half away from zero to `decimales` places (kept in ten-billionths).
 Cifra Redondear(Cifra c, int decimales);

@@ -22,12 +22,15 @@ constexpr int kLineasObraSocial = 5;
 }  // namespace
 
 void CuponTarjetaHasar(Argumentos& a) {
+  CamposNumericos cifras;
+  const Decimal importe = ImporteCupon(a, cifras);
+  if (!cifras.Caben()) return;
   GrabarPieHasar(a, 0, true);
   EnviarHasar(hasar::kAbrirNoFiscal, {});
   if (LP_Error) return;
   // A failed line ends the coupon; the document stays open for the host
   // to close once the printer is ready.
-  for (const std::string& linea : LineasCuponTarjeta(a)) {
+  for (const std::string& linea : LineasCuponTarjeta(a, importe)) {
     EnviarHasar(hasar::kTextoNoFiscal, {linea, "1"});
     if (LP_Error) return;
   }

@@ -65,22 +65,43 @@ ImpuestoInterno CalcularInterno(Cifra p, Cifra t, Cifra tasa, bool base_neta) {
   return r;
 }
 
-// Amount argument with 2 decimals; 0 is reported.
+// Amount argument with 2 decimals; a text that is no number, and 0, are
+// reported.
 bool LeerImporte(std::string_view argumento, Decimal& importe) {
-  importe = Decimal{LeerDecimal(argumento).Redondeado(2) * (Decimal::kUno / 100)};
+  CamposNumericos cifras;
+  const Decimal leido = cifras.Numero(argumento, "Importe");
+  if (!cifras.Caben()) return false;
+  importe = Decimal{leido.Redondeado(2) * (Decimal::kUno / 100)};
   if (importe == Decimal{}) MostrarError("Falta indicar importe");
   return importe != Decimal{};
+}
+
+// Quantities, prices and amounts in their decimal-point texts of `ancho`
+// characters, with fewer decimals when the value needs the room and only
+// zeros go; an amount has 2 decimals and may be negative.
+std::string CifraQueCabe(CamposNumericos& cifras, Cifra c, int ancho, int decimales,
+                         std::string_view nombre, std::string_view argumento) {
+  return cifras.Campo(DecimalesQueCaben(CifraConPunto(c, ancho, decimales), ancho), ancho, nombre,
+                      argumento);
+}
+std::string ImporteQueCabe(CamposNumericos& cifras, Decimal importe, int ancho,
+                           std::string_view argumento) {
+  return cifras.Campo(DecimalesQueCaben(DecimalConPunto(importe, ancho, 2, true), ancho), ancho,
+                      "Importe", argumento);
 }
 
 }  // namespace
 
 void ImprimirItemHasar(Argumentos& a) {
+  CamposNumericos cifras;
+  Cifra q = LeerCifra(cifras, a[5], "Cantidad");
+  Cifra p = LeerCifra(cifras, a[6], "Precio");
+  const Cifra tasa = Redondear(LeerCifra(cifras, a[8], "Tasa IVA"), 2);
+  Cifra t = Redondear(LeerCifra(cifras, a[10], "Impuesto interno"), kDecimalesCoeficiente);
+  if (!cifras.Caben()) return;
   ComprobanteEnCurso& c = Estado().comprobante;
   const bool formulario = ModoFormulario();
   if (!ModoTicket() && c.Letra != "A" && c.Letra != "B" && c.Letra != "C") c.Letra = "B";
-  Cifra q = LeerCifra(a[5]), p = LeerCifra(a[6]), t = LeerCifra(a[10]);
-  const Cifra tasa = Redondear(LeerCifra(a[8]), 2);
-  t = Redondear(t, kDecimalesCoeficiente);
   const std::string_view base = BaseDePrecio(a[11]);
   const bool negativa = (q.v < 0) != (p.v < 0) && q.v != 0 && p.v != 0;
   q.v = q.v < 0 ? -q.v : q.v;
@@ -107,15 +128,10 @@ void ImprimirItemHasar(Argumentos& a) {
   }
 
   const std::string_view descripcion = Cortado(a[1], LP_LonLinFac - (con_interno ? 8 : 0));
-  CamposNumericos cifras;
-  auto campo = [&cifras](Cifra c, int ancho, int decimales, std::string_view nombre,
-                         std::string_view argumento) {
-    return cifras.Campo(CifraConPunto(c, ancho, decimales), ancho, nombre, argumento);
-  };
 
   if (TipoAbierto() == 'R') {
     // Delivery notes: quantities only; a failed line does not stop the rest.
-    const std::string cantidad = campo(q, 7, 3, "Cantidad", a[5]);
+    const std::string cantidad = CifraQueCabe(cifras, q, 7, 3, "Cantidad", a[5]);
     if (!cifras.Caben()) return;
     for (int n = 2; n <= 4; ++n)
       if (!EsBlanco(a[n]))
@@ -123,10 +139,11 @@ void ImprimirItemHasar(Argumentos& a) {
     EnviarHasar(hasar::kItemRemito, {descripcion, cantidad, "1"});
     return;
   }
-  const std::string cantidad = campo(q, 15, DecimalesCantidad(), "Cantidad", a[5]);
-  const std::string precio =
-      campo(ii.precio, formulario ? 12 : 10, DecimalesPrecio(formulario), "Precio", a[6]);
-  const std::string texto_tasa = campo(tasa, kAnchoTasa, 2, "Tasa IVA", a[8]);
+  const std::string cantidad = CifraQueCabe(cifras, q, 15, DecimalesCantidad(), "Cantidad", a[5]);
+  const std::string precio = CifraQueCabe(cifras, ii.precio, formulario ? 12 : 10,
+                                          DecimalesPrecio(formulario), "Precio", a[6]);
+  const std::string texto_tasa =
+      cifras.Campo(CifraConPunto(tasa, kAnchoTasa, 2), kAnchoTasa, "Tasa IVA", a[8]);
   if (!cifras.Caben()) return;
   for (int n = 2; n <= 4; ++n) {
     if (EsBlanco(a[n])) continue;
@@ -168,8 +185,8 @@ void ImprimirPercepcionHasar(Argumentos& a) {
   const std::string texto_tasa =
       tasa == "0" || tasa == "1"
           ? std::string("**.**")
-          : cifras.ConPunto(LeerDecimal(a[1]), kAnchoTasa, 2, false, "Tasa", a[1]);
-  const std::string importe = cifras.ConPunto(LeerDecimal(a[3]), 10, 2, true, "Importe", a[3]);
+          : cifras.ConPunto(cifras.Numero(a[1], "Tasa"), kAnchoTasa, 2, false, "Tasa", a[1]);
+  const std::string importe = ImporteQueCabe(cifras, cifras.Numero(a[3], "Importe"), 10, a[3]);
   if (!cifras.Caben()) return;
   EnviarHasar(hasar::kPercepcion, {texto_tasa, a[2], importe}, kImprime);
 }
@@ -183,7 +200,7 @@ void ImprimirAjusteHasar(Argumentos& a) {
   if (EsBlanco(texto)) texto = descuento ? "Descuento" : "Recargo";
   if (descuento) importe.millonesimos = -importe.millonesimos;
   CamposNumericos cifras;
-  const std::string campo = cifras.ConPunto(importe, 10, 2, true, "Importe", a[2]);
+  const std::string campo = ImporteQueCabe(cifras, importe, 10, a[2]);
   if (!cifras.Caben()) return;
   EnviarHasar(hasar::kAjuste, {texto, campo, descuento ? "m" : "M", "1", base}, kImprime);
 }
@@ -194,7 +211,7 @@ void ImprimirPagoHasar(Argumentos& a) {
   if (!LeerImporte(a[2], importe)) return;
   if (EsBlanco(texto)) texto = importe < Decimal{} ? "Anulacion pago" : "Pago";
   CamposNumericos cifras;
-  const std::string campo = cifras.ConPunto(importe, 12, 2, true, "Importe", a[2]);
+  const std::string campo = ImporteQueCabe(cifras, importe, 12, a[2]);
   if (!cifras.Caben()) return;
   EnviarHasar(hasar::kPago, {texto, campo, "T", "1"}, kImprime);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,9 +28,6 @@ void CierreXHasar(Argumentos& a);
 void CierreZHasar(Argumentos& a);
 void InformeFechasHasar(Argumentos& a);
 void InformeCierresHasar(Argumentos& a);
-
-// The captions of the return fields of a closing, as its window lists them.
-std::span<const std::string_view> EtiquetasCierreHasar();
 
 // The card coupon, always as a non-fiscal document (228), and the
 // health-insurance coupon with its copies (229).

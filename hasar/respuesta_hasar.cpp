@@ -70,8 +70,6 @@ const Rotulos* BuscarRotulos(int16_t orden) {
 
 }  // namespace
 
-std::span<const std::string_view> EtiquetasCierreHasar() { return kCierre; }
-
 void MostrarRespuestaHasar(int16_t orden) {
   if (LP_Error) return;
   const Rotulos* r = BuscarRotulos(orden);

@@ -228,8 +228,8 @@ void DormirHasta(int64_t nanosegundos) {
 // The time one character takes on the line: start bit, data, parity and
 // stop bits.
 int64_t NanosegundosPorByte(const Linea& l) {
-  const int64_t bits = 1 + l.bits_datos + (l.paridad == Paridad::Ninguna ? 0 : 1) +
-                       (l.dos_bits_parada ? 2 : 1);
+  const int64_t bits =
+      1 + l.bits_datos + (l.paridad == Paridad::Ninguna ? 0 : 1) + (l.dos_bits_parada ? 2 : 1);
   return bits * 1'000'000'000 / l.velocidad;
 }
 
@@ -383,8 +383,8 @@ class CanalSeriePosix final : public CanalSerie {
     // there (half a character before the last is due) instead of waking
     // for each. A line that brings them sooner loses at most that time.
     if (esperados > 1 && vacio_ && por_byte_ns_ > 0 && !AlInstante()) {
-      int64_t hasta = vaciado_ns_ + static_cast<int64_t>(esperados - 1) * por_byte_ns_ +
-                      por_byte_ns_ / 2;
+      int64_t hasta =
+          vaciado_ns_ + static_cast<int64_t>(esperados - 1) * por_byte_ns_ + por_byte_ns_ / 2;
       if (limite >= 0) hasta = std::min(hasta, limite * 1'000'000);
       if (hasta > NanosegundosAhora()) {
         DormirHasta(hasta);

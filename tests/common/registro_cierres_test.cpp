@@ -62,7 +62,7 @@ TEST_F(RegistroCierres, UnaAnotacionInterrumpidaNoRompeElRegistro) {
         en.CamposRespuesta[0] = std::to_string(n);
         LP_Error = 0;
         fiscal::AsignarFijo(LP_Resultado, Detalle(n));
-        fiscal::AnotarCierre('Z', {});
+        fiscal::AnotarCierre('Z');
         return n;
       },
       [&](int64_t informado) {

@@ -22,7 +22,7 @@ struct Registro {
 };
 
 const Registro kRegistros[] = {
-    {"CIERRES.LOG", [] { fiscal::AnotarCierre('Z', {}); }},
+    {"CIERRES.LOG", [] { fiscal::AnotarCierre('Z'); }},
     {"fiscal.log",
      [] {
        fiscal::TrazarComando(0x2A,

@@ -160,28 +160,21 @@ TEST_F(CierresEpson, CierreRechazadoSeAnotaConNumeroCero) {
 }
 
 // A closing the printer made although its status words report an error
-// keeps its number, and its detail has the shape the window gives: fields
-// 01 to 11 always, then any further field with a value.
-TEST_F(CierresEpson, CierreHechoConErrorTomaElDetalleDeSuRespuesta) {
-  const struct {
-    const char* nombre;
-    std::vector<std::string> campos;
-    std::string detalle;
-  } casos[] = {
-      {"pocos campos", {"126", "0", "0"}, "|01=126|02=0|03=0|04=|05=|06=|07=|08=|09=|10=|11="},
-      {"un campo de mas",
-       {"126", "1", "", "", "", "", "", "", "", "", "", "", "X"},
-       "|01=126|02=1|03=|04=|05=|06=|07=|08=|09=|10=|11=|13=X"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nombre);
+// keeps its number in the title; its detail is what LP_Resultado holds,
+// which the failure left as it was, so the log and LP_Resultado agree.
+TEST_F(CierresEpson, CierreHechoConErrorAnotaElResultadoQueQuedo) {
+  const std::vector<std::string> casos[] = {
+      {"126", "0", "0"}, {"126", "1", "", "", "", "", "", "", "", "", "", "", "X"}};
+  for (const auto& campos : casos) {
+    SCOPED_TRACE(campos.size());
     fiscal::AsignarFijo(LP_Resultado, "|01=T|02=B");
-    cierre = {0, 0x0601 | 0x8000, c.campos};  // fiscal memory error
+    cierre = {0, 0x0601 | 0x8000, campos};  // fiscal memory error
     Ordenar(207);
     EXPECT_EQ(1, LP_Error);
+    EXPECT_EQ("|01=T|02=B", Resultado());
     EXPECT_EQ("Z/00126 11/12/26 10:30:15", Leer("Ultimo cierre", "Titulo"));
-    EXPECT_EQ(c.detalle, Leer("Ultimo cierre", "Detalle"));
-    EXPECT_EQ(c.detalle, Leer("Historial", "Z/00126 11/12/26 10:30:15"));
+    EXPECT_EQ("|01=T|02=B", Leer("Ultimo cierre", "Detalle"));
+    EXPECT_EQ("|01=T|02=B", Leer("Historial", "Z/00126 11/12/26 10:30:15"));
   }
 }
 

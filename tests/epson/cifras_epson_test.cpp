@@ -78,6 +78,33 @@ const CasoCifra kCasos[] = {
     {"LineaDeTituloExcedida", 232, {"10000", "Texto"}, "Linea fuera de rango: 10000"},
 };
 
+// Numbers read whole: a decimal comma alone is the decimal mark, an
+// exponent counts, and a text that is not wholly a number ends the order
+// with the argument named; the item sends nothing, not even the letter query.
+const CasoCifra kLecturas[] = {
+    {"CantidadConComa", 218, Item("1,5", "1"), "", "00001500"},
+    {"CantidadConExponente", 218, Item("1e1", "1"), "", "00010000"},
+    {"CantidadConLetras", 218, Item("2abc", "1"), "Cantidad no es un numero: 2abc"},
+    {"CantidadConComaYPunto", 218, Item("1,234.5", "1"), "Cantidad no es un numero: 1,234.5"},
+    {"CantidadConLetrasSinLetraConocida", 218, Item("2abc", "1"), "Cantidad no es un numero: 2abc",
+     "", "TF", "F", ""},
+    {"PrecioConLetras", 218, Item("1", "10x"), "Precio no es un numero: 10x"},
+    {"TasaIvaConLetras", 218, Item("1", "1", "", "21%"), "Tasa IVA no es un numero: 21%"},
+    {"TasaAdicionalConLetras", 218, Item("1", "1", "", "21", "abc"),
+     "Tasa adicional no es un numero: abc", "", "FC"},
+    {"ImpuestoInternoConLetras", 218, Item("1", "1", "", "21", "", "1O"),
+     "Impuesto interno no es un numero: 1O"},
+    {"PagoConComa", 222, {"", "10,50"}, "", "000001050"},
+    {"PagoEnorme", 222, {"", "1e30"}, "Importe fuera de rango: 1e30"},
+    {"PagoConLetras", 222, {"", "abc"}, "Importe no es un numero: abc"},
+    {"DescuentoConLetras", 221, {"", "-5 pesos"}, "Importe no es un numero: -5 pesos"},
+    {"ImpuestoConLetras", 220, {"", "Perc", "1.5.0"}, "Importe no es un numero: 1.5.0", "", "FC"},
+    {"CuponConLetras",
+     228,
+     {"", "", "", "", "", "", "", "", "12abc"},
+     "Importe no es un numero: 12abc"},
+};
+
 class CifrasEpson : public prueba::OrdenesEpsonGuionadas,
                     public ::testing::WithParamInterface<CasoCifra> {};
 
@@ -97,6 +124,8 @@ TEST_P(CifrasEpson, CabeOSeRechazaSinEnviar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Epson, CifrasEpson, ::testing::ValuesIn(kCasos),
+                         [](const auto& i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Lectura, CifrasEpson, ::testing::ValuesIn(kLecturas),
                          [](const auto& i) { return std::string(i.param.nombre); });
 
 }  // namespace

@@ -148,19 +148,27 @@ TEST_F(CuponesEpson, RespaldoSeDetieneEnLaLineaFallida) {
 }
 
 // A coupon the printer took but whose answer reports a fault: no second
-// coupon on paper, and no number that is not the coupon's.
+// coupon on paper. The number is the one the answer carried (the coupon was
+// printed before the paper ran out), or 0 when there is none: never the
+// number of the document before.
 TEST_F(CuponesEpson, CuponConFallaNoImprimeRespaldo) {
-  LP_UltimoComprobante = 5;
-  const Contestacion fallas[] = {
-      {0, 0x0601 | 0x8000, {}},         // fiscal memory error
-      {0, 0x0600, {"00000042"}, true},  // no answer
+  const struct {
+    const char* nombre;
+    Contestacion respuesta;
+    int32_t numero;
+  } casos[] = {
+      {"sin papel tras imprimirlo", {0x4000, 0x0600 | 0x8000, {"00000042"}}, 42},
+      {"error de memoria fiscal", {0, 0x0601 | 0x8000, {}}, 0},
+      {"sin respuesta", {0, 0x0600, {"00000042"}, true}, 0},
   };
-  for (const Contestacion& falla : fallas) {
-    cupon = falla;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    LP_UltimoComprobante = 5;
+    cupon = c.respuesta;
     Ordenar(228, kTarjeta);
     EXPECT_EQ(1, LP_Error);
     EXPECT_EQ('O', Enviadas().back()[0]);
-    EXPECT_EQ(5, LP_UltimoComprobante);
+    EXPECT_EQ(c.numero, LP_UltimoComprobante);
   }
 }
 

@@ -48,7 +48,7 @@ const CasoOrden kCasos[] = {
     {"AjusteSinImporte", "TQ", "", 221, {"x", "0.001"}, {}, "Falta indicar importe"},
     {"AnulacionDePago", "TQ", "", 222, {"", "-50"}, {"D|Anulacion pago|000005000|t"}, ""},
     {"Pago", "TQ", "", 222, {"", "100"}, {"D|Pago|000010000|T"}, ""},
-    {"PagoSinImporte", "FC", "F", 222, {"Efectivo", "abc"}, {}, "Falta indicar importe"},
+    {"PagoSinImporte", "FC", "F", 222, {"Efectivo", " "}, {}, "Falta indicar importe"},
     {"Cancelacion",
      "FC",
      "F",

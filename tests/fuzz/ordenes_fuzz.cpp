@@ -64,14 +64,16 @@ struct Trama {
   uint8_t secuencia = 0, codigo = 0;
   bool esc = false;
 };
-// The names of the order arguments whose numbers are checked.
+// The names of the order arguments whose numbers are checked: out of
+// range, or not a number at all.
 bool FueraDeRango(std::string_view mensaje) {
   static constexpr std::string_view kNombres[] = {
       "Cantidad",    "Precio", "Argumento 7", "Tasa IVA", "Tasa adicional", "Impuesto interno",
       "Importe",     "Tasa",   "Copias",      "Lineas",   "Linea",          "Cierre inicial",
       "Cierre final"};
   for (std::string_view nombre : kNombres)
-    if (mensaje.starts_with(std::string(nombre) + " fuera de rango: ")) return true;
+    for (std::string_view falla : {" fuera de rango: ", " no es un numero: "})
+      if (mensaje.starts_with(std::string(nombre) + std::string(falla))) return true;
   return false;
 }
 

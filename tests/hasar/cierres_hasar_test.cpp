@@ -141,20 +141,19 @@ TEST_F(CierresHasar, AvisosDelCierreSeMuestran) {
 }
 
 // Every closing order is recorded. One the printer refused, or never
-// answered, carries closing number 00000 and the text LP_Resultado held. One
-// the printer made although its status reports an error keeps its number,
-// with the detail its window would have listed from the answer.
+// answered, carries closing number 00000; one it made although its status
+// reports an error keeps its number. Either way the detail is the text
+// LP_Resultado held, which the failure left as it was.
 TEST_F(CierresHasar, CierreFallidoSeAnota) {
   struct Caso {
     const char* nombre;
     Reaccion reaccion;
     const char* titulo;
-    const char* detalle;
   } casos[] = {
-      {"rechazado", Rechazar(), "Z/00000 11/12/26 10:30:15", "|01=de antes"},
-      {"sin respuesta", Callar(), "Z/00000 11/12/26 10:30:15", "|01=de antes"},
-      {"hecho con falla de la impresora", Contestar(0x0004, 0, {"9"}), "Z/00009 11/12/26 10:30:15",
-       "|01=9|02=|03=|04=|05=|07=|08=|09=|10=|11=|12=|13=|14=|15=|16=|17=|18=|19=|20=|21="},
+      {"rechazado", Rechazar(), "Z/00000 11/12/26 10:30:15"},
+      {"sin respuesta", Callar(), "Z/00000 11/12/26 10:30:15"},
+      {"hecho con falla de la impresora", Contestar(0x0004, 0, {"9", "0", "0"}),
+       "Z/00009 11/12/26 10:30:15"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -167,8 +166,8 @@ TEST_F(CierresHasar, CierreFallidoSeAnota) {
     EXPECT_EQ((Lista{"progreso abierto", "progreso cerrado"}), operador.eventos);
     EXPECT_EQ("|01=de antes", Resultado());
     EXPECT_EQ(c.titulo, Leer("Ultimo cierre", "Titulo"));
-    EXPECT_EQ(c.detalle, Leer("Ultimo cierre", "Detalle"));
-    EXPECT_EQ(c.detalle, Leer("Historial", c.titulo));
+    EXPECT_EQ("|01=de antes", Leer("Ultimo cierre", "Detalle"));
+    EXPECT_EQ("|01=de antes", Leer("Historial", c.titulo));
   }
 }
 
