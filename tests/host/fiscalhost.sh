@@ -109,5 +109,17 @@ espera 2 "sesion con una linea mal escrita" -- "$host" --lib "$biblioteca" --sin
 [[ $(grep -c '^LP_IMPRIMIR' "$trabajo/salida") == 1 ]] || falla "la linea mal escrita corrio"
 grep -q 'sesion:2: falta cerrar las comillas' "$trabajo/errores" || falla "no dice que linea"
 
+# A port mapped to a device that is not there: the message hosts know,
+# and on standard error the device, the file that mapped it, the code.
+printf '[Puertos]\nCOM3=%s\n' "$trabajo/no-hay" >"$trabajo/otro.ini"
+printf '[Impresora Fiscal]\nGrabacion=11/12/26 10:00:00\nLP_ImpresoraPuerto=3\n' \
+  >>"$trabajo/otro.ini"
+espera 1 "puerto sin dispositivo" -- "$host" --lib "$biblioteca" --sin-cajas \
+  --parametros "$trabajo/otro.ini" 200
+grep -qxF 'LP_ErrorMensaje        "Error al crear el puerto COM3:|Codigo=2"' "$trabajo/salida" ||
+  falla "el mensaje del puerto cambio: $(grep LP_ErrorMensaje "$trabajo/salida")"
+grep -qF "COM3 es $trabajo/no-hay ([Puertos] COM3 de $trabajo/otro.ini); Codigo=2: no existe ese dispositivo" \
+  "$trabajo/errores" || falla "no dice que dispositivo: $(cat "$trabajo/errores")"
+
 ((fallas == 0)) && echo "fiscalhost con $protocolo: bien"
 exit $((fallas > 0))

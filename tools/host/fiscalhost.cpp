@@ -13,6 +13,7 @@
 #  include <dlfcn.h>
 #endif
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -175,11 +176,11 @@ std::string Valor(const Variable& v, const void* dir) {
     case Tipo::Texto: {
       std::string_view t(static_cast<const char*>(dir), v.ancho);
       t = t.substr(0, t.find_last_not_of(' ') + 1);
-      return "\"" + host::ParaTerminal(t) + "\"";
+      return host::Entrecomillado(t);
     }
     case Tipo::TextoNul: {
       const char* t = static_cast<const char*>(dir);
-      return "\"" + host::ParaTerminal({t, strnlen(t, v.ancho)}) + "\"";
+      return host::Entrecomillado({t, strnlen(t, v.ancho)});
     }
     case Tipo::Byte: return std::to_string(*static_cast<const uint8_t*>(dir));
     case Tipo::Entero: return std::to_string(*static_cast<const int32_t*>(dir));
@@ -427,6 +428,60 @@ int Configurar(const Opciones& o) {
   return 0;
 }
 
+#ifndef _WIN32
+// What the system's error code of a failed open means for a serial port.
+std::string SignificadoCodigo(int codigo) {
+  switch (codigo) {
+    case ENOENT: return "no existe ese dispositivo (ENOENT)";
+    case EACCES: return "sin permiso para abrirlo (EACCES): el usuario va en el grupo dialout";
+    case EBUSY: return "otro programa lo tiene abierto (EBUSY)";
+    case ENOTTY: return "no es un puerto serie (ENOTTY)";
+    case ENXIO:
+    case ENODEV: return "no hay dispositivo detras de ese nombre (ENXIO, ENODEV)";
+    case EIO: return "error de entrada y salida del dispositivo (EIO)";
+    default: return std::strerror(codigo);
+  }
+}
+#endif
+
+// "Error al crear el puerto COMn:|Codigo=c" names only the port: which
+// device it stood for on this machine, where that came from, and what the
+// code means. Empty for any other message. The device is found as the
+// drivers find it: key COMn of section Puertos of the parameter file
+// named with "FIL:", else of the default profile file, else /dev/ttyS<n-1>.
+std::string ExplicarPuerto(std::string_view mensaje, const char* parametros) {
+  constexpr std::string_view kPrefijo = "Error al crear el puerto COM";
+  if (!mensaje.starts_with(kPrefijo)) return "";
+  mensaje.remove_prefix(kPrefijo.size());
+  const int puerto = std::atoi(std::string(mensaje).c_str());
+  const size_t pos_codigo = mensaje.find("|Codigo=");
+  const int codigo = pos_codigo == std::string_view::npos
+                         ? 0
+                         : std::atoi(std::string(mensaje.substr(pos_codigo + 8)).c_str());
+  const std::string clave = "COM" + std::to_string(puerto);
+#ifdef _WIN32
+  (void)parametros;
+  return clave + ": es el puerto de Windows del mismo nombre; Codigo=" + std::to_string(codigo) +
+         " es el codigo de error de Windows";
+#else
+  std::string dispositivo, origen;
+  for (const std::string& archivo :
+       {std::string(parametros ? parametros : ""), fiscal::RutaPerfilPorDefecto()}) {
+    if (archivo.empty() || !dispositivo.empty()) continue;
+    std::string valor = fiscal::LeerPerfil(archivo, "Puertos", clave, "");
+    valor.erase(valor.find_last_not_of(" \t") + 1);
+    if (!valor.empty()) dispositivo = valor, origen = "[Puertos] " + clave + " de " + archivo;
+  }
+  if (dispositivo.empty()) {
+    dispositivo = "/dev/ttyS" + std::to_string(puerto - 1);
+    origen = "ningun archivo de parametros tiene [Puertos] " + clave +
+             "; fiscalhost --configurar --dispositivo RUTA lo asigna";
+  }
+  return clave + " es " + dispositivo + " (" + origen + "); Codigo=" + std::to_string(codigo) +
+         ": " + SignificadoCodigo(codigo);
+#endif
+}
+
 class Host {
  public:
   Host(const std::string& ruta) : ruta_(ruta) {
@@ -451,6 +506,10 @@ class Host {
     return s;
   }
   bool Error() { return *static_cast<uint8_t*>(Simbolo("LP_Error")) != 0; }
+  std::string_view Mensaje() {
+    const char* m = static_cast<const char*>(Simbolo("LP_ErrorMensaje"));
+    return {m, strnlen(m, 255)};
+  }
 
   // Runs the order; true when it left no error.
   bool Ejecutar(const Orden& orden) {
@@ -477,8 +536,16 @@ class Host {
   std::vector<const void*> direcciones_;
 };
 
+// After a failed call: what the message leaves unsaid, on standard error.
+void Explicar(Host& anfitrion, const char* parametros) {
+  const std::string explicacion = ExplicarPuerto(anfitrion.Mensaje(), parametros);
+  if (explicacion.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "fiscalhost: %s\n", explicacion.c_str());
+}
+
 // --sesion: one order per line, stopping at the first that fails.
-int Sesion(Host& anfitrion, const char* archivo) {
+int Sesion(Host& anfitrion, const char* archivo, const char* parametros) {
   std::ifstream abierto;
   std::istream* entrada = &std::cin;
   const bool estandar = !archivo || std::string_view(archivo) == "-";
@@ -506,6 +573,7 @@ int Sesion(Host& anfitrion, const char* archivo) {
       std::fflush(stdout);
       std::fprintf(stderr, "fiscalhost: %s:%d: la orden %d fallo\n", nombre.c_str(), numero,
                    orden.codigo);
+      Explicar(anfitrion, parametros);
       return kFallo;
     }
   }
@@ -550,8 +618,9 @@ int main(int argc, char** argv) {
     std::printf("%s ejecutada\n", titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS");
     if (anfitrion.Error()) estado = kFallo;
   }
-  if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion);
+  if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion, o.parametros);
   if (estado == 0 && !o.posicionales.empty() && !anfitrion.Ejecutar(orden)) estado = kFallo;
   anfitrion.MostrarVariables();
+  if (estado != 0) Explicar(anfitrion, o.parametros);
   return estado;
 }
