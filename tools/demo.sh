@@ -21,14 +21,37 @@ trap terminar EXIT
 export XDG_CONFIG_HOME=$perfil
 mkdir -p "$perfil/drvfiscal"
 
-# The build speaks only when it fails.
-if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim -- -j2; } \
-     >"$perfil/log" 2>&1
-then
+# The build shows how far it is, a line per tenth; its whole output only
+# when it fails.
+echo "demo: compilando drvepson, drvhasar, fiscalhost y fiscalsim en $dir"
+echo "      (la primera vez tarda unos minutos; las siguientes, segundos)"
+avance() {
+  # Ninja says [n/m], make [ p%]: one line each time another tenth is done.
+  awk -v inicio="$(date +%s)" '
+    match($0, /^\[ *[0-9]+\/[0-9]+\]/) {
+      split(substr($0, 2, RLENGTH - 2), p, "/"); pc = int(100 * p[1] / p[2])
+    }
+    match($0, /^\[ *[0-9]+%\]/) { pc = int(substr($0, 2, RLENGTH - 3)) }
+    pc >= hecho + 10 || (pc == 100 && hecho < 100) {
+      hecho = pc - pc % 10
+      printf "  %3d%% (%d s)\n", pc, systime() - inicio; fflush()
+    }'
+}
+if ! cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$perfil/log" 2>&1; then
   cat "$perfil/log"
   exit 1
 fi
+estado=0
+cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim -- -j2 2>&1 |
+  tee -a "$perfil/log" | avance || estado=$?
+if ((estado != 0)); then
+  cat "$perfil/log"
+  echo "demo: la compilacion fallo"
+  exit 1
+fi
+echo "demo: compilado. Ahora, con cada driver: sus variables al cargar, la orden de estado,"
+echo "      un tique pagado con tarjeta y el cupon de la tarjeta, contra la impresora simulada."
+echo
 host=$dir/tools/host/fiscalhost
 
 for protocolo in epson hasar; do

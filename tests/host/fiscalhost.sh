@@ -39,6 +39,10 @@ espera 0 "--ordenes" -- "$host" --ordenes
 codigos=$(cut -d' ' -f1 "$trabajo/salida" | tr '\n' ' ')
 esperados="$(seq -s ' ' 200 229) 231 232 233 234 "
 [[ $codigos == "$esperados" ]] || falla "--ordenes da los codigos $codigos"
+espera 0 "--ordenes 216" -- "$host" --ordenes 216
+grep -q '^216  Open a fiscal document' "$trabajo/salida" || falla "--ordenes 216 no da la entrada"
+grep -q '^  12: kind of document' "$trabajo/salida" || falla "--ordenes 216 no explica el texto 12"
+espera 2 "--ordenes de una orden que no existe" -- "$host" --ordenes 199
 espera 0 "--help" -- "$host" --help
 grep -q -- '--sesion' "$trabajo/salida" || falla "--help no explica --sesion"
 espera 2 "opcion desconocida" -- "$host" --lib "$biblioteca" --nada

@@ -28,6 +28,7 @@
 #include "common/archivo.h"
 #include "common/ordenes.h"
 #include "common/perfil.h"
+#include "common/referencia_ordenes.h"
 #include "lp_fiscal.h"
 #include "tools/host/texto_host.h"
 
@@ -39,7 +40,7 @@ constexpr const char* kSinopsis =
     "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
     "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--acentos S|N]\n"
     "                [--parametros ARCHIVO] [--impresora N]\n"
-    "     fiscalhost --ordenes\n";
+    "     fiscalhost --ordenes [ORDEN|--markdown]\n";
 constexpr const char* kAyuda =
     "\n"
     "Carga la biblioteca, llama a LP_IMPRIMIR con la orden y sus textos (los que\n"
@@ -59,7 +60,9 @@ constexpr const char* kAyuda =
     "                        un texto vacio; # empieza un comentario. Muestra las\n"
     "                        variables tras cada orden y se detiene en la primera\n"
     "                        que falla\n"
-    "  --ordenes             lista los codigos de orden de ambos drivers\n"
+    "  --ordenes [ORDEN]     lista los codigos de orden de ambos drivers; con ORDEN,\n"
+    "                        que significa cada texto, que deja, sus mensajes y en\n"
+    "                        que difieren los drivers (--markdown: docs/ordenes.md)\n"
     "  --configurar          graba los parametros (sello \"Grabacion\" y las claves\n"
     "                        dadas) en la seccion de la impresora del archivo de\n"
     "                        parametros y, con --dispositivo, el puerto en la seccion\n"
@@ -121,51 +124,6 @@ constexpr Variable kVariables[] = {
     {"LP_PreDecimales", Tipo::Byte, 0},
     {"LP_CanMaxima", Tipo::Entero, 0},
     {"LP_PreMaximo", Tipo::Entero, 0},
-};
-
-struct DescripcionOrden {
-  int16_t orden;
-  const char* texto;
-};
-
-// One line per order code; where the drivers differ, both are named.
-constexpr DescripcionOrden kOrdenes[] = {
-    {fiscal::kOrdenEstado, "estado de la impresora"},
-    {fiscal::kOrdenInformacion1, "informacion general (Epson) / estado (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion2, "controlador fiscal (Epson) / configuracion (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion3, "contribuyente (Epson) / inicializacion (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion4,
-     "contadores (Epson) / capacidad memoria fiscal (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion5, "documento en curso (Epson) / memoria RAM (Hasar), en ventana"},
-    {fiscal::kOrdenCierreX, "cierre X"},
-    {fiscal::kOrdenCierreZ, "cierre Z"},
-    {fiscal::kOrdenInformeFechas, "informe de memoria fiscal por fechas (textos 1-3)"},
-    {fiscal::kOrdenInformeCierres, "informe de memoria fiscal por numeros de cierre (textos 1-3)"},
-    {fiscal::kOrdenComandoK, "comando K"},
-    {fiscal::kOrdenAvanzarPapel, "avanzar papel (texto 1: lineas)"},
-    {fiscal::kOrdenFijarReloj, "poner el reloj de la impresora en la hora del equipo"},
-    {fiscal::kOrdenMostrarReloj, "mostrar el reloj de la impresora, en ventana"},
-    {fiscal::kOrdenComandoLlave, "comando {"},
-    {fiscal::kOrdenComandoBarra, "comando | (Epson) / comando { (Hasar)"},
-    {fiscal::kOrdenAbrirComprobante, "abrir comprobante fiscal (textos 1-14; 12: clase, T tique)"},
-    {fiscal::kOrdenTextoFiscal, "linea de texto en el comprobante abierto (texto 1)"},
-    {fiscal::kOrdenItem, "item (textos 1-11: descripcion, ..., 5 cantidad, 6 precio, 8 IVA)"},
-    {fiscal::kOrdenSubtotal, "subtotal (textos 1-2); deja los totales en LP_Ultimo..."},
-    {fiscal::kOrdenImpuesto, "impuesto en factura (Epson) / percepcion (Hasar) (textos 1-3)"},
-    {fiscal::kOrdenAjuste, "descuento o recargo (textos 1-3)"},
-    {fiscal::kOrdenPago, "pago o anulacion de pago (textos 1-2: descripcion, importe)"},
-    {fiscal::kOrdenCancelar, "cancelar el comprobante abierto"},
-    {fiscal::kOrdenCerrarComprobante, "cerrar el comprobante fiscal (textos 1-3: lineas de cola)"},
-    {fiscal::kOrdenAbrirNoFiscal, "abrir documento no fiscal (texto 1 > 0: hoja suelta)"},
-    {fiscal::kOrdenTextoNoFiscal, "linea de texto no fiscal (texto 1)"},
-    {fiscal::kOrdenCerrarNoFiscal, "cerrar documento no fiscal (textos 1-3: lineas de cola)"},
-    {fiscal::kOrdenCuponTarjeta, "cupon de pago con tarjeta (textos 1-14)"},
-    {fiscal::kOrdenCuponObraSocial, "cupon de obra social (textos 1-6)"},
-    {fiscal::kOrdenLeerReloj,
-     "leer el reloj de la impresora (LP_FechaImpresora, LP_HoraImpresora)"},
-    {fiscal::kOrdenGrabarTitulo, "grabar una linea de titulo (textos 1-6)"},
-    {fiscal::kOrdenZonasDiseno1, "programar zonas de impresion, primer diseno (solo Epson)"},
-    {fiscal::kOrdenZonasDiseno2, "programar zonas de impresion, segundo diseno (solo Epson)"},
 };
 
 // A readable value: texts in quotes with their trailing blanks removed,
@@ -281,6 +239,29 @@ bool ArmarOrden(const std::vector<std::string>& palabras, bool utf8, Orden& orde
   return true;
 }
 
+// --ordenes: every order code with one line; with a code, its whole entry
+// of the reference; with --markdown, the reference as docs/ordenes.md.
+int Ordenes(const char* cual) {
+  if (!cual) {
+    for (const fiscal::ReferenciaOrden& r : fiscal::ReferenciaOrdenes())
+      std::printf("%d  %s%s\n", r.codigo, r.nombre,
+                  r.drivers == fiscal::DriversOrden::kSoloEpson ? " (solo Epson)" : "");
+    return 0;
+  }
+  if (std::string_view(cual) == "--markdown") {
+    std::fputs(fiscal::ReferenciaEnMarkdown().c_str(), stdout);
+    return 0;
+  }
+  char* fin = nullptr;
+  const long codigo = std::strtol(cual, &fin, 10);
+  const fiscal::ReferenciaOrden* r = *cual && !*fin && codigo >= INT16_MIN && codigo <= INT16_MAX
+                                         ? fiscal::BuscarReferencia(static_cast<int16_t>(codigo))
+                                         : nullptr;
+  if (!r) Uso(std::string("no hay orden ") + cual + " (fiscalhost --ordenes las lista)");
+  std::fputs(fiscal::ReferenciaEnTexto(*r).c_str(), stdout);
+  return 0;
+}
+
 struct Opciones {
   const char* biblioteca = nullptr;
   const char* parametros = nullptr;
@@ -324,8 +305,7 @@ Opciones LeerOpciones(int argc, char** argv) {
       if (i + 1 < argc && (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-"))
         o.archivo_sesion = argv[++i];
     } else if (a == "--ordenes") {
-      for (const DescripcionOrden& d : kOrdenes) std::printf("%d  %s\n", d.orden, d.texto);
-      std::exit(0);
+      std::exit(Ordenes(i + 1 < argc ? argv[i + 1] : nullptr));
     } else if (a == "--configurar") {
       o.configurar = true;
     } else if (a == "--dispositivo") {
