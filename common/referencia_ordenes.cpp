@@ -20,7 +20,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
        {},
        "LP_Fiscalizada, LP_CajonAbierto; on the first call also LP_SerieImpresora and "
        "LP_UltimoComprobante (the last document's number)",
-       "only the common ones: a printer fault or a full fiscal memory is an error even here",
+       "only the common ones; of the printer's state only a full fiscal memory is an error here "
+       "(paper and printer faults stop only the orders that print)",
        "Epson sends \"*\" with \"N\", Hasar \"*\" without fields."},
       {kOrdenInformacion1,
        "Information: general (Epson) / status (Hasar)",
@@ -443,15 +444,18 @@ const char* NombreDrivers(DriversOrden d) {
   return d == DriversOrden::kAmbos ? "drvepson, drvhasar" : "drvepson only";
 }
 
-// A Markdown table cell: "|" would split it.
-std::string Celda(const char* t) {
+// Prose for Markdown: "*" would start an emphasis and, in a table cell,
+// "|" would split it.
+std::string Markdown(const char* t, bool celda = false) {
   std::string r;
   for (const char* p = t; *p; ++p) {
-    if (*p == '|') r += '\\';
+    if (*p == '*' || (celda && *p == '|')) r += '\\';
     r += *p;
   }
   return r;
 }
+
+std::string Celda(const char* t) { return Markdown(t, true); }
 
 }  // namespace
 
@@ -514,8 +518,8 @@ std::string ReferenciaEnMarkdown() {
          Celda(r.nombre) + " | " + NombreDrivers(r.drivers) + " |\n";
   }
   for (const ReferenciaOrden& r : Tabla()) {
-    s += "\n## " + std::to_string(r.codigo) + "\n\n**" + Celda(r.nombre) + "** (" +
-         NombreDrivers(r.drivers) + "). " + r.descripcion + "\n\n";
+    s += "\n## " + std::to_string(r.codigo) + "\n\n**" + Markdown(r.nombre) + "** (" +
+         NombreDrivers(r.drivers) + "). " + Markdown(r.descripcion) + "\n\n";
     if (r.textos.empty()) {
       s += "Texts: none.\n\n";
     } else {
@@ -525,9 +529,9 @@ std::string ReferenciaEnMarkdown() {
              " | " + Celda(t.blanco) + " |\n";
       s += "\n";
     }
-    s += "- Leaves: " + std::string(r.deja) + ".\n";
-    s += "- Messages: " + std::string(r.mensajes) + ".\n";
-    s += "- Epson and Hasar: " + std::string(r.diferencias) + "\n";
+    s += "- Leaves: " + Markdown(r.deja) + ".\n";
+    s += "- Messages: " + Markdown(r.mensajes) + ".\n";
+    s += "- Epson and Hasar: " + Markdown(r.diferencias) + "\n";
   }
   return s;
 }
