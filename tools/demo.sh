@@ -88,11 +88,13 @@ for protocolo in epson hasar; do
     fi
     echo "$salida"
   }
+  # One line per order as it ends, so that a slow printer shows progress.
+  hecha() { sed -n 's/^LP_IMPRIMIR(\([0-9]*\)) ejecutada$/  orden \1: bien/p'; }
   # Argument 12 of the opening order is the document kind: T, a ticket.
-  orden 216 "" "" "" "" "" "" "" "" "" "" "" T >/dev/null
-  orden 218 Yerba "" "" "" 2 150.50 "" 21 "" "" T >/dev/null
-  orden 218 Azucar "" "" "" 1 99.99 "" 21 "" "" T >/dev/null
-  orden 222 "Tarjeta VISA" 400.99 >/dev/null
+  orden 216 "" "" "" "" "" "" "" "" "" "" "" T | hecha
+  orden 218 Yerba "" "" "" 2 150.50 "" 21 "" "" T | hecha
+  orden 218 Azucar "" "" "" 1 99.99 "" 21 "" "" T | hecha
+  orden 222 "Tarjeta VISA" 400.99 | hecha
   orden 224 "Gracias por su compra" | grep -E '^LP_(UltimoComprobante|Ultimo(Total|Neto|Iva))'
   echo
   echo "=== drv$protocolo: el cupon de la tarjeta con que se pago (228)"
