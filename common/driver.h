@@ -69,6 +69,9 @@ struct Orden {
   void (*ejecutar)(Argumentos&);
 };
 
+// This driver's order table.
+std::span<const Orden> TablaDeOrdenes();
+
 // Runs the row of `orden`, or reports the order as not valid.
 void EjecutarDeTabla(std::span<const Orden> tabla, int16_t orden, Argumentos& argumentos);
 

@@ -4,6 +4,7 @@
 
 #include "common/driver.h"
 #include "common/enlace.h"
+#include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
@@ -18,6 +19,12 @@ namespace {
 // extends it, so a printer that never stops sending cannot hold the call.
 constexpr int64_t kLimiteRespuestaCs = 3000;  // 30 seconds
 
+// An Epson printer answers at once; a Hasar printer acknowledges the frame
+// with ACK first. A whole valid answer after an ACK at first contact is
+// such a printer.
+constexpr std::string_view kOtroProtocolo =
+    "La impresora contesta en el protocolo Hasar: use drvhasar";
+
 Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its own limit*/) {
   Enlace& en = ElEnlace();
   LimpiarRespuesta(en);
@@ -25,6 +32,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
   const int64_t inicio = ElReloj().Centesimas();
   ColectorRespuesta& col = en.colector;
   col.Iniciar();
+  bool ack_antes = false;
   for (bool completa = false; !completa;) {
     int b = LeerByte(puerto, BytesPorVenir(col, codigo));
     if (LP_Error) return Resultado::kAbandonar;  // the loop reports the port error
@@ -38,11 +46,17 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t /*vence: each answer has its 
       return Resultado::kReenviar;
     }
     if (b == DC2 || b == DC4) continue;
+    if (!col.Iniciado() && b == ACK) ack_antes = true;
     if (!col.Iniciado() && b != STX) continue;
     completa = col.Tomar(static_cast<char>(b));
   }
   switch (JuzgarRespuesta(col, codigo, /*con_bcc=*/true, /*byte_codigo=*/3)) {
-    case Falla::kNinguna: return Resultado::kValida;
+    case Falla::kNinguna:
+      if (ack_antes && Estado().SerieLeida.Blanco()) {
+        MostrarError(kOtroProtocolo);
+        return Resultado::kAbandonar;
+      }
+      return Resultado::kValida;
     case Falla::kBcc: AnotarDetalle(" BCC"); break;
     case Falla::kSecuencia: AnotarDetalle(" SEQ"); break;
     case Falla::kCodigo: AnotarDetalle(" ORD"); break;

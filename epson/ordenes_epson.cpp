@@ -130,6 +130,8 @@ constexpr Orden kOrdenes[] = {
 
 }  // namespace
 
+std::span<const Orden> TablaDeOrdenes() { return kOrdenes; }
+
 void EjecutarOrdenEpson(int16_t orden, Argumentos& argumentos) {
   ElEnlace().ErrorPapelFatal = 0;
   EjecutarDeTabla(kOrdenes, orden, argumentos);

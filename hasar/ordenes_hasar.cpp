@@ -116,6 +116,8 @@ constexpr Orden kOrdenes[] = {
 
 }  // namespace
 
+std::span<const Orden> TablaDeOrdenes() { return kOrdenes; }
+
 void EjecutarOrdenHasar(int16_t orden, const Argumentos& recibidos) {
   Argumentos argumentos;
   for (int n = 1; n < kArgumentoVacio; ++n) argumentos[n] = recibidos[n];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/enlace.h"
+#include "common/errores.h"
 #include "common/estado.h"
 #include "common/lp_fiscal.h"
 #include "common/puerto_serie.h"
@@ -13,9 +14,29 @@ namespace fiscal {
 
 namespace {
 
-enum class Fase { kEsperaAck, kEsperaStx, kRespuesta };
+// kSinAck: at first contact, a frame that began before any ACK, which an
+// Epson printer sends (it answers without acknowledging first).
+enum class Fase { kEsperaAck, kSinAck, kEsperaStx, kRespuesta };
+
+constexpr std::string_view kOtroProtocolo =
+    "La impresora contesta en el protocolo Epson: use drvepson";
 
 void AnotarByte(int b) { AnotarDetalle(" ?" + std::to_string(b)); }
+
+// The bytes of a frame taken before any ACK that was not a whole answer to
+// this command: noted one by one, as the wait for the ACK notes them.
+void AnotarSueltos(ColectorRespuesta& col) {
+  for (char c : col.Trama()) AnotarByte(static_cast<unsigned char>(c));
+  for (char c : col.Bcc()) AnotarByte(static_cast<unsigned char>(c));
+  col.Iniciar();
+}
+
+// A whole frame with a good block check, this command's sequence number
+// and code: an answer given without the ACK.
+bool RespuestaSinAck(const ColectorRespuesta& col, uint8_t codigo) {
+  return CalcularBCC(col.Trama()) == col.Bcc() && col.Byte(2) == ElEnlace().SecuenciaComando &&
+         col.Byte(3) == codigo;
+}
 
 void AnotarDistintos(std::string_view marca, unsigned enviado, unsigned recibido) {
   AnotarDetalle(std::string(marca) + "[" + std::to_string(enviado) + "=?" +
@@ -46,12 +67,32 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
     }
     if (b < 0) {
       if (ahora - ultimo_byte > kLimiteLineaCs) {
+        if (fase == Fase::kSinAck) AnotarSueltos(col);
         AnotarDetalle(" PTO-TimeOut 30\"");
         return fase == Fase::kRespuesta ? Resultado::kCortada : Resultado::kAbandonar;
       }
       continue;
     }
     ultimo_byte = ahora;
+    if (fase == Fase::kSinAck) {
+      // ACK, NAK and the echo request never stand inside a frame: the
+      // printer does speak this protocol.
+      if (b == ACK || b == NAK || b == static_cast<unsigned char>(kEco)) {
+        AnotarSueltos(col);
+        fase = Fase::kEsperaAck;
+      } else {
+        // An Epson printer may send DC2 and DC4 at any time, inside its
+        // answer too.
+        if (b == DC2 || b == DC4 || !col.Tomar(static_cast<char>(b))) continue;
+        if (RespuestaSinAck(col, codigo)) {
+          MostrarError(kOtroProtocolo);
+          return Resultado::kAbandonar;
+        }
+        AnotarSueltos(col);
+        fase = Fase::kEsperaAck;
+        continue;
+      }
+    }
     switch (fase) {
       case Fase::kEsperaAck:
         if (b == static_cast<unsigned char>(kEco)) {
@@ -66,6 +107,9 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
           AnotarDetalle(" ACK");
           espera_respuesta = ahora;
           fase = Fase::kEsperaStx;
+        } else if (b == STX && Estado().SerieLeida.Blanco()) {
+          col.Tomar(STX);
+          fase = Fase::kSinAck;
         } else {
           AnotarByte(b);
         }
@@ -87,6 +131,7 @@ Resultado RecibirRespuesta(uint8_t codigo, int64_t vence) {
           AnotarByte(b);
         }
         break;
+      case Fase::kSinAck: break;  // handled above
       case Fase::kRespuesta: completa = col.Tomar(static_cast<char>(b)); break;
     }
   }

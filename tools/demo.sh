@@ -21,14 +21,37 @@ trap terminar EXIT
 export XDG_CONFIG_HOME=$perfil
 mkdir -p "$perfil/drvfiscal"
 
-# The build speaks only when it fails.
-if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim -- -j2; } \
-     >"$perfil/log" 2>&1
-then
+# The build shows how far it is, a line per tenth; its whole output only
+# when it fails.
+echo "demo: compilando drvepson, drvhasar, fiscalhost y fiscalsim en $dir"
+echo "      (la primera vez tarda unos minutos; las siguientes, segundos)"
+avance() {
+  # Ninja says [n/m], make [ p%]: one line each time another tenth is done.
+  awk -v inicio="$(date +%s)" '
+    match($0, /^\[ *[0-9]+\/[0-9]+\]/) {
+      split(substr($0, 2, RLENGTH - 2), p, "/"); pc = int(100 * p[1] / p[2])
+    }
+    match($0, /^\[ *[0-9]+%\]/) { pc = int(substr($0, 2, RLENGTH - 3)) }
+    pc >= hecho + 10 || (pc == 100 && hecho < 100) {
+      hecho = pc - pc % 10
+      printf "  %3d%% (%d s)\n", pc, systime() - inicio; fflush()
+    }'
+}
+if ! cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$perfil/log" 2>&1; then
   cat "$perfil/log"
   exit 1
 fi
+estado=0
+cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim -- -j2 2>&1 |
+  tee -a "$perfil/log" | avance || estado=$?
+if ((estado != 0)); then
+  cat "$perfil/log"
+  echo "demo: la compilacion fallo"
+  exit 1
+fi
+echo "demo: compilado. Ahora, con cada driver: sus variables al cargar, la orden de estado,"
+echo "      un tique pagado con tarjeta y el cupon de la tarjeta, contra la impresora simulada."
+echo
 host=$dir/tools/host/fiscalhost
 
 for protocolo in epson hasar; do
@@ -65,11 +88,13 @@ for protocolo in epson hasar; do
     fi
     echo "$salida"
   }
+  # One line per order as it ends, so that a slow printer shows progress.
+  hecha() { sed -n 's/^LP_IMPRIMIR(\([0-9]*\)) ejecutada$/  orden \1: bien/p'; }
   # Argument 12 of the opening order is the document kind: T, a ticket.
-  orden 216 "" "" "" "" "" "" "" "" "" "" "" T >/dev/null
-  orden 218 Yerba "" "" "" 2 150.50 "" 21 "" "" T >/dev/null
-  orden 218 Azucar "" "" "" 1 99.99 "" 21 "" "" T >/dev/null
-  orden 222 "Tarjeta VISA" 400.99 >/dev/null
+  orden 216 "" "" "" "" "" "" "" "" "" "" "" T | hecha
+  orden 218 Yerba "" "" "" 2 150.50 "" 21 "" "" T | hecha
+  orden 218 Azucar "" "" "" 1 99.99 "" 21 "" "" T | hecha
+  orden 222 "Tarjeta VISA" 400.99 | hecha
   orden 224 "Gracias por su compra" | grep -E '^LP_(UltimoComprobante|Ultimo(Total|Neto|Iva))'
   echo
   echo "=== drv$protocolo: el cupon de la tarjeta con que se pago (228)"

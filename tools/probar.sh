@@ -13,11 +13,12 @@ dir=${1:-$raiz/build}
 trabajos=${TRABAJOS:-2}
 
 # The benchmarks are built (not run) so that they keep compiling.
-cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVFISCAL_BENCH=ON
+cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVFISCAL_BENCH=ON -DBUILD_TESTING=ON
 cmake --build "$dir" -- -j"$trabajos"
 
-# What "cmake --install" gives a host developer, used as one would.
-"$raiz/tools/ci/probar_instalacion.sh" "$dir"
+# The users' build (no tests), and what "cmake --install" gives a host
+# developer, used as one would.
+"$raiz/tools/ci/probar_instalacion.sh" "$raiz/build-usuario"
 
 # The Windows DLLs and their export table; then the same DLLs at work
 # under Wine, against the printer simulator, beside the native build.
@@ -26,7 +27,7 @@ cmake --build "$dir" -- -j"$trabajos"
 
 # The same tests with the sanitizers; only their summary unless one fails.
 saneado=$raiz/build-saneado
-cmake -S "$raiz" -B "$saneado" -DCMAKE_BUILD_TYPE=Debug -DDRVFISCAL_SANEAR=ON >/dev/null
+cmake -S "$raiz" -B "$saneado" -DCMAKE_BUILD_TYPE=Debug -DDRVFISCAL_SANEAR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build "$saneado" -- -j"$trabajos" >/dev/null
 estado=0
 LSAN_OPTIONS=suppressions=$raiz/tests/lsan.supp:print_suppressions=0 \
@@ -41,7 +42,7 @@ echo "con sanitizadores: $(grep -E '^[0-9]+% tests passed' "$saneado/ctest.log")
 
 # The fuzz targets (clang's libFuzzer), a short while each.
 fuzz=$raiz/build-fuzz
-CC=clang CXX=clang++ cmake -S "$raiz" -B "$fuzz" -DDRVFISCAL_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$raiz" -B "$fuzz" -DDRVFISCAL_FUZZ=ON -DBUILD_TESTING=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$fuzz" --target fuzz_respuesta_epson fuzz_respuesta_hasar fuzz_perfil \
   fuzz_ordenes_epson fuzz_ordenes_hasar -- -j"$trabajos" >/dev/null

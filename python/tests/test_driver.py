@@ -146,3 +146,28 @@ def test_la_version_es_la_del_proyecto():
     if not version:
         pytest.skip("sin DRVFISCAL_VERSION")
     assert drvfiscal.__version__ == version
+
+
+def test_un_puerto_que_no_abre_dice_que_dispositivo_es(tmp_path, monkeypatch):
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "perfil"))
+    (tmp_path / "perfil" / "drvfiscal").mkdir(parents=True)
+    (tmp_path / "perfil" / "drvfiscal" / "fiscal.ini").write_text("[puertos]\ncom2 = /dev/ttyUSB7\n")
+    propio = tmp_path / "tienda.ini"
+    propio.write_text("[Impresora Fiscal]\nLP_ImpresoraPuerto=4\n[Puertos]\nCOM4=/dev/pts/99\n")
+    mensaje = "Error al crear el puerto COM4:|Codigo=2"
+    assert drvfiscal.explicar_puerto(mensaje, str(propio)) == (
+        f"COM4 es /dev/pts/99 ([Puertos] COM4 de {propio}); Codigo=2: no existe ese dispositivo (ENOENT)")
+    # A key the named file lacks comes from the default file, names and all.
+    assert drvfiscal.explicar_puerto("Error al crear el puerto COM2:|Codigo=16", str(propio)) == (
+        f"COM2 es /dev/ttyUSB7 ([Puertos] COM2 de {tmp_path}/perfil/drvfiscal/fiscal.ini); "
+        "Codigo=16: otro programa lo tiene abierto (EBUSY)")
+    assert drvfiscal.explicar_puerto("Error al crear el puerto COM9:|Codigo=13").startswith(
+        "COM9 es /dev/ttyS8 (ningun archivo de parametros tiene [Puertos] COM9; ")
+    assert drvfiscal.explicar_puerto("La orden indicada no es valida|Orden=199") == ""
+
+    r = drvfiscal.Resultado(200, True, mensaje, "", 0, *[Decimal(0)] * 5,
+                            explicacion=drvfiscal.explicar_puerto(mensaje, str(propio)))
+    with pytest.raises(drvfiscal.ErrorFiscal) as e:
+        r.verificar()
+    assert e.value.mensaje == mensaje
+    assert "COM4 es /dev/pts/99" in e.value.explicacion and "COM4 es /dev/pts/99" in str(e.value)

@@ -332,3 +332,29 @@ TEST_F(EnlaceHasar, DesbloqueoAcusaCadaByteYAvisaUnaVez) {
 }
 
 }  // namespace
+
+// At first contact, a frame before the ACK: a whole answer to this command
+// is an Epson printer's; anything else is only noted, as any stray byte.
+TEST_F(EnlaceHasar, RespuestaSinAcuseEnElPrimerContacto) {
+  fiscal::Estado().SerieLeida = "";
+  reacciones = {[](PuertoGuionado& p, const TramaEnviada& t) {
+    p.Enviar(RespuestaHasar(static_cast<char>(t.secuencia), '*', 0, 0, {"7"}));
+  }};
+  fiscal::EnviarComando('*');
+  EXPECT_EQ(1, LP_Error);
+  EXPECT_STREQ("La impresora contesta en el protocolo Epson: use drvepson", LP_ErrorMensaje);
+  EXPECT_EQ(1u, puerto.escrituras.size()) << "the answer is not acknowledged";
+}
+
+TEST_F(EnlaceHasar, TramaViejaAntesDelAcuseSoloSeAnota) {
+  fiscal::Estado().SerieLeida = "";
+  reacciones = {[](PuertoGuionado& p, const TramaEnviada& t) {
+    const std::string vieja = RespuestaHasar(static_cast<char>(t.secuencia + 1), '*', 0, 0, {});
+    p.Enviar(vieja + "\x06" + RespuestaHasar(static_cast<char>(t.secuencia), '*', 0, 0, {"7"}));
+  }};
+  fiscal::EnviarComando('*');
+  EXPECT_EQ(0, LP_Error) << LP_ErrorMensaje;
+  EXPECT_EQ("7", fiscal::ElEnlace().CamposRespuesta[0].Valor());
+  EXPECT_EQ(0u, Detalle().find("|INTENTO=1 ?2 ?33 ?42 ?28")) << Detalle();
+  EXPECT_NE(std::string::npos, Detalle().find(" ACK")) << Detalle();
+}

@@ -39,6 +39,10 @@ espera 0 "--ordenes" -- "$host" --ordenes
 codigos=$(cut -d' ' -f1 "$trabajo/salida" | tr '\n' ' ')
 esperados="$(seq -s ' ' 200 229) 231 232 233 234 "
 [[ $codigos == "$esperados" ]] || falla "--ordenes da los codigos $codigos"
+espera 0 "--ordenes 216" -- "$host" --ordenes 216
+grep -q '^216  Open a fiscal document' "$trabajo/salida" || falla "--ordenes 216 no da la entrada"
+grep -q '^  12: kind of document' "$trabajo/salida" || falla "--ordenes 216 no explica el texto 12"
+espera 2 "--ordenes de una orden que no existe" -- "$host" --ordenes 199
 espera 0 "--help" -- "$host" --help
 grep -q -- '--sesion' "$trabajo/salida" || falla "--help no explica --sesion"
 espera 2 "opcion desconocida" -- "$host" --lib "$biblioteca" --nada
@@ -108,6 +112,18 @@ espera 2 "sesion con una linea mal escrita" -- "$host" --lib "$biblioteca" --sin
   --sesion "$trabajo/sesion"
 [[ $(grep -c '^LP_IMPRIMIR' "$trabajo/salida") == 1 ]] || falla "la linea mal escrita corrio"
 grep -q 'sesion:2: falta cerrar las comillas' "$trabajo/errores" || falla "no dice que linea"
+
+# A port mapped to a device that is not there: the message hosts know,
+# and on standard error the device, the file that mapped it, the code.
+printf '[Puertos]\nCOM3=%s\n' "$trabajo/no-hay" >"$trabajo/otro.ini"
+printf '[Impresora Fiscal]\nGrabacion=11/12/26 10:00:00\nLP_ImpresoraPuerto=3\n' \
+  >>"$trabajo/otro.ini"
+espera 1 "puerto sin dispositivo" -- "$host" --lib "$biblioteca" --sin-cajas \
+  --parametros "$trabajo/otro.ini" 200
+grep -qxF 'LP_ErrorMensaje        "Error al crear el puerto COM3:|Codigo=2"' "$trabajo/salida" ||
+  falla "el mensaje del puerto cambio: $(grep LP_ErrorMensaje "$trabajo/salida")"
+grep -qF "COM3 es $trabajo/no-hay ([Puertos] COM3 de $trabajo/otro.ini); Codigo=2: no existe ese dispositivo" \
+  "$trabajo/errores" || falla "no dice que dispositivo: $(cat "$trabajo/errores")"
 
 ((fallas == 0)) && echo "fiscalhost con $protocolo: bien"
 exit $((fallas > 0))

@@ -61,6 +61,24 @@ TEST(TextoHost, CadaCaracterDeWindows1252VaYVuelve) {
   EXPECT_EQ("\\x81\\x1B\\x7F", host::ParaTerminal("\x81\x1B\x7F"));
 }
 
+// A printed value splits back into the very text it stands for.
+TEST(TextoHost, EntrecomilladoVuelveComoTexto) {
+  for (const char* t : {"", "Tarjeta \"VISA\"", "C:\\ruta\\", "\"", "a\x1B\\b",
+                        "\xD1"
+                        "and\xFA"}) {
+    const std::string v = host::Entrecomillado(t);
+    std::string error;
+    std::vector<std::string> palabras;
+    ASSERT_TRUE(host::PartirLinea("226 " + v, palabras, error)) << v << ": " << error;
+    ASSERT_EQ(2u, palabras.size()) << v;
+    std::string vuelta;
+    ASSERT_TRUE(host::ACp1252(palabras[1], vuelta, error)) << v;
+    // Control bytes print as \xNN, which the terminal cannot type back.
+    if (std::string(t).find('\x1B') == std::string::npos) EXPECT_EQ(t, vuelta) << v;
+  }
+  EXPECT_EQ(R"("Tarjeta \"VISA\" \\ \x1B")", host::Entrecomillado("Tarjeta \"VISA\" \\ \x1B"));
+}
+
 struct CasoLinea {
   const char* linea;
   std::vector<std::string> palabras;

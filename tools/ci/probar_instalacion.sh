@@ -1,16 +1,18 @@
 #!/bin/bash
-# What a host developer gets from "cmake --install": installs the build into
-# a temporary prefix, checks what is there (the libraries and their old
+# What a host developer gets from "cmake --install": makes the users' build
+# (BUILD_TESTING=OFF: both drivers, the windows module, the tools, no
+# tests), checks that an install of a tree with a file missing copies
+# nothing, installs the build into a temporary prefix, checks what is there (the libraries and their old
 # names, the windows module, lp_fiscal.h, the tools, the pkg-config files,
 # the CMake package), then builds the first-ticket example
 # (ejemplos/primer_tique) against the installed tree with pkg-config and
 # with find_package, for each driver, and runs it against the printer
 # simulator: the status order and a ticket.
-#   tools/ci/probar_instalacion.sh [BUILD_DIR]     (default: build)
+#   tools/ci/probar_instalacion.sh [BUILD_DIR]     (default: build-usuario)
 set -euo pipefail
 
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
-dir=${1:-$raiz/build}
+dir=${1:-$raiz/build-usuario}
 ejemplo=$raiz/ejemplos/primer_tique
 
 tmp=$(mktemp -d)
@@ -21,20 +23,30 @@ terminar() {
 }
 trap terminar EXIT
 
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$dir" --target drvepson drvhasar drvfiscal-ventanas fiscalhost fiscalsim \
-  -- -j2 >/dev/null
-p=$tmp/p
-cmake --install "$dir" --prefix "$p" >/dev/null
-libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$dir/drvepson.pc")
-
 fallas=0
 falla() {
   echo "probar_instalacion: $*"
   fallas=$((fallas + 1))
 }
+
+# The README's build, as a user runs it.
+cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$dir" -- -j2 >/dev/null
+[[ ! -e $dir/tests ]] || falla "la compilacion de usuario construyo las pruebas"
+
+# A tree with one file not built: the install stops before copying anything.
+hasar=$(cd "$dir" && ls libdrvhasar.so.*.*.*)
+mv "$dir/$hasar" "$dir/$hasar.aparte"
+if cmake --install "$dir" --prefix "$tmp/a_medias" >"$tmp/log" 2>&1; then
+  falla "cmake --install siguio sin $hasar"
+fi
+mv "$dir/$hasar.aparte" "$dir/$hasar"
+grep -q "Nothing was installed" "$tmp/log" || falla "cmake --install no dice que falta: $(cat "$tmp/log")"
+[[ ! -e $tmp/a_medias ]] || falla "cmake --install dejo a medias: $(cd "$tmp/a_medias" && find . | head)"
+
+p=$tmp/p
+cmake --install "$dir" --prefix "$p" >/dev/null
+libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$dir/drvepson.pc")
 for f in include/drvfiscal/lp_fiscal.h bin/fiscalhost bin/fiscalsim \
   "$libdir"/libdrvfiscal-ventanas.so "$libdir"/cmake/drvfiscal/drvfiscalConfig.cmake \
   "$libdir"/cmake/drvfiscal/drvfiscalConfigVersion.cmake; do

@@ -13,6 +13,7 @@
 #  include <dlfcn.h>
 #endif
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "common/archivo.h"
 #include "common/ordenes.h"
 #include "common/perfil.h"
+#include "common/referencia_ordenes.h"
 #include "lp_fiscal.h"
 #include "tools/host/texto_host.h"
 
@@ -38,7 +40,7 @@ constexpr const char* kSinopsis =
     "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
     "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--acentos S|N]\n"
     "                [--parametros ARCHIVO] [--impresora N]\n"
-    "     fiscalhost --ordenes\n";
+    "     fiscalhost --ordenes [ORDEN|--markdown]\n";
 constexpr const char* kAyuda =
     "\n"
     "Carga la biblioteca, llama a LP_IMPRIMIR con la orden y sus textos (los que\n"
@@ -58,7 +60,9 @@ constexpr const char* kAyuda =
     "                        un texto vacio; # empieza un comentario. Muestra las\n"
     "                        variables tras cada orden y se detiene en la primera\n"
     "                        que falla\n"
-    "  --ordenes             lista los codigos de orden de ambos drivers\n"
+    "  --ordenes [ORDEN]     lista los codigos de orden de ambos drivers; con ORDEN,\n"
+    "                        que significa cada texto, que deja, sus mensajes y en\n"
+    "                        que difieren los drivers (--markdown: docs/ordenes.md)\n"
     "  --configurar          graba los parametros (sello \"Grabacion\" y las claves\n"
     "                        dadas) en la seccion de la impresora del archivo de\n"
     "                        parametros y, con --dispositivo, el puerto en la seccion\n"
@@ -122,51 +126,6 @@ constexpr Variable kVariables[] = {
     {"LP_PreMaximo", Tipo::Entero, 0},
 };
 
-struct DescripcionOrden {
-  int16_t orden;
-  const char* texto;
-};
-
-// One line per order code; where the drivers differ, both are named.
-constexpr DescripcionOrden kOrdenes[] = {
-    {fiscal::kOrdenEstado, "estado de la impresora"},
-    {fiscal::kOrdenInformacion1, "informacion general (Epson) / estado (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion2, "controlador fiscal (Epson) / configuracion (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion3, "contribuyente (Epson) / inicializacion (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion4,
-     "contadores (Epson) / capacidad memoria fiscal (Hasar), en ventana"},
-    {fiscal::kOrdenInformacion5, "documento en curso (Epson) / memoria RAM (Hasar), en ventana"},
-    {fiscal::kOrdenCierreX, "cierre X"},
-    {fiscal::kOrdenCierreZ, "cierre Z"},
-    {fiscal::kOrdenInformeFechas, "informe de memoria fiscal por fechas (textos 1-3)"},
-    {fiscal::kOrdenInformeCierres, "informe de memoria fiscal por numeros de cierre (textos 1-3)"},
-    {fiscal::kOrdenComandoK, "comando K"},
-    {fiscal::kOrdenAvanzarPapel, "avanzar papel (texto 1: lineas)"},
-    {fiscal::kOrdenFijarReloj, "poner el reloj de la impresora en la hora del equipo"},
-    {fiscal::kOrdenMostrarReloj, "mostrar el reloj de la impresora, en ventana"},
-    {fiscal::kOrdenComandoLlave, "comando {"},
-    {fiscal::kOrdenComandoBarra, "comando | (Epson) / comando { (Hasar)"},
-    {fiscal::kOrdenAbrirComprobante, "abrir comprobante fiscal (textos 1-14; 12: clase, T tique)"},
-    {fiscal::kOrdenTextoFiscal, "linea de texto en el comprobante abierto (texto 1)"},
-    {fiscal::kOrdenItem, "item (textos 1-11: descripcion, ..., 5 cantidad, 6 precio, 8 IVA)"},
-    {fiscal::kOrdenSubtotal, "subtotal (textos 1-2); deja los totales en LP_Ultimo..."},
-    {fiscal::kOrdenImpuesto, "impuesto en factura (Epson) / percepcion (Hasar) (textos 1-3)"},
-    {fiscal::kOrdenAjuste, "descuento o recargo (textos 1-3)"},
-    {fiscal::kOrdenPago, "pago o anulacion de pago (textos 1-2: descripcion, importe)"},
-    {fiscal::kOrdenCancelar, "cancelar el comprobante abierto"},
-    {fiscal::kOrdenCerrarComprobante, "cerrar el comprobante fiscal (textos 1-3: lineas de cola)"},
-    {fiscal::kOrdenAbrirNoFiscal, "abrir documento no fiscal (texto 1 > 0: hoja suelta)"},
-    {fiscal::kOrdenTextoNoFiscal, "linea de texto no fiscal (texto 1)"},
-    {fiscal::kOrdenCerrarNoFiscal, "cerrar documento no fiscal (textos 1-3: lineas de cola)"},
-    {fiscal::kOrdenCuponTarjeta, "cupon de pago con tarjeta (textos 1-14)"},
-    {fiscal::kOrdenCuponObraSocial, "cupon de obra social (textos 1-6)"},
-    {fiscal::kOrdenLeerReloj,
-     "leer el reloj de la impresora (LP_FechaImpresora, LP_HoraImpresora)"},
-    {fiscal::kOrdenGrabarTitulo, "grabar una linea de titulo (textos 1-6)"},
-    {fiscal::kOrdenZonasDiseno1, "programar zonas de impresion, primer diseno (solo Epson)"},
-    {fiscal::kOrdenZonasDiseno2, "programar zonas de impresion, segundo diseno (solo Epson)"},
-};
-
 // A readable value: texts in quotes with their trailing blanks removed,
 // amounts with two decimals, serials as the date or time they stand for.
 std::string Valor(const Variable& v, const void* dir) {
@@ -175,11 +134,11 @@ std::string Valor(const Variable& v, const void* dir) {
     case Tipo::Texto: {
       std::string_view t(static_cast<const char*>(dir), v.ancho);
       t = t.substr(0, t.find_last_not_of(' ') + 1);
-      return "\"" + host::ParaTerminal(t) + "\"";
+      return host::Entrecomillado(t);
     }
     case Tipo::TextoNul: {
       const char* t = static_cast<const char*>(dir);
-      return "\"" + host::ParaTerminal({t, strnlen(t, v.ancho)}) + "\"";
+      return host::Entrecomillado({t, strnlen(t, v.ancho)});
     }
     case Tipo::Byte: return std::to_string(*static_cast<const uint8_t*>(dir));
     case Tipo::Entero: return std::to_string(*static_cast<const int32_t*>(dir));
@@ -280,6 +239,29 @@ bool ArmarOrden(const std::vector<std::string>& palabras, bool utf8, Orden& orde
   return true;
 }
 
+// --ordenes: every order code with one line; with a code, its whole entry
+// of the reference; with --markdown, the reference as docs/ordenes.md.
+int Ordenes(const char* cual) {
+  if (!cual) {
+    for (const fiscal::ReferenciaOrden& r : fiscal::ReferenciaOrdenes())
+      std::printf("%d  %s%s\n", r.codigo, r.nombre,
+                  r.drivers == fiscal::DriversOrden::kSoloEpson ? " (solo Epson)" : "");
+    return 0;
+  }
+  if (std::string_view(cual) == "--markdown") {
+    std::fputs(fiscal::ReferenciaEnMarkdown().c_str(), stdout);
+    return 0;
+  }
+  char* fin = nullptr;
+  const long codigo = std::strtol(cual, &fin, 10);
+  const fiscal::ReferenciaOrden* r = *cual && !*fin && codigo >= INT16_MIN && codigo <= INT16_MAX
+                                         ? fiscal::BuscarReferencia(static_cast<int16_t>(codigo))
+                                         : nullptr;
+  if (!r) Uso(std::string("no hay orden ") + cual + " (fiscalhost --ordenes las lista)");
+  std::fputs(fiscal::ReferenciaEnTexto(*r).c_str(), stdout);
+  return 0;
+}
+
 struct Opciones {
   const char* biblioteca = nullptr;
   const char* parametros = nullptr;
@@ -323,8 +305,7 @@ Opciones LeerOpciones(int argc, char** argv) {
       if (i + 1 < argc && (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-"))
         o.archivo_sesion = argv[++i];
     } else if (a == "--ordenes") {
-      for (const DescripcionOrden& d : kOrdenes) std::printf("%d  %s\n", d.orden, d.texto);
-      std::exit(0);
+      std::exit(Ordenes(i + 1 < argc ? argv[i + 1] : nullptr));
     } else if (a == "--configurar") {
       o.configurar = true;
     } else if (a == "--dispositivo") {
@@ -427,6 +408,60 @@ int Configurar(const Opciones& o) {
   return 0;
 }
 
+#ifndef _WIN32
+// What the system's error code of a failed open means for a serial port.
+std::string SignificadoCodigo(int codigo) {
+  switch (codigo) {
+    case ENOENT: return "no existe ese dispositivo (ENOENT)";
+    case EACCES: return "sin permiso para abrirlo (EACCES): el usuario va en el grupo dialout";
+    case EBUSY: return "otro programa lo tiene abierto (EBUSY)";
+    case ENOTTY: return "no es un puerto serie (ENOTTY)";
+    case ENXIO:
+    case ENODEV: return "no hay dispositivo detras de ese nombre (ENXIO, ENODEV)";
+    case EIO: return "error de entrada y salida del dispositivo (EIO)";
+    default: return std::strerror(codigo);
+  }
+}
+#endif
+
+// "Error al crear el puerto COMn:|Codigo=c" names only the port: which
+// device it stood for on this machine, where that came from, and what the
+// code means. Empty for any other message. The device is found as the
+// drivers find it: key COMn of section Puertos of the parameter file
+// named with "FIL:", else of the default profile file, else /dev/ttyS<n-1>.
+std::string ExplicarPuerto(std::string_view mensaje, const char* parametros) {
+  constexpr std::string_view kPrefijo = "Error al crear el puerto COM";
+  if (!mensaje.starts_with(kPrefijo)) return "";
+  mensaje.remove_prefix(kPrefijo.size());
+  const int puerto = std::atoi(std::string(mensaje).c_str());
+  const size_t pos_codigo = mensaje.find("|Codigo=");
+  const int codigo = pos_codigo == std::string_view::npos
+                         ? 0
+                         : std::atoi(std::string(mensaje.substr(pos_codigo + 8)).c_str());
+  const std::string clave = "COM" + std::to_string(puerto);
+#ifdef _WIN32
+  (void)parametros;
+  return clave + ": es el puerto de Windows del mismo nombre; Codigo=" + std::to_string(codigo) +
+         " es el codigo de error de Windows";
+#else
+  std::string dispositivo, origen;
+  for (const std::string& archivo :
+       {std::string(parametros ? parametros : ""), fiscal::RutaPerfilPorDefecto()}) {
+    if (archivo.empty() || !dispositivo.empty()) continue;
+    std::string valor = fiscal::LeerPerfil(archivo, "Puertos", clave, "");
+    valor.erase(valor.find_last_not_of(" \t") + 1);
+    if (!valor.empty()) dispositivo = valor, origen = "[Puertos] " + clave + " de " + archivo;
+  }
+  if (dispositivo.empty()) {
+    dispositivo = "/dev/ttyS" + std::to_string(puerto - 1);
+    origen = "ningun archivo de parametros tiene [Puertos] " + clave +
+             "; fiscalhost --configurar --dispositivo RUTA lo asigna";
+  }
+  return clave + " es " + dispositivo + " (" + origen + "); Codigo=" + std::to_string(codigo) +
+         ": " + SignificadoCodigo(codigo);
+#endif
+}
+
 class Host {
  public:
   Host(const std::string& ruta) : ruta_(ruta) {
@@ -451,6 +486,10 @@ class Host {
     return s;
   }
   bool Error() { return *static_cast<uint8_t*>(Simbolo("LP_Error")) != 0; }
+  std::string_view Mensaje() {
+    const char* m = static_cast<const char*>(Simbolo("LP_ErrorMensaje"));
+    return {m, strnlen(m, 255)};
+  }
 
   // Runs the order; true when it left no error.
   bool Ejecutar(const Orden& orden) {
@@ -477,8 +516,16 @@ class Host {
   std::vector<const void*> direcciones_;
 };
 
+// After a failed call: what the message leaves unsaid, on standard error.
+void Explicar(Host& anfitrion, const char* parametros) {
+  const std::string explicacion = ExplicarPuerto(anfitrion.Mensaje(), parametros);
+  if (explicacion.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "fiscalhost: %s\n", explicacion.c_str());
+}
+
 // --sesion: one order per line, stopping at the first that fails.
-int Sesion(Host& anfitrion, const char* archivo) {
+int Sesion(Host& anfitrion, const char* archivo, const char* parametros) {
   std::ifstream abierto;
   std::istream* entrada = &std::cin;
   const bool estandar = !archivo || std::string_view(archivo) == "-";
@@ -506,6 +553,7 @@ int Sesion(Host& anfitrion, const char* archivo) {
       std::fflush(stdout);
       std::fprintf(stderr, "fiscalhost: %s:%d: la orden %d fallo\n", nombre.c_str(), numero,
                    orden.codigo);
+      Explicar(anfitrion, parametros);
       return kFallo;
     }
   }
@@ -550,8 +598,9 @@ int main(int argc, char** argv) {
     std::printf("%s ejecutada\n", titulos ? "LP_EDITARTITULOS" : "LP_EDITARPARAMETROS");
     if (anfitrion.Error()) estado = kFallo;
   }
-  if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion);
+  if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion, o.parametros);
   if (estado == 0 && !o.posicionales.empty() && !anfitrion.Ejecutar(orden)) estado = kFallo;
   anfitrion.MostrarVariables();
+  if (estado != 0) Explicar(anfitrion, o.parametros);
   return estado;
 }

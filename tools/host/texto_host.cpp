@@ -54,6 +54,19 @@ std::string ParaTerminal(std::string_view cp1252) {
   return salida;
 }
 
+std::string Entrecomillado(std::string_view cp1252) {
+  std::string salida = "\"";
+  for (size_t i = 0; i < cp1252.size();) {
+    const size_t especial = cp1252.find_first_of("\"\\", i);
+    salida += ParaTerminal(cp1252.substr(i, especial - i));
+    if (especial == std::string_view::npos) break;
+    salida += '\\';
+    salida += cp1252[especial];
+    i = especial + 1;
+  }
+  return salida + "\"";
+}
+
 bool ACp1252(std::string_view utf8, std::string& cp1252, std::string& error) {
   cp1252.clear();
   size_t numero = 0;  // of the character, from 1

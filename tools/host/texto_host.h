@@ -13,6 +13,10 @@ namespace host {
 // unassigned ones as \xNN.
 std::string ParaTerminal(std::string_view cp1252);
 
+// The same in double quotes, with " and \ inside as \" and \\, so that a
+// value reads back unchanged as a text of a session line.
+std::string Entrecomillado(std::string_view cp1252);
+
 // UTF-8 as Windows-1252. False when the text is not UTF-8 or holds a
 // character that Windows-1252 lacks; `error` then says which and where.
 bool ACp1252(std::string_view utf8, std::string& cp1252, std::string& error);

@@ -18,6 +18,7 @@ same library shares it, as every host of that library in one process does.
 
 import ctypes
 import datetime
+import errno
 import os
 import sys
 import threading
@@ -27,7 +28,7 @@ from typing import Dict, Optional, Union
 
 __version__ = "1.0.0"
 
-__all__ = ["Driver", "Resultado", "ErrorFiscal", "TEXTOS", "VARIABLES"]
+__all__ = ["Driver", "Resultado", "ErrorFiscal", "TEXTOS", "VARIABLES", "explicar_puerto"]
 
 #: Order texts LP_IMPRIMIR takes after the order code.
 TEXTOS = 22
@@ -87,12 +88,16 @@ _DIA_CERO = datetime.date(1800, 12, 28)
 
 
 class ErrorFiscal(Exception):
-    """An order that left LP_Error set; raised by `Resultado.verificar`."""
+    """An order that left LP_Error set; raised by `Resultado.verificar`.
+    `explicacion` says what the message leaves unsaid (for a port that
+    could not be opened: the device, the file that mapped it, what the
+    code means), or is empty."""
 
-    def __init__(self, orden: int, mensaje: str):
-        super().__init__(f"orden {orden}: {mensaje}")
+    def __init__(self, orden: int, mensaje: str, explicacion: str = ""):
+        super().__init__(f"orden {orden}: {mensaje}" + (f" ({explicacion})" if explicacion else ""))
         self.orden = orden
         self.mensaje = mensaje
+        self.explicacion = explicacion
 
 
 @dataclass(frozen=True)
@@ -109,12 +114,77 @@ class Resultado:
     ultimo_iva: Decimal
     ultimo_imp_interno: Decimal
     ultimo_percepcion: Decimal
+    #: What the message leaves unsaid, as in ErrorFiscal; empty when nothing.
+    explicacion: str = ""
 
     def verificar(self) -> "Resultado":
         """Raises ErrorFiscal when the order failed; returns the result."""
         if self.error:
-            raise ErrorFiscal(self.orden, self.mensaje)
+            raise ErrorFiscal(self.orden, self.mensaje, self.explicacion)
         return self
+
+
+_CODIGOS_PUERTO = {
+    errno.ENOENT: "no existe ese dispositivo (ENOENT)",
+    errno.EACCES: "sin permiso para abrirlo (EACCES): el usuario va en el grupo dialout",
+    errno.EBUSY: "otro programa lo tiene abierto (EBUSY)",
+    errno.ENOTTY: "no es un puerto serie (ENOTTY)",
+    errno.ENXIO: "no hay dispositivo detras de ese nombre (ENXIO, ENODEV)",
+    errno.ENODEV: "no hay dispositivo detras de ese nombre (ENXIO, ENODEV)",
+    errno.EIO: "error de entrada y salida del dispositivo (EIO)",
+}
+
+
+def _leer_perfil(archivo: str, seccion: str, clave: str) -> str:
+    """A key of a profile file as the drivers read it: names without regard
+    to case, the first occurrence wins, the value trimmed; "" when missing."""
+    try:
+        with open(archivo, "rb") as f:
+            lineas = f.read().decode("cp1252", "replace").splitlines()
+    except OSError:
+        return ""
+    actual = None
+    for linea in lineas:
+        linea = linea.strip()
+        if linea.startswith("["):
+            actual = linea[1:linea.find("]")].strip().lower() if "]" in linea else None
+        elif actual == seccion.lower() and "=" in linea:
+            nombre, valor = linea.split("=", 1)
+            if nombre.strip().lower() == clave.lower():
+                return valor.strip()
+    return ""
+
+
+def _ruta_perfil_por_defecto() -> str:
+    base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    return os.path.join(base, "drvfiscal", "fiscal.ini")
+
+
+def explicar_puerto(mensaje: str, parametros: Optional[str] = None) -> str:
+    """For "Error al crear el puerto COMn:|Codigo=c": which device COMn stood
+    for (key COMn of section Puertos of the file named with "FIL:", else of
+    the default profile file, else /dev/ttyS<n-1>), where that came from, and
+    what the code means. "" for any other message."""
+    prefijo = "Error al crear el puerto COM"
+    if not mensaje.startswith(prefijo):
+        return ""
+    resto = mensaje[len(prefijo):]
+    puerto = int("".join(c for c in resto.split(":", 1)[0] if c.isdigit()) or 0)
+    codigo = int(resto.split("|Codigo=", 1)[1]) if "|Codigo=" in resto else 0
+    clave = f"COM{puerto}"
+    if _EN_WINDOWS:
+        return f"{clave}: es el puerto de Windows del mismo nombre; Codigo={codigo} es el codigo de error de Windows"
+    for archivo in (parametros, _ruta_perfil_por_defecto()):
+        dispositivo = _leer_perfil(archivo, "Puertos", clave) if archivo else ""
+        if dispositivo:
+            origen = f"[Puertos] {clave} de {archivo}"
+            break
+    else:
+        dispositivo = f"/dev/ttyS{puerto - 1}"
+        origen = (f"ningun archivo de parametros tiene [Puertos] {clave}; "
+                  "fiscalhost --configurar --dispositivo RUTA lo asigna")
+    significado = _CODIGOS_PUERTO.get(codigo) or os.strerror(codigo)
+    return f"{clave} es {dispositivo} ({origen}); Codigo={codigo}: {significado}"
 
 
 def _de_cp1252(datos: bytes) -> str:
@@ -252,6 +322,7 @@ class Driver:
         self._imprimir = self._lib.LP_IMPRIMIR
         self._imprimir.argtypes = [ctypes.c_int16] + [ctypes.c_char_p] * TEXTOS
         self._imprimir.restype = None
+        self._parametros: Optional[str] = None
         self._variables = {
             nombre: (tipo, _TIPOS[tipo](ancho).in_dll(self._lib, nombre))
             for nombre, tipo, ancho in VARIABLES
@@ -289,10 +360,13 @@ class Driver:
         argumentos += [None] * (TEXTOS - len(argumentos))
         with self._cerrojo:
             self._imprimir(orden, *argumentos)
+            error = self._valor("LP_Error") != 0
+            mensaje = self._valor("LP_ErrorMensaje")
             return Resultado(
                 orden=orden,
-                error=self._valor("LP_Error") != 0,
-                mensaje=self._valor("LP_ErrorMensaje"),
+                error=error,
+                mensaje=mensaje,
+                explicacion=explicar_puerto(mensaje, self._parametros) if error else "",
                 resultado=self._valor("LP_Resultado"),
                 ultimo_comprobante=self._valor("LP_UltimoComprobante"),
                 ultimo_total=self._valor("LP_UltimoTotal"),
@@ -325,6 +399,7 @@ class Driver:
         if len(nombre) > 4 + 200:
             raise ValueError("el nombre del archivo de parametros pasa de 200 bytes")
         self._poner_texto("LP_Resultado", nombre)
+        self._parametros = os.fsdecode(ruta)
 
     @property
     def mostrar_errores(self) -> bool:
