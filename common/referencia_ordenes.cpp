@@ -259,7 +259,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
          "as the document's letter takes it: net for letter A, with taxes for the rest"}},
        "nothing",
        "\"Cantidad supera maximo de [LP_CanMaxima]\", \"Precio supera maximo de "
-       "[LP_PreMaximo]\", \"[Cantidad, Precio, Tasa IVA, ...] fuera de rango: [text]\"; Epson: "
+       "[LP_PreMaximo]\", \"[Cantidad, Precio, Tasa IVA, ...] fuera de rango: [text]\", "
+       "\"[Cantidad, Precio, Tasa IVA, ...] no es un numero: [text]\"; Epson: "
        "\"El "
        "renglon no entra en un formulario nuevo\"; Hasar: \"Falta indicar precio del item con "
        "impuesto interno\"",
@@ -285,7 +286,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"2", "description", "text (Epson: cut to LP_LonPagFac characters)", "no description"},
         {"3", "amount", "number with 2 decimals", "0"}},
        "nothing",
-       "Epson: \"No se utiliza en TQ\" in ticket mode; \"Importe fuera de rango: [text]\"",
+       "Epson: \"No se utiliza en TQ\" in ticket mode; \"Importe fuera de rango: [text]\", "
+       "\"Importe no es un numero: [text]\" (Hasar: \"Tasa\" for text 1)",
        "Epson only in invoice mode, without text 1; Hasar in every mode."},
       {kOrdenAjuste,
        "Discount or surcharge",
@@ -299,7 +301,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"3", "Hasar: how the amount is given, T with taxes, B net", "one letter",
          "as the document's letter takes it"}},
        "nothing",
-       "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\"",
+       "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\", "
+       "\"Importe no es un numero: [text]\"",
        "Hasar takes text 3."},
       {kOrdenPago,
        "Payment or payment cancellation",
@@ -310,7 +313,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"2", "amount; negative cancels a payment", "number with 2 decimals",
          "\"Falta indicar importe\""}},
        "nothing",
-       "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\"",
+       "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\", "
+       "\"Importe no es un numero: [text]\"",
        "none"},
       {kOrdenCancelar,
        "Cancel the open document",
@@ -378,7 +382,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"13", "batch number", "text", "not printed"},
         {"14", "the ticket it pays", "text", "not printed"}},
        "LP_UltimoComprobante (Epson)",
-       "\"Importe fuera de rango: [text]\"",
+       "\"Importe fuera de rango: [text]\", \"Importe no es un numero: [text]\"",
        "Epson prints it with its coupon command and, when the printer refuses that, as a "
        "non-fiscal document; Hasar always as a non-fiscal document, with the signature, "
        "clarification and telephone blocks the parameters ask for."},
@@ -501,7 +505,10 @@ std::string ReferenciaEnMarkdown() {
       "A host calls `LP_IMPRIMIR` with an order code and up to 22 texts, numbered 1 to 22 "
       "in the order they are passed. A text not passed and a text of blanks are the same: "
       "*blank*. Texts go in Windows-1252; trailing blanks never count. Numbers are written "
-      "with a decimal point (`150.50`, `21`). Both drivers take the same codes; where they "
+      "with a decimal point (`150.50`, `21`); a lone decimal comma (`150,50`) reads the same. "
+      "A quantity, price, amount, rate or tax must be a number and nothing else, or blank "
+      "(0): `2abc` ends the order with \"Cantidad no es un numero: 2abc\" before anything is "
+      "sent. Both drivers take the same codes; where they "
       "differ, the entry says so. `fiscalhost --ordenes CODE` prints one entry.\n"
       "\n"
       "Besides its own messages (in `LP_ErrorMensaje`, with `LP_Error` 1), every order can "
