@@ -412,8 +412,9 @@
       const caja = elemento('div', 'incierto');
       caja.append(elemento('p', null,
                            'El servicio se detuvo mientras la impresora hacía este trabajo, y no ' +
-                           'se sabe si lo terminó. Revise el papel: si el comprobante salió ' +
-                           'completo, se imprimió.'));
+                           'se sabe si lo terminó. Mire el papel de la impresora: si el ' +
+                           'comprobante o el informe salió completo, pulse «Sí, se imprimió»; si ' +
+                           'no salió o quedó cortado, pulse «No se imprimió».'));
       const dijo = loQueDijo(t.incierto);
       if (dijo) caja.append(elemento('p', 'dijo', 'Al volver, la impresora ' + dijo + '.'));
       const botones = elemento('div', 'botones');

@@ -1,0 +1,519 @@
+#!/usr/bin/env python3
+"""The shop's page of fiscald in a real browser.
+
+Headless Chromium, driven with Selenium, against fiscald and two simulated
+printers (caja1 Epson, caja2 Hasar): a wrong token, logging in, both
+printers ready, a test ticket on each, an X closing from the keyboard and
+its entry in the closings list, a Z closing cut by kill -9 of the service
+and settled as printed, and printer texts shown as text. Every wait is for
+an element, a text or a journal entry, bounded only to fail in time.
+
+    prueba_pagina.py --fiscald F --fiscalsim S --fiscalhost H \
+                     --epson LIB --hasar LIB --trabajo DIR [--capturas DIR]
+
+With --capturas the same run saves pictures of the page for the README.
+Exit status 77 (skipped) when Chromium, its driver or Selenium are missing.
+"""
+
+import argparse
+import http.client
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import uuid
+
+SALTEAR = 77
+LIMITE_S = 90  # only to fail, never to pace: every wait ends on an event
+
+TOKEN = "token-de-prueba-" + uuid.uuid4().hex
+XSS = "<img src=x onerror=alert(1)>"
+
+
+def saltear(motivo):
+    print(f"pagina: se saltea: {motivo}")
+    sys.exit(SALTEAR)
+
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    saltear("falta python3-selenium (tools/instalar.sh lo instala)")
+
+
+def chromium_y_driver():
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which("chromedriver") or (
+        "/usr/lib/chromium/chromedriver" if os.path.exists("/usr/lib/chromium/chromedriver") else None)
+    if not chromium:
+        saltear("no hay chromium (tools/instalar.sh lo instala)")
+    if not driver:
+        saltear("no hay chromedriver (paquete chromium-driver)")
+    return chromium, driver
+
+
+class Fallo(AssertionError):
+    pass
+
+
+def esperar(condicion, que, limite=LIMITE_S):
+    """Polls condicion() until it gives a true value, which it returns."""
+    fin = time.monotonic() + limite
+    ultimo = None
+    while True:
+        try:
+            r = condicion()
+            if r:
+                return r
+        except StaleElementReferenceException as e:  # redrawn meanwhile
+            ultimo = e
+        if time.monotonic() > fin:
+            raise Fallo(f"no pasó en {limite} s: {que}" + (f" ({ultimo})" if ultimo else ""))
+        time.sleep(0.05)
+
+
+def verificar(condicion, mensaje):
+    if not condicion:
+        raise Fallo(mensaje)
+
+
+def puerto_libre():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Simulador:
+    """A fiscalsim with its journal and roll; orders go to its standard input."""
+
+    def __init__(self, fiscalsim, protocolo, carpeta):
+        self.diario = os.path.join(carpeta, f"diario_{protocolo}.jsonl")
+        self.rollo = os.path.join(carpeta, f"rollo_{protocolo}.txt")
+        self.proceso = subprocess.Popen(
+            [fiscalsim, "--protocol", protocolo, "--journal", self.diario, "--roll", self.rollo],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.dispositivo = self.proceso.stdout.readline().strip()
+        verificar(self.dispositivo.startswith("/dev/"), f"fiscalsim no dio su línea: {self.dispositivo!r}")
+
+    def orden(self, texto):
+        self.proceso.stdin.write(texto + "\n")
+        self.proceso.stdin.flush()
+
+    def eventos(self):
+        try:
+            with open(self.diario, encoding="utf-8") as f:
+                lineas = f.read().split("\n")
+        except FileNotFoundError:
+            return []
+        # The last line may be half written.
+        return [json.loads(l) for l in lineas[:-1] if l]
+
+    def recibidas(self, comando):
+        return [e for e in self.eventos()
+                if e.get("dir") == "rx" and e.get("tipo") == "trama" and e.get("cmd") == comando]
+
+    def terminar(self):
+        if self.proceso.poll() is None:
+            self.proceso.terminate()
+            self.proceso.wait()
+
+
+class Servicio:
+    """fiscald on a configuration of its own; killed and started again at will."""
+
+    def __init__(self, fiscald, carpeta, impresoras):
+        self.fiscald = fiscald
+        self.carpeta = carpeta
+        self.puerto = puerto_libre()
+        self.config = os.path.join(carpeta, "fiscald.ini")
+        self.registro = os.path.join(carpeta, "fiscald.log")
+        partes = ["[Servicio]", f"Escuchar=127.0.0.1:{self.puerto}", f"Token={TOKEN}",
+                  "Diario=trabajos.db", ""]
+        for nombre, biblioteca, parametros in impresoras:
+            partes += [f"[Impresora {nombre}]", f"Driver={biblioteca}", f"Parametros={parametros}", ""]
+        with open(self.config, "w", encoding="utf-8") as f:
+            f.write("\n".join(partes))
+        self.proceso = None
+
+    @property
+    def base(self):
+        return f"http://127.0.0.1:{self.puerto}"
+
+    def arrancar(self):
+        with open(self.registro, "a", encoding="utf-8") as registro:
+            self.proceso = subprocess.Popen([self.fiscald, "--config", self.config], cwd=self.carpeta,
+                                            stdout=registro, stderr=subprocess.STDOUT)
+
+        def sano():
+            if self.proceso.poll() is not None:
+                raise Fallo(f"fiscald terminó con {self.proceso.returncode}:\n{self.leer_registro()}")
+            try:
+                return self.pedir("GET", "/salud")[0] == 200
+            except OSError:
+                return False
+
+        esperar(sano, "fiscald responde en /salud")
+
+    def matar(self):
+        os.kill(self.proceso.pid, signal.SIGKILL)
+        self.proceso.wait()
+
+    def terminar(self):
+        if self.proceso and self.proceso.poll() is None:
+            self.proceso.terminate()
+            try:
+                self.proceso.wait(timeout=LIMITE_S)
+            except subprocess.TimeoutExpired:
+                self.proceso.kill()
+                self.proceso.wait()
+
+    def leer_registro(self):
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def pedir(self, metodo, ruta, cuerpo=None, cabeceras=None):
+        c = http.client.HTTPConnection("127.0.0.1", self.puerto, timeout=LIMITE_S)
+        try:
+            h = dict(cabeceras or {})
+            datos = None
+            if cuerpo is not None:
+                datos = json.dumps(cuerpo).encode()
+                h["Content-Type"] = "application/json"
+            c.request(metodo, ruta, body=datos, headers=h)
+            r = c.getresponse()
+            texto = r.read()
+            return r.status, dict((k.lower(), v) for k, v in r.getheaders()), texto
+        finally:
+            c.close()
+
+    def api(self, metodo, ruta, cuerpo=None, clave=None):
+        h = {"Authorization": f"Bearer {TOKEN}"}
+        if clave:
+            h["Idempotency-Key"] = clave
+        estado, _, texto = self.pedir(metodo, ruta, cuerpo, h)
+        return estado, json.loads(texto) if texto else None
+
+
+def configurar_impresora(fiscalhost, parametros, dispositivo):
+    subprocess.run([fiscalhost, "--configurar", "--parametros", parametros, "--dispositivo",
+                    dispositivo, "--tipo", "TQ"], check=True, stdout=subprocess.DEVNULL)
+
+
+def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900):
+    o = webdriver.ChromeOptions()
+    o.binary_location = chromium
+    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", f"--window-size={ancho},{alto}",
+              "--disable-extensions", "--no-first-run", f"--user-data-dir={carpeta}"):
+        o.add_argument(a)
+    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(driver, log_path=os.path.join(carpeta, "chromedriver.log")),
+                            options=o)
+
+
+class Pagina:
+    """The page in the browser, found by its elements."""
+
+    def __init__(self, navegador, capturas):
+        self.d = navegador
+        self.capturas = capturas
+        self.registro = []
+
+    def foto(self, nombre):
+        if self.capturas:
+            os.makedirs(self.capturas, exist_ok=True)
+            ruta = os.path.join(self.capturas, nombre + ".png")
+            self.d.save_screenshot(ruta)
+            print(ruta)
+
+    def uno(self, css, dentro=None):
+        return (dentro or self.d).find_element(By.CSS_SELECTOR, css)
+
+    def todos(self, css, dentro=None):
+        return (dentro or self.d).find_elements(By.CSS_SELECTOR, css)
+
+    def visible(self, id_):
+        return self.d.find_element(By.ID, id_).is_displayed()
+
+    def impresora(self, nombre):
+        for s in self.todos("section.impresora"):
+            if s.get_attribute("data-nombre") == nombre:
+                return s
+        return None
+
+    def estado_impresora(self, nombre):
+        s = self.impresora(nombre)
+        return s.get_attribute("data-estado") if s else None
+
+    def trabajos(self, nombre):
+        s = self.impresora(nombre)
+        if not s:
+            return []
+        return [(li.get_attribute("data-id"), li.get_attribute("data-estado"), li.text)
+                for li in self.todos("li.trabajo", s)]
+
+    def fila(self, nombre, id_):
+        s = self.impresora(nombre)
+        for li in self.todos("li.trabajo", s) if s else []:
+            if li.get_attribute("data-id") == id_:
+                return li
+        return None
+
+    def cierres(self, nombre):
+        s = self.impresora(nombre)
+        return [li.find_element(By.CSS_SELECTOR, "summary").text for li in self.todos("li.cierre", s)]
+
+    def dialogo_abierto(self):
+        return self.d.execute_script("return document.getElementById('confirmar').open")
+
+    def storage(self):
+        return self.d.execute_script(
+            "return [JSON.stringify(sessionStorage), JSON.stringify(localStorage), document.cookie]")
+
+    def guardar_registro(self):
+        self.registro += self.d.get_log("browser")
+
+
+def nuevo_trabajo(pagina, nombre, antes):
+    """The id of the job that appeared in the printer's list since antes."""
+    def nuevo():
+        ids = [t[0] for t in pagina.trabajos(nombre)]
+        nuevos = [i for i in ids if i not in antes]
+        return nuevos[0] if nuevos else None
+    return esperar(nuevo, f"un trabajo nuevo en {nombre}")
+
+
+def esperar_estado(pagina, nombre, id_, estado):
+    def llego():
+        for i, e, _ in pagina.trabajos(nombre):
+            if i == id_:
+                if e == "fallido" and estado != "fallido":
+                    raise Fallo(f"el trabajo {id_} de {nombre} falló: {pagina.fila(nombre, id_).text}")
+                return e == estado
+        return False
+    esperar(llego, f"trabajo {id_} de {nombre} en estado {estado}")
+    return pagina.fila(nombre, id_)
+
+
+def confirmar_en_dialogo(pagina, debe_nombrar):
+    esperar(pagina.dialogo_abierto, "el diálogo de confirmación")
+    texto = pagina.uno("#confirmar").text
+    verificar(debe_nombrar in texto, f"la confirmación no nombra {debe_nombrar!r}: {texto!r}")
+    return texto
+
+
+def escenario(args, pagina, servicio, simuladores):
+    d = pagina.d
+
+    # The page itself: a strict policy, nothing from elsewhere.
+    estado, cabeceras, cuerpo = servicio.pedir("GET", "/")
+    verificar(estado == 200, f"GET / dio {estado}")
+    politica = cabeceras.get("content-security-policy", "")
+    verificar("default-src 'self'" in politica, f"Content-Security-Policy: {politica!r}")
+    verificar(b"<script>" not in cuerpo and b"://" not in cuerpo,
+              "la página trae guion en línea o algo de otro sitio")
+
+    d.get(servicio.base + "/")
+    esperar(lambda: pagina.visible("token"), "el campo del token")
+    pagina.foto("ingreso")
+
+    # A wrong token: a clear message and nothing else.
+    pagina.uno("#token").send_keys("no-es-el-token" + Keys.ENTER)
+    esperar(lambda: pagina.visible("ingreso-mensaje"), "el mensaje del token equivocado")
+    mensaje = pagina.uno("#ingreso-mensaje").text
+    verificar("token no es correcto" in mensaje, f"mensaje del token equivocado: {mensaje!r}")
+    verificar(not pagina.visible("panel") and not pagina.todos("section.impresora"),
+              "con un token equivocado se ve algo más que el mensaje")
+    verificar(pagina.storage() == ["{}", "{}", ""], f"quedó algo guardado: {pagina.storage()}")
+    pagina.foto("token_equivocado")
+
+    # The right one: both printers ready.
+    campo = pagina.uno("#token")
+    campo.clear()
+    campo.send_keys(TOKEN + Keys.ENTER)
+    esperar(lambda: pagina.estado_impresora("caja1") == "lista" and
+            pagina.estado_impresora("caja2") == "lista", "caja1 y caja2 listas")
+    verificar(not pagina.visible("ingreso"), "el ingreso sigue a la vista")
+    verificar(TOKEN not in d.current_url, "el token está en la dirección")
+    sesion, local, galletas = pagina.storage()
+    verificar(json.loads(sesion) == {"fiscald.token": TOKEN} and local == "{}" and galletas == "",
+              f"el token se guarda fuera de la pestaña: {pagina.storage()}")
+
+    # Kept for the tab: a reload goes straight to the printers.
+    d.refresh()
+    esperar(lambda: pagina.estado_impresora("caja1") == "lista", "caja1 tras recargar")
+    verificar(not pagina.visible("ingreso"), "tras recargar se pide otra vez el token")
+
+    # A test ticket on each printer, behind a confirmation that names it.
+    for nombre, sim in (("caja1", simuladores["epson"]), ("caja2", simuladores["hasar"])):
+        antes = {t[0] for t in pagina.trabajos(nombre)}
+        pagina.uno('button[data-accion="prueba"]', pagina.impresora(nombre)).click()
+        confirmar_en_dialogo(pagina, nombre)
+        if nombre == "caja1":
+            pagina.foto("confirmar_ticket")
+        pagina.uno("#confirmar-si").click()
+        id_ = nuevo_trabajo(pagina, nombre, antes)
+        esperar_estado(pagina, nombre, id_, "hecho")
+        esperar(lambda: pagina.uno(".ultimo", pagina.impresora(nombre)).text.isdigit(),
+                f"el último comprobante de {nombre}")
+        verificar(pagina.uno(".respuesta", pagina.impresora(nombre)).text != "—",
+                  f"{nombre} sin hora de última respuesta")
+        with open(sim.rollo, encoding="cp1252") as f:
+            verificar("1.00" in f.read(), f"el rollo de {nombre} no tiene el ticket de 1.00")
+
+    # The X closing of caja2 from the keyboard: Enter on the button, Tab to
+    # the confirming button, Enter; then it shows in the closings list.
+    caja2 = pagina.impresora("caja2")
+    antes = {t[0] for t in pagina.trabajos("caja2")}
+    cierres_antes = pagina.cierres("caja2")
+    pagina.uno('button[data-accion="X"]', caja2).send_keys(Keys.ENTER)
+    confirmar_en_dialogo(pagina, "caja2")
+    d.switch_to.active_element.send_keys(Keys.TAB)
+    verificar(d.switch_to.active_element.get_attribute("id") == "confirmar-si",
+              "Tab no lleva al botón que confirma")
+    d.switch_to.active_element.send_keys(Keys.ENTER)
+    id_ = nuevo_trabajo(pagina, "caja2", antes)
+    esperar_estado(pagina, "caja2", id_, "hecho")
+    esperar(lambda: len(pagina.cierres("caja2")) > len(cierres_antes) and
+            pagina.cierres("caja2")[0].startswith("X/"), "el cierre X en la lista de cierres de caja2")
+
+    # The Z closing's question says what it does, and Escape leaves it undone.
+    antes = {t[0] for t in pagina.trabajos("caja1")}
+    pagina.uno('button[data-accion="Z"]', pagina.impresora("caja1")).click()
+    texto = confirmar_en_dialogo(pagina, "caja1")
+    verificar("El cierre Z termina el día fiscal de caja1" in texto, f"confirmación del Z: {texto!r}")
+    pagina.foto("confirmar_cierre_z")
+    d.switch_to.active_element.send_keys(Keys.ESCAPE)
+    esperar(lambda: not pagina.dialogo_abierto(), "el diálogo se cierra con Escape")
+    verificar({t[0] for t in pagina.trabajos("caja1")} == antes, "Escape mandó el cierre Z")
+
+    # A Z closing cut by the death of the service: the printer holds its
+    # answer (keep-alives) until the service is gone; the page loses the
+    # service, finds it again, and the job is uncertain until a person
+    # settles it.
+    sim = simuladores["epson"]
+    ya = len(sim.recibidas("39"))
+    sim.orden("fault-command 39; keepalives 0.5,10")
+    pagina.uno('button[data-accion="Z"]', pagina.impresora("caja1")).click()
+    confirmar_en_dialogo(pagina, "caja1")
+    pagina.uno("#confirmar-si").click()
+    esperar(lambda: len(sim.recibidas("39")) > ya, "el cierre Z llega a la impresora")
+    servicio.matar()
+    esperar(lambda: pagina.visible("conexion"), "el aviso de servicio perdido")
+    pagina.foto("sin_servicio")
+    servicio.arrancar()
+
+    def incierto():
+        for i, e, _ in pagina.trabajos("caja1"):
+            if e == "incierto":
+                return i
+        return None
+
+    id_ = esperar(incierto, "el cierre Z interrumpido, incierto, en caja1")
+    esperar(lambda: not pagina.visible("conexion"), "el aviso de servicio perdido se va")
+    fila = pagina.fila("caja1", id_)
+    verificar("El servicio se detuvo mientras la impresora hacía este trabajo" in fila.text,
+              f"explicación del trabajo incierto: {fila.text!r}")
+    d.execute_script("arguments[0].scrollIntoView()", fila)
+    pagina.foto("incierto")
+    # The printer did run it: printed.
+    pagina.uno('button[data-accion="impreso"]', fila).click()
+    esperar_estado(pagina, "caja1", id_, "hecho")
+    esperar(lambda: pagina.estado_impresora("caja1") == "lista", "caja1 lista otra vez")
+    verificar(pagina.visible("noticia") and "se imprimió" in pagina.uno("#noticia").text,
+              "sin aviso de lo anotado")
+
+    # Texts from the service go in as text: an item described as markup.
+    estado, r = servicio.api("POST", "/v1/impresoras/caja2/trabajos", {
+        "ordenes": [
+            {"orden": 216, "textos": [None] * 11 + ["T"]},
+            {"orden": 218, "textos": [XSS, None, None, None, "1", "1.00", None, "21", None, None, "T"]},
+            {"orden": 222, "textos": ["Efectivo", "1.00"]},
+            {"orden": 224, "textos": []},
+        ],
+        "al_fallar": "cancelar"}, clave=str(uuid.uuid4()))
+    verificar(estado == 202, f"POST del ticket con marcas dio {estado}: {r}")
+    esperar_estado(pagina, "caja2", r["id"], "hecho")
+    fila = pagina.fila("caja2", r["id"])
+    verificar(XSS in fila.text, f"la descripción no se ve tal cual: {fila.text!r}")
+    verificar(not pagina.todos("#impresoras img"), "la descripción se volvió un elemento img")
+    try:
+        alerta = d.switch_to.alert.text
+        raise Fallo(f"se abrió una alerta: {alerta!r}")
+    except NoAlertPresentException:
+        pass
+    pagina.foto("impresoras")
+
+    # On a phone: nothing wider than the screen.
+    d.set_window_size(390, 1400)
+    esperar(lambda: d.execute_script("return window.innerWidth") <= 400, "ventana de teléfono")
+    ancho = d.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+    verificar(ancho[0] <= ancho[1], f"la página es más ancha que un teléfono: {ancho}")
+    pagina.foto("telefono")
+
+    # Nothing refused by the policy, and the token in no log.
+    pagina.guardar_registro()
+    rechazos = [e["message"] for e in pagina.registro
+                if "Content Security Policy" in e["message"] or "Refused to" in e["message"]]
+    verificar(not rechazos, f"la política rechazó: {rechazos}")
+    for que, texto in (("el registro del navegador", json.dumps(pagina.registro)),
+                       ("el registro de fiscald", servicio.leer_registro())):
+        verificar(TOKEN not in texto, f"el token aparece en {que}")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    for a in ("fiscald", "fiscalsim", "fiscalhost", "epson", "hasar", "trabajo"):
+        p.add_argument("--" + a, required=True)
+    p.add_argument("--capturas")
+    args = p.parse_args()
+    chromium, driver = chromium_y_driver()
+
+    carpeta = os.path.abspath(args.trabajo)
+    shutil.rmtree(carpeta, ignore_errors=True)
+    os.makedirs(carpeta)
+    # No default profile file: each printer names its own.
+    os.environ["XDG_CONFIG_HOME"] = os.path.join(carpeta, "perfil")
+    os.environ["HOME"] = carpeta
+
+    simuladores, servicio, navegador = {}, None, None
+    try:
+        for protocolo in ("epson", "hasar"):
+            simuladores[protocolo] = Simulador(args.fiscalsim, protocolo, carpeta)
+        configurar_impresora(args.fiscalhost, os.path.join(carpeta, "caja1.ini"),
+                             simuladores["epson"].dispositivo)
+        configurar_impresora(args.fiscalhost, os.path.join(carpeta, "caja2.ini"),
+                             simuladores["hasar"].dispositivo)
+        servicio = Servicio(args.fiscald, carpeta, [("caja1", args.epson, "caja1.ini"),
+                                                    ("caja2", args.hasar, "caja2.ini")])
+        servicio.arrancar()
+        navegador = abrir_navegador(chromium, driver, os.path.join(carpeta, "chromium"))
+        pagina = Pagina(navegador, args.capturas and os.path.abspath(args.capturas))
+        try:
+            escenario(args, pagina, servicio, simuladores)
+        except Exception:
+            navegador.save_screenshot(os.path.join(carpeta, "fallo.png"))
+            with open(os.path.join(carpeta, "fallo.html"), "w", encoding="utf-8") as f:
+                f.write(navegador.page_source)
+            print(f"pagina: foto y HTML del fallo en {carpeta}/fallo.*", file=sys.stderr)
+            print("--- fiscald ---\n" + servicio.leer_registro(), file=sys.stderr)
+            raise
+    finally:
+        if navegador:
+            navegador.quit()
+        if servicio:
+            servicio.terminar()
+        for s in simuladores.values():
+            s.terminar()
+    print("pagina: bien")
+
+
+if __name__ == "__main__":
+    main()
