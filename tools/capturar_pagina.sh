@@ -28,8 +28,7 @@ python=/usr/bin/python3
 set +e
 "$python" "$raiz/tests/pagina/prueba_pagina.py" \
   --fiscald "$dir/tools/fiscald/fiscald" --fiscalsim "$dir/tools/simulador/fiscalsim" \
-  --fiscalhost "$dir/tools/host/fiscalhost" --epson "$dir/libdrvepson.so" \
-  --hasar "$dir/libdrvhasar.so" --trabajo "$trabajo/prueba" --capturas "$destino"
+  --fiscalhost "$dir/tools/host/fiscalhost" --trabajo "$trabajo/prueba" --capturas "$destino"
 estado=$?
 set -e
 if ((estado == 77)); then

@@ -8,8 +8,9 @@ its entry in the closings list, a Z closing cut by kill -9 of the service
 and settled as printed, and printer texts shown as text. Every wait is for
 an element, a text or a journal entry, bounded only to fail in time.
 
-    prueba_pagina.py --fiscald F --fiscalsim S --fiscalhost H \
-                     --epson LIB --hasar LIB --trabajo DIR [--capturas DIR]
+    prueba_pagina.py --fiscald F --fiscalsim S --fiscalhost H --trabajo DIR [--capturas DIR]
+
+fiscald finds the driver libraries beside it, as in the build tree.
 
 With --capturas the same run saves pictures of the page for the README.
 Exit status 77 (skipped) when Chromium, its driver or Selenium are missing.
@@ -137,8 +138,8 @@ class Servicio:
         self.registro = os.path.join(carpeta, "fiscald.log")
         partes = ["[Servicio]", f"Escuchar=127.0.0.1:{self.puerto}", f"Token={TOKEN}",
                   "Diario=trabajos.db", ""]
-        for nombre, biblioteca, parametros in impresoras:
-            partes += [f"[Impresora {nombre}]", f"Driver={biblioteca}", f"Parametros={parametros}", ""]
+        for nombre, driver, parametros in impresoras:
+            partes += [f"[Impresora {nombre}]", f"Driver={driver}", f"Parametros={parametros}", ""]
         with open(self.config, "w", encoding="utf-8") as f:
             f.write("\n".join(partes))
         self.proceso = None
@@ -208,6 +209,7 @@ def configurar_impresora(fiscalhost, parametros, dispositivo):
 
 
 def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900):
+    os.makedirs(carpeta, exist_ok=True)
     o = webdriver.ChromeOptions()
     o.binary_location = chromium
     for a in ("--headless=new", "--no-sandbox", "--disable-gpu", f"--window-size={ancho},{alto}",
@@ -418,9 +420,13 @@ def escenario(args, pagina, servicio, simuladores):
 
     id_ = esperar(incierto, "el cierre Z interrumpido, incierto, en caja1")
     esperar(lambda: not pagina.visible("conexion"), "el aviso de servicio perdido se va")
+    # Once the printer has answered again, what it holds is told too.
+    esperar(lambda: "Al volver" in pagina.fila("caja1", id_).text,
+            "lo que la impresora dijo al volver, en el trabajo incierto")
     fila = pagina.fila("caja1", id_)
-    verificar("El servicio se detuvo mientras la impresora hacía este trabajo" in fila.text,
-              f"explicación del trabajo incierto: {fila.text!r}")
+    for parte in ("El servicio se detuvo mientras la impresora hacía este trabajo",
+                  "Quedó en la orden 207 (cierre Z)", "no tenía ningún comprobante abierto"):
+        verificar(parte in fila.text, f"falta {parte!r} en el trabajo incierto: {fila.text!r}")
     d.execute_script("arguments[0].scrollIntoView()", fila)
     pagina.foto("incierto")
     # The printer did run it: printed.
@@ -470,10 +476,12 @@ def escenario(args, pagina, servicio, simuladores):
 
 def main():
     p = argparse.ArgumentParser()
-    for a in ("fiscald", "fiscalsim", "fiscalhost", "epson", "hasar", "trabajo"):
+    for a in ("fiscald", "fiscalsim", "fiscalhost", "trabajo"):
         p.add_argument("--" + a, required=True)
     p.add_argument("--capturas")
     args = p.parse_args()
+    for a in ("fiscald", "fiscalsim", "fiscalhost"):
+        setattr(args, a, os.path.abspath(getattr(args, a)))
     chromium, driver = chromium_y_driver()
 
     carpeta = os.path.abspath(args.trabajo)
@@ -491,8 +499,8 @@ def main():
                              simuladores["epson"].dispositivo)
         configurar_impresora(args.fiscalhost, os.path.join(carpeta, "caja2.ini"),
                              simuladores["hasar"].dispositivo)
-        servicio = Servicio(args.fiscald, carpeta, [("caja1", args.epson, "caja1.ini"),
-                                                    ("caja2", args.hasar, "caja2.ini")])
+        servicio = Servicio(args.fiscald, carpeta, [("caja1", "epson", "caja1.ini"),
+                                                    ("caja2", "hasar", "caja2.ini")])
         servicio.arrancar()
         navegador = abrir_navegador(chromium, driver, os.path.join(carpeta, "chromium"))
         pagina = Pagina(navegador, args.capturas and os.path.abspath(args.capturas))

@@ -307,6 +307,8 @@ json Diario::ArmarTrabajo(Sentencia& f) {
             {"resultados", json::array()}};
   if (!f.EsNulo(7)) t["incierto"] = json::parse(f.Col(7));
   if (!f.EsNulo(8)) t["resuelto"] = json::parse(f.Col(8));
+  // The orders as asked, texts included: what the shop's page shows of a job.
+  t["ordenes_pedidas"] = pedido["ordenes"];
   Sentencia o(db_,
               "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
               "ORDER BY posicion");

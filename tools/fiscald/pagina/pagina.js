@@ -278,7 +278,8 @@
       if (contenedor.children[i] !== vista.seccion) {
         contenedor.insertBefore(vista.seccion, contenedor.children[i] || null);
       }
-      vista.driver.textContent = imp.driver ? String(imp.driver) : '';
+      // A driver given by the path of its library shows by its file name.
+      vista.driver.textContent = imp.driver ? String(imp.driver).split('/').pop() : '';
       const estado = String(imp.estado || '');
       vista.estado.textContent = ESTADOS_IMPRESORA[estado] || estado;
       vista.estado.dataset.estado = estado;
@@ -289,6 +290,8 @@
               ? '—'
               : String(imp.ultimo_comprobante);
       vista.respuesta.textContent = momento(imp.ultima_respuesta);
+      vista.problema.textContent = imp.problema ? lineas(imp.problema) : '';
+      vista.problema.hidden = !imp.problema;
     });
     for (const [nombre, vista] of vistas) {
       if (!vistos.has(nombre)) {
@@ -322,6 +325,7 @@
       enCola: seccion.querySelector('.en-cola'),
       ultimo: seccion.querySelector('.ultimo'),
       respuesta: seccion.querySelector('.respuesta'),
+      problema: seccion.querySelector('.problema'),
       trabajos: seccion.querySelector('.trabajos'),
       trabajosVacio: seccion.querySelector('.trabajos-vacio'),
       cierres: seccion.querySelector('.cierres'),
@@ -333,10 +337,37 @@
 
   // ---- Jobs -----------------------------------------------------------------
 
+  const NOMBRES_ORDEN = {
+    206: 'cierre X',
+    207: 'cierre Z',
+    216: 'apertura del comprobante',
+    217: 'texto',
+    218: 'artículo',
+    219: 'subtotal',
+    220: 'percepción',
+    221: 'descuento o recargo',
+    222: 'pago',
+    223: 'cancelación',
+    224: 'cierre del comprobante',
+    225: 'apertura del documento no fiscal',
+    226: 'línea no fiscal',
+    227: 'cierre del documento no fiscal',
+    228: 'cupón de tarjeta',
+    229: 'cupón de obra social',
+  };
+
+  // The orders a job was asked to run; the service sends them as
+  // ordenes_pedidas (ordenes is their count).
+  function pedidas(t) {
+    if (Array.isArray(t.ordenes_pedidas)) return t.ordenes_pedidas;
+    if (Array.isArray(t.ordenes)) return t.ordenes;
+    return [];
+  }
+
   // What a job is, from its orders (or, when the service does not send
   // them, from the orders that ran).
   function queEs(t) {
-    const ordenes = Array.isArray(t.ordenes) ? t.ordenes : [];
+    const ordenes = pedidas(t);
     const codigos = (ordenes.length ? ordenes : t.resultados || []).map((o) => Number(o.orden));
     let que;
     if (codigos.includes(207)) que = 'Cierre Z';
@@ -357,30 +388,40 @@
     const cierre = res.filter((r) => [224, 227, 228].includes(Number(r.orden)) && !r.error &&
                                      Number(r.ultimo_comprobante) > 0).pop();
     if (cierre) partes.push('N.º ' + cierre.ultimo_comprobante);
-    const totales = res.filter((r) => Number(r.orden) === 224 && r.totales).pop();
+    const totales = res.filter((r) => Number(r.orden) === 224 && !r.error && r.totales).pop();
     if (totales && totales.totales.total !== undefined) {
       partes.push('Total ' + String(totales.totales.total));
     }
     return partes.join(' · ');
   }
 
-  // What the printer said when the service came back, in words.
-  function loQueDijo(incierto) {
-    if (incierto === null || incierto === undefined) return '';
-    if (typeof incierto !== 'object') return String(incierto);
-    const partes = [];
-    for (const [clave, valor] of Object.entries(incierto)) {
-      if (clave === 'documento_abierto' && typeof valor === 'boolean') {
-        partes.push(valor ? 'tenía un comprobante abierto' : 'no tenía ningún comprobante abierto');
-      } else if (clave === 'ultimo_comprobante') {
-        partes.push('su último número era ' + String(valor));
-      } else if (clave === 'mensaje' || clave === 'error') {
-        if (valor) partes.push(lineas(valor));
-      } else if (valor !== null && typeof valor !== 'object') {
-        partes.push(`${clave.replace(/_/g, ' ')}: ${String(valor)}`);
-      }
+  // Where the job stopped and what the printer said when it was asked
+  // again, in words.
+  function queSePaso(t) {
+    const inc = t.incierto;
+    if (inc === null || inc === undefined) return [];
+    if (typeof inc !== 'object') return [String(inc)];
+    const frases = [];
+    if (inc.orden !== null && inc.orden !== undefined) {
+      const nombre = NOMBRES_ORDEN[Number(inc.orden)];
+      const total = typeof t.ordenes === 'number' ? t.ordenes : pedidas(t).length;
+      let donde = 'Quedó en la orden ' + String(inc.orden) + (nombre ? ` (${nombre})` : '');
+      if (inc.posicion && total) donde += `, paso ${inc.posicion} de ${total}`;
+      frases.push(donde + '.');
     }
-    return partes.join('; ');
+    if (!('consultado' in inc)) {
+      frases.push('Todavía no se pudo preguntar a la impresora qué tiene.');
+      return frases;
+    }
+    const dijo = [];
+    if (inc.documento_abierto === true) dijo.push('tenía un comprobante abierto');
+    if (inc.documento_abierto === false) dijo.push('no tenía ningún comprobante abierto');
+    if (inc.ultimo_comprobante !== null && inc.ultimo_comprobante !== undefined) {
+      dijo.push('su último número era ' + String(inc.ultimo_comprobante));
+    }
+    if (dijo.length) frases.push(`Al volver (${momento(inc.consultado)}), la impresora ${dijo.join('; ')}.`);
+    if (inc.mensaje) frases.push('La impresora dijo: ' + lineas(inc.mensaje));
+    return frases;
   }
 
   function filaTrabajo(t) {
@@ -395,6 +436,7 @@
     if (articulos) linea.append(elemento('span', 'articulos', articulos));
     const resumen = resumenResultados(t);
     if (resumen) linea.append(elemento('span', 'resumen', resumen));
+    if (t.creado) linea.append(elemento('span', 'cuando', momento(t.creado)));
     const marca = elemento('span', 'estado', ESTADOS_TRABAJO[estado] || estado);
     marca.dataset.estado = estado;
     linea.append(marca);
@@ -415,8 +457,7 @@
                            'se sabe si lo terminó. Mire el papel de la impresora: si el ' +
                            'comprobante o el informe salió completo, pulse «Sí, se imprimió»; si ' +
                            'no salió o quedó cortado, pulse «No se imprimió».'));
-      const dijo = loQueDijo(t.incierto);
-      if (dijo) caja.append(elemento('p', 'dijo', 'Al volver, la impresora ' + dijo + '.'));
+      for (const frase of queSePaso(t)) caja.append(elemento('p', 'dijo', frase));
       const botones = elemento('div', 'botones');
       botones.append(boton('Sí, se imprimió', 'impreso'), boton('No se imprimió', 'no-impreso'));
       caja.append(botones);
@@ -546,6 +587,7 @@
     } else {
       return;
     }
+    $('confirmar-si').classList.toggle('peligro', accion === 'Z');
     if (!(await confirmar(...pregunta))) return;
     const cuerpo = accion === 'prueba'
                        ? TICKET_PRUEBA
