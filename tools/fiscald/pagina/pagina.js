@@ -234,12 +234,15 @@
       await Promise.all(lista.map((imp) => actualizarImpresora(imp.nombre, v)));
       if (v !== vuelta) return;
       $('conexion').hidden = true;
+      $('impresoras').classList.remove('viejo');
     } catch (e) {
       if (v !== vuelta) return;
       if (e instanceof ErrorApi && e.estado === 401) {
         tokenRechazado();
         return;
       }
+      // What is on the screen may no longer be true.
+      $('impresoras').classList.add('viejo');
       const c = $('conexion');
       c.textContent = e instanceof ErrorApi
                           ? e.message
