@@ -119,3 +119,49 @@ def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estad
     # Nothing was queued and nothing reached a printer.
     assert s.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"] == trabajos_antes
     assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
+
+
+# (what, configuration after the line "[Servicio]", words of the message)
+CONFIGURACIONES = [
+    ("clave desconocida", "Escuhar=127.0.0.1:0\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Escuhar: clave desconocida"),
+    ("direccion sin puerto", "Escuchar=127.0.0.1\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Escuchar"),
+    ("fuera de la maquina sin token", "Escuchar=0.0.0.0:0\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Token"),
+    ("sin impresoras", "Escuchar=127.0.0.1:0\n", "[Impresora NOMBRE]"),
+    ("sin driver", "[Impresora a]\nParametros=\n", "[Impresora a] Driver"),
+    ("driver inexistente", "[Impresora a]\nDriver=no-existe.so\n", "[Impresora a] Driver"),
+    ("parametros ilegibles", "[Impresora a]\nDriver=hasar\nParametros=falta.ini\n",
+     "[Impresora a] Parametros"),
+    ("numero de dos caracteres", "[Impresora a]\nDriver=epson\nNumero=12\n",
+     "[Impresora a] Numero"),
+    ("nombre con barra", "[Impresora a/b]\nDriver=epson\n", "[Impresora a/b]"),
+    ("seccion desconocida", "[Impresora a]\nDriver=epson\n[Impresoras b]\n", "[Impresoras b]"),
+    ("carpeta compartida", "[Impresora a]\nDriver=epson\nCarpeta=x\n[Impresora b]\n"
+     "Driver=hasar\nCarpeta=x\n", "[Impresora b] Carpeta"),
+    ("origen sin esquema", "Origenes=tienda:3000\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Origenes"),
+]
+
+
+@pytest.mark.parametrize("que,texto,palabras", CONFIGURACIONES, ids=[c[0] for c in CONFIGURACIONES])
+def test_configuracion_que_no_sirve(tmp_path, que, texto, palabras):
+    import subprocess
+    from conftest import FISCALD
+    config = tmp_path / "fiscald.ini"
+    config.write_text("[Servicio]\n" + texto)
+    r = subprocess.run([FISCALD, "--config", str(config)], capture_output=True, text=True,
+                       timeout=60)
+    assert r.returncode == 2, r
+    assert palabras in r.stderr, r.stderr
+    assert not (tmp_path / "trabajos.db").exists()
+
+
+def test_un_solo_servicio_por_diario(entorno):
+    import subprocess
+    from conftest import FISCALD
+    s, _, _ = entorno
+    r = subprocess.run([FISCALD, "--config", str(s.config)], capture_output=True, text=True,
+                       timeout=60)
+    assert r.returncode == 1 and "otro fiscald" in r.stderr, r
