@@ -16,7 +16,7 @@ trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 
 if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim fiscald -- -j2; } \
+       cmake --build "$dir" --target drvepson drvhasar fiscalsim fiscald -- -j2; } \
      >"$trabajo/compilacion.log" 2>&1; then
   cat "$trabajo/compilacion.log"
   exit 1
@@ -28,7 +28,7 @@ python=/usr/bin/python3
 set +e
 "$python" "$raiz/tests/pagina/prueba_pagina.py" \
   --fiscald "$dir/tools/fiscald/fiscald" --fiscalsim "$dir/tools/simulador/fiscalsim" \
-  --fiscalhost "$dir/tools/host/fiscalhost" --trabajo "$trabajo/prueba" --capturas "$destino"
+  --trabajo "$trabajo/prueba" --capturas "$destino"
 estado=$?
 set -e
 if ((estado == 77)); then

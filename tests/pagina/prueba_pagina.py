@@ -8,22 +8,22 @@ its entry in the closings list, a Z closing cut by kill -9 of the service
 and settled as printed, and printer texts shown as text. Every wait is for
 an element, a text or a journal entry, bounded only to fail in time.
 
-    prueba_pagina.py --fiscald F --fiscalsim S --fiscalhost H --trabajo DIR [--capturas DIR]
+    prueba_pagina.py --fiscald F --fiscalsim S --trabajo DIR [--capturas DIR]
 
-fiscald finds the driver libraries beside it, as in the build tree.
+The service and its simulated printers are those of fiscald's own tests
+(tests/fiscald/conftest.py); fiscald finds the driver libraries beside it,
+as in the build tree.
 
 With --capturas the same run saves pictures of the page for the README.
-Exit status 77 (skipped) when Chromium, its driver or Selenium are missing.
+Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest
+(which the shared fixture imports) are missing.
 """
 
 import argparse
-import http.client
 import json
 import os
+import pathlib
 import shutil
-import signal
-import socket
-import subprocess
 import sys
 import time
 import uuid
@@ -84,128 +84,6 @@ def esperar(condicion, que, limite=LIMITE_S):
 def verificar(condicion, mensaje):
     if not condicion:
         raise Fallo(mensaje)
-
-
-def puerto_libre():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Simulador:
-    """A fiscalsim with its journal and roll; orders go to its standard input."""
-
-    def __init__(self, fiscalsim, protocolo, carpeta):
-        self.diario = os.path.join(carpeta, f"diario_{protocolo}.jsonl")
-        self.rollo = os.path.join(carpeta, f"rollo_{protocolo}.txt")
-        self.proceso = subprocess.Popen(
-            [fiscalsim, "--protocol", protocolo, "--journal", self.diario, "--roll", self.rollo],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.dispositivo = self.proceso.stdout.readline().strip()
-        verificar(self.dispositivo.startswith("/dev/"), f"fiscalsim no dio su línea: {self.dispositivo!r}")
-
-    def orden(self, texto):
-        self.proceso.stdin.write(texto + "\n")
-        self.proceso.stdin.flush()
-
-    def eventos(self):
-        try:
-            with open(self.diario, encoding="utf-8") as f:
-                lineas = f.read().split("\n")
-        except FileNotFoundError:
-            return []
-        # The last line may be half written.
-        return [json.loads(l) for l in lineas[:-1] if l]
-
-    def recibidas(self, comando):
-        return [e for e in self.eventos()
-                if e.get("dir") == "rx" and e.get("tipo") == "trama" and e.get("cmd") == comando]
-
-    def terminar(self):
-        if self.proceso.poll() is None:
-            self.proceso.terminate()
-            self.proceso.wait()
-
-
-class Servicio:
-    """fiscald on a configuration of its own; killed and started again at will."""
-
-    def __init__(self, fiscald, carpeta, impresoras):
-        self.fiscald = fiscald
-        self.carpeta = carpeta
-        self.puerto = puerto_libre()
-        self.config = os.path.join(carpeta, "fiscald.ini")
-        self.registro = os.path.join(carpeta, "fiscald.log")
-        partes = ["[Servicio]", f"Escuchar=127.0.0.1:{self.puerto}", f"Token={TOKEN}",
-                  "Diario=trabajos.db", ""]
-        for nombre, driver, parametros in impresoras:
-            partes += [f"[Impresora {nombre}]", f"Driver={driver}", f"Parametros={parametros}", ""]
-        with open(self.config, "w", encoding="utf-8") as f:
-            f.write("\n".join(partes))
-        self.proceso = None
-
-    @property
-    def base(self):
-        return f"http://127.0.0.1:{self.puerto}"
-
-    def arrancar(self):
-        with open(self.registro, "a", encoding="utf-8") as registro:
-            self.proceso = subprocess.Popen([self.fiscald, "--config", self.config], cwd=self.carpeta,
-                                            stdout=registro, stderr=subprocess.STDOUT)
-
-        def sano():
-            if self.proceso.poll() is not None:
-                raise Fallo(f"fiscald terminó con {self.proceso.returncode}:\n{self.leer_registro()}")
-            try:
-                return self.pedir("GET", "/salud")[0] == 200
-            except OSError:
-                return False
-
-        esperar(sano, "fiscald responde en /salud")
-
-    def matar(self):
-        os.kill(self.proceso.pid, signal.SIGKILL)
-        self.proceso.wait()
-
-    def terminar(self):
-        if self.proceso and self.proceso.poll() is None:
-            self.proceso.terminate()
-            try:
-                self.proceso.wait(timeout=LIMITE_S)
-            except subprocess.TimeoutExpired:
-                self.proceso.kill()
-                self.proceso.wait()
-
-    def leer_registro(self):
-        with open(self.registro, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def pedir(self, metodo, ruta, cuerpo=None, cabeceras=None):
-        c = http.client.HTTPConnection("127.0.0.1", self.puerto, timeout=LIMITE_S)
-        try:
-            h = dict(cabeceras or {})
-            datos = None
-            if cuerpo is not None:
-                datos = json.dumps(cuerpo).encode()
-                h["Content-Type"] = "application/json"
-            c.request(metodo, ruta, body=datos, headers=h)
-            r = c.getresponse()
-            texto = r.read()
-            return r.status, dict((k.lower(), v) for k, v in r.getheaders()), texto
-        finally:
-            c.close()
-
-    def api(self, metodo, ruta, cuerpo=None, clave=None):
-        h = {"Authorization": f"Bearer {TOKEN}"}
-        if clave:
-            h["Idempotency-Key"] = clave
-        estado, _, texto = self.pedir(metodo, ruta, cuerpo, h)
-        return estado, json.loads(texto) if texto else None
-
-
-def configurar_impresora(fiscalhost, parametros, dispositivo):
-    subprocess.run([fiscalhost, "--configurar", "--parametros", parametros, "--dispositivo",
-                    dispositivo, "--tipo", "TQ"], check=True, stdout=subprocess.DEVNULL)
 
 
 def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900):
@@ -311,18 +189,18 @@ def confirmar_en_dialogo(pagina, debe_nombrar):
     return texto
 
 
-def escenario(args, pagina, servicio, simuladores):
+def escenario(pagina, servicio, simuladores):
     d = pagina.d
 
     # The page itself: a strict policy, nothing from elsewhere.
-    estado, cabeceras, cuerpo = servicio.pedir("GET", "/")
-    verificar(estado == 200, f"GET / dio {estado}")
-    politica = cabeceras.get("content-security-policy", "")
+    r = servicio.pedir("GET", "/", token=False)
+    verificar(r.estado == 200, f"GET / dio {r}")
+    politica = r.cabeceras.get("content-security-policy", "")
     verificar("default-src 'self'" in politica, f"Content-Security-Policy: {politica!r}")
-    verificar(b"<script>" not in cuerpo and b"://" not in cuerpo,
+    verificar("<script>" not in r.texto and "://" not in r.texto,
               "la página trae guion en línea o algo de otro sitio")
 
-    d.get(servicio.base + "/")
+    d.get(f"http://{servicio.host}:{servicio.puerto}/")
     esperar(lambda: pagina.visible("token"), "el campo del token")
     pagina.foto("ingreso")
 
@@ -401,12 +279,12 @@ def escenario(args, pagina, servicio, simuladores):
     # service, finds it again, and the job is uncertain until a person
     # settles it.
     sim = simuladores["epson"]
-    ya = len(sim.recibidas("39"))
+    ya = len(sim.tramas("39"))
     sim.orden("fault-command 39; keepalives 0.5,10")
     pagina.uno('button[data-accion="Z"]', pagina.impresora("caja1")).click()
     confirmar_en_dialogo(pagina, "caja1")
     pagina.uno("#confirmar-si").click()
-    esperar(lambda: len(sim.recibidas("39")) > ya, "el cierre Z llega a la impresora")
+    esperar(lambda: len(sim.tramas("39")) > ya, "el cierre Z llega a la impresora")
     servicio.matar()
     esperar(lambda: pagina.visible("conexion"), "el aviso de servicio perdido")
     pagina.foto("sin_servicio")
@@ -437,17 +315,10 @@ def escenario(args, pagina, servicio, simuladores):
               "sin aviso de lo anotado")
 
     # Texts from the service go in as text: an item described as markup.
-    estado, r = servicio.api("POST", "/v1/impresoras/caja2/trabajos", {
-        "ordenes": [
-            {"orden": 216, "textos": [None] * 11 + ["T"]},
-            {"orden": 218, "textos": [XSS, None, None, None, "1", "1.00", None, "21", None, None, "T"]},
-            {"orden": 222, "textos": ["Efectivo", "1.00"]},
-            {"orden": 224, "textos": []},
-        ],
-        "al_fallar": "cancelar"}, clave=str(uuid.uuid4()))
-    verificar(estado == 202, f"POST del ticket con marcas dio {estado}: {r}")
-    esperar_estado(pagina, "caja2", r["id"], "hecho")
-    fila = pagina.fila("caja2", r["id"])
+    r = servicio.enviar("caja2", banco.tique(XSS, "1.00"), str(uuid.uuid4()))
+    verificar(r.estado == 202, f"POST del ticket con marcas: {r}")
+    esperar_estado(pagina, "caja2", r.json["id"], "hecho")
+    fila = pagina.fila("caja2", r.json["id"])
     verificar(XSS in fila.text, f"la descripción no se ve tal cual: {fila.text!r}")
     verificar(not pagina.todos("#impresoras img"), "la descripción se volvió un elemento img")
     try:
@@ -470,56 +341,66 @@ def escenario(args, pagina, servicio, simuladores):
                 if "Content Security Policy" in e["message"] or "Refused to" in e["message"]]
     verificar(not rechazos, f"la política rechazó: {rechazos}")
     for que, texto in (("el registro del navegador", json.dumps(pagina.registro)),
-                       ("el registro de fiscald", servicio.leer_registro())):
+                       ("el registro de fiscald", registro_servicio(servicio))):
         verificar(TOKEN not in texto, f"el token aparece en {que}")
 
 
+def registro_servicio(servicio):
+    ruta = servicio.carpeta / "fiscald.err"
+    return ruta.read_text(errors="replace") if ruta.exists() else ""
+
+
 def main():
+    global banco
     p = argparse.ArgumentParser()
-    for a in ("fiscald", "fiscalsim", "fiscalhost", "trabajo"):
+    for a in ("fiscald", "fiscalsim", "trabajo"):
         p.add_argument("--" + a, required=True)
     p.add_argument("--capturas")
     args = p.parse_args()
-    for a in ("fiscald", "fiscalsim", "fiscalhost"):
-        setattr(args, a, os.path.abspath(getattr(args, a)))
     chromium, driver = chromium_y_driver()
 
-    carpeta = os.path.abspath(args.trabajo)
+    # fiscald's own test fixture, which reads the programs from these.
+    os.environ["FISCALD"] = os.path.abspath(args.fiscald)
+    os.environ["FISCALD_FISCALSIM"] = os.path.abspath(args.fiscalsim)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fiscald"))
+    try:
+        import conftest as banco
+    except ImportError as e:
+        saltear(f"falta {e.name} (tools/instalar.sh lo instala)")
+
+    carpeta = pathlib.Path(args.trabajo).resolve()
     shutil.rmtree(carpeta, ignore_errors=True)
-    os.makedirs(carpeta)
+    carpeta.mkdir(parents=True)
     # No default profile file: each printer names its own.
-    os.environ["XDG_CONFIG_HOME"] = os.path.join(carpeta, "perfil")
-    os.environ["HOME"] = carpeta
+    os.environ["XDG_CONFIG_HOME"] = str(carpeta / "perfil")
+    os.environ["HOME"] = str(carpeta)
 
     simuladores, servicio, navegador = {}, None, None
     try:
         for protocolo in ("epson", "hasar"):
-            simuladores[protocolo] = Simulador(args.fiscalsim, protocolo, carpeta)
-        configurar_impresora(args.fiscalhost, os.path.join(carpeta, "caja1.ini"),
-                             simuladores["epson"].dispositivo)
-        configurar_impresora(args.fiscalhost, os.path.join(carpeta, "caja2.ini"),
-                             simuladores["hasar"].dispositivo)
-        servicio = Servicio(args.fiscald, carpeta, [("caja1", "epson", "caja1.ini"),
-                                                    ("caja2", "hasar", "caja2.ini")])
-        servicio.arrancar()
-        navegador = abrir_navegador(chromium, driver, os.path.join(carpeta, "chromium"))
+            simuladores[protocolo] = banco.Simulador(protocolo, carpeta)
+        servicio = banco.Servicio(carpeta, {"caja1": simuladores["epson"],
+                                            "caja2": simuladores["hasar"]}, token=TOKEN)
+        # Started again on the same port, where the page is.
+        servicio.config.write_text(servicio.config.read_text().replace(
+            "Escuchar=127.0.0.1:0", f"Escuchar=127.0.0.1:{servicio.puerto}"))
+        navegador = abrir_navegador(chromium, driver, str(carpeta / "chromium"))
         pagina = Pagina(navegador, args.capturas and os.path.abspath(args.capturas))
         try:
-            escenario(args, pagina, servicio, simuladores)
+            escenario(pagina, servicio, simuladores)
         except Exception:
-            navegador.save_screenshot(os.path.join(carpeta, "fallo.png"))
-            with open(os.path.join(carpeta, "fallo.html"), "w", encoding="utf-8") as f:
-                f.write(navegador.page_source)
+            navegador.save_screenshot(str(carpeta / "fallo.png"))
+            (carpeta / "fallo.html").write_text(navegador.page_source)
             print(f"pagina: foto y HTML del fallo en {carpeta}/fallo.*", file=sys.stderr)
-            print("--- fiscald ---\n" + servicio.leer_registro(), file=sys.stderr)
+            print("--- fiscald ---\n" + registro_servicio(servicio), file=sys.stderr)
             raise
     finally:
         if navegador:
             navegador.quit()
         if servicio:
-            servicio.terminar()
+            servicio.cerrar()
         for s in simuladores.values():
-            s.terminar()
+            s.cerrar()
     print("pagina: bien")
 
 
