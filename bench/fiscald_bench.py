@@ -81,6 +81,14 @@ def por_servicio(fiscald, protocolo, sim, tickets, carpeta):
                       f"[Impresora caja]\nDriver={protocolo}\nParametros={sim.parametros}\n")
     servicio = subprocess.Popen([fiscald, "--config", str(config)], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
+    try:
+        return medir_servicio(servicio, tickets)
+    finally:
+        servicio.terminate()
+        servicio.wait()
+
+
+def medir_servicio(servicio, tickets):
     url = urllib.parse.urlsplit(servicio.stdout.readline().strip())
     c = http.client.HTTPConnection(url.hostname, url.port)
 
@@ -111,8 +119,6 @@ def por_servicio(fiscald, protocolo, sim, tickets, carpeta):
     cpu_servicio = cpu(servicio.pid) - cpu_servicio
     cpu_trabajador = cpu(trabajador) - cpu_trabajador
     c.close()
-    servicio.terminate()
-    servicio.wait()
     return pared, cpu_servicio, cpu_trabajador, fuera
 
 
