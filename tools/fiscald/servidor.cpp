@@ -122,6 +122,9 @@ Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
   http_.new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
   http_.set_payload_max_length(kMaxCuerpo);
   http_.set_keep_alive_timeout(2);
+  http_.set_keep_alive_max_count(1000);
+  // Answers are small and waited for: no delay for the next segment.
+  http_.set_tcp_nodelay(true);
   Rutas();
 }
 
