@@ -248,6 +248,14 @@ def escenario(pagina, servicio, simuladores):
         with open(sim.rollo, encoding="cp1252") as f:
             verificar("1.00" in f.read(), f"el rollo de {nombre} no tiene el ticket de 1.00")
 
+    # A failed job shows the driver's message: a tax line (220) has no
+    # place on a ticket printer.
+    r = servicio.enviar("caja1", [{"orden": 220, "textos": ["", "21", "1.00"]}], str(uuid.uuid4()))
+    verificar(r.estado == 202, f"POST de la orden 220: {r}")
+    esperar_estado(pagina, "caja1", r.json["id"], "fallido")
+    mensaje = pagina.uno(".mensaje", pagina.fila("caja1", r.json["id"])).text
+    verificar("No se utiliza en TQ" in mensaje, f"mensaje del trabajo fallido: {mensaje!r}")
+
     # The X closing of caja2 from the keyboard: Enter on the button, Tab to
     # the confirming button, Enter; then it shows in the closings list.
     caja2 = pagina.impresora("caja2")
