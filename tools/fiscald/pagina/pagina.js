@@ -12,6 +12,7 @@
   const LIMITE_TRABAJOS = 8;
   const LIMITE_CIERRES = 5;
   const REINTENTOS_ENVIO = 3;
+  const PLAZO_PEDIDO_MS = 20000;     // a service that does not answer counts as out of reach
 
   const ORDEN_CIERRE = {X: 206, Z: 207};
 
@@ -60,11 +61,18 @@
 
   // fetch with the token in its header (never in the URL). Throws ErrorApi
   // for an HTTP error, with the service's own message when it sent one, and
-  // TypeError when the service could not be reached.
+  // something else (TypeError, a time-out) when the service could not be
+  // reached.
   async function api(metodo, ruta, cuerpo, cabeceras) {
     const h = Object.assign({Accept: 'application/json'}, cabeceras || {});
     if (token) h.Authorization = 'Bearer ' + token;
-    const pedido = {method: metodo, headers: h, cache: 'no-store', credentials: 'omit'};
+    const pedido = {
+      method: metodo,
+      headers: h,
+      cache: 'no-store',
+      credentials: 'omit',
+      signal: AbortSignal.timeout(PLAZO_PEDIDO_MS),
+    };
     if (cuerpo !== undefined) {
       h['Content-Type'] = 'application/json';
       pedido.body = JSON.stringify(cuerpo);
