@@ -271,6 +271,17 @@ def escenario(pagina, servicio, simuladores):
     esperar_estado(pagina, "caja2", id_, "hecho")
     esperar(lambda: len(pagina.cierres("caja2")) > len(cierres_antes) and
             pagina.cierres("caja2")[0].startswith("X/"), "el cierre X en la lista de cierres de caja2")
+    # Opened from the keyboard, its detail has the printer's captions.
+    titulo = pagina.uno("li.cierre summary", caja2)
+    titulo.send_keys(Keys.ENTER)
+    esperar(lambda: pagina.uno("li.cierre .detalle", caja2).is_displayed(), "el detalle del cierre X")
+    primera = pagina.uno("li.cierre .detalle tr", caja2).text
+    numero = int(titulo.text[2:7])
+    verificar(primera.startswith("Numero de cierre") and primera.split()[-1].lstrip("0") == str(numero),
+              f"primera fila del detalle del cierre {titulo.text!r}: {primera!r}")
+    d.execute_script("arguments[0].scrollIntoView()", titulo)
+    pagina.foto("cierre")
+    titulo.send_keys(Keys.ENTER)  # closed again
 
     # The Z closing's question says what it does, and Escape leaves it undone.
     antes = {t[0] for t in pagina.trabajos("caja1")}
@@ -334,6 +345,7 @@ def escenario(pagina, servicio, simuladores):
         raise Fallo(f"se abrió una alerta: {alerta!r}")
     except NoAlertPresentException:
         pass
+    d.execute_script("window.scrollTo(0, 0)")
     pagina.foto("impresoras")
 
     # On a phone: nothing wider than the screen.

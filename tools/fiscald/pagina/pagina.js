@@ -291,6 +291,7 @@
       }
       // A driver given by the path of its library shows by its file name.
       vista.driver.textContent = imp.driver ? String(imp.driver).split('/').pop() : '';
+      vista.familia = familia(imp.driver);
       const estado = String(imp.estado || '');
       vista.estado.textContent = ESTADOS_IMPRESORA[estado] || estado;
       vista.estado.dataset.estado = estado;
@@ -343,6 +344,7 @@
       cierresVacio: seccion.querySelector('.cierres-vacio'),
       filas: new Map(), // job id -> {li, firma}
       firmaCierres: '',
+      familia: '',
     };
   }
 
@@ -517,16 +519,62 @@
 
   // ---- Closings -------------------------------------------------------------
 
+  // The printer's captions of the return fields of a closing, by family;
+  // a field without one is shown by its number.
+  const CAMPOS_CIERRE = {
+    epson: ['Numero de cierre', 'Doc.fiscales cancelados', 'Doc.no fisc. homologados',
+            'Doc.no fisc. no homolog', 'Comprobantes emitidos B/C', 'Comprobantes emitidos A',
+            'Ult.comprobante B/C', 'Importe facturado', 'Importe iva', 'Importe percepciones',
+            'Ult.comprobante A'],
+    hasar: ['Numero de cierre', 'DF  cancelados', 'DNF homologados', 'DNF no homolog',
+            'DF emitidos', '', 'Ult.compr.B/C emitido', 'Ult.compr.A   emitido',
+            'Venta acumulada', 'Iva   acumulado', 'IInt  acumulado', 'Perc  acumulado',
+            'IvaNI acumulado', 'Ult.NCred.B/C emitida', 'Ult.NCred.A   emitida',
+            'Venta acumulada NC', 'Iva   acumulado NC', 'IInt  acumulado NC',
+            'Perc  acumulado NC', 'IvaNI acumulado NC', 'Ult.Remito emitido'],
+  };
+
+  function familia(driver) {
+    const nombre = String(driver || '').split('/').pop();
+    if (nombre.includes('epson')) return 'epson';
+    if (nombre.includes('hasar')) return 'hasar';
+    return '';
+  }
+
+  // "|01=00123|02=0|..." as one row per field, with its caption.
+  function filasDetalle(detalle, fam) {
+    const nombres = CAMPOS_CIERRE[fam] || [];
+    const tabla = elemento('table', 'detalle');
+    const cuerpo = document.createElement('tbody');
+    for (const entrada of String(detalle || '').split('|')) {
+      if (!entrada.trim()) continue;
+      const igual = entrada.indexOf('=');
+      const numero = igual > 0 ? entrada.slice(0, igual).trim() : '';
+      const valor = igual > 0 ? entrada.slice(igual + 1) : entrada;
+      const tr = document.createElement('tr');
+      tr.append(elemento('th', null, nombres[Number(numero) - 1] || numero),
+                elemento('td', null, valor.trim()));
+      cuerpo.append(tr);
+    }
+    tabla.append(cuerpo);
+    return tabla;
+  }
+
   function pintarCierres(vista, cierres) {
     const recientes = cierres.slice(0, LIMITE_CIERRES);
-    const firma = JSON.stringify(recientes);
+    const firma = vista.familia + JSON.stringify(recientes);
     if (firma === vista.firmaCierres) return;
     vista.firmaCierres = firma;
+    // A closing the person opened stays open when a new one arrives.
+    const abiertos = new Set(Array.from(vista.cierres.querySelectorAll('details[open] summary'),
+                                        (e) => e.textContent));
     const filas = recientes.map((c) => {
       const li = elemento('li', 'cierre');
       const detalles = document.createElement('details');
-      detalles.append(elemento('summary', 'titulo', c.titulo));
-      detalles.append(elemento('pre', 'detalle', lineas(c.detalle || '')));
+      const titulo = c.titulo == null ? '' : String(c.titulo);
+      detalles.append(elemento('summary', 'titulo', titulo));
+      detalles.append(filasDetalle(c.detalle, vista.familia));
+      detalles.open = abiertos.has(titulo);
       li.append(detalles);
       return li;
     });
