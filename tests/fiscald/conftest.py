@@ -175,18 +175,18 @@ class Servicio:
 
     def matar(self):
         """kill -9 of the service; returns once it and its workers are gone."""
-        trabajadores = hijos(self.proceso.pid)
-        self.proceso.kill()
-        self.proceso.wait(timeout=30)
-        esperar(lambda: not any(vivo(p) for p in trabajadores), "los procesos de impresora terminan")
-        self.salida_errores.close()
+        self._terminar(self.proceso.kill)
 
     def cerrar(self):
         if self.proceso and self.proceso.poll() is None:
-            trabajadores = hijos(self.proceso.pid)
-            self.proceso.terminate()
-            self.proceso.wait(timeout=60)
-            esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")
+            self._terminar(self.proceso.terminate)
+        self.salida_errores.close()
+
+    def _terminar(self, como):
+        trabajadores = hijos(self.proceso.pid)
+        como()
+        self.proceso.wait(timeout=60)
+        esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")
         self.salida_errores.close()
 
     def trabajadores(self):

@@ -2,10 +2,11 @@
 or value at fault, and nothing reaches a printer."""
 
 import json
+import subprocess
 
 import pytest
 
-from conftest import Servicio, tique
+from conftest import FISCALD, Servicio, Simulador, tique
 
 TRABAJOS = "/v1/impresoras/epson/trabajos"
 BIEN = {"ordenes": [{"orden": 200}]}
@@ -94,7 +95,6 @@ CASOS = [
 
 @pytest.fixture(scope="module")
 def entorno(tmp_path_factory):
-    from conftest import Simulador
     carpeta = tmp_path_factory.mktemp("entradas")
     sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
     s = Servicio(carpeta, sims, token="secreto")
@@ -145,23 +145,23 @@ CONFIGURACIONES = [
 ]
 
 
+def fiscald(config):
+    """fiscald run with a configuration that must stop it at once."""
+    return subprocess.run([FISCALD, "--config", str(config)], capture_output=True, text=True,
+                          timeout=60)
+
+
 @pytest.mark.parametrize("que,texto,palabras", CONFIGURACIONES, ids=[c[0] for c in CONFIGURACIONES])
 def test_configuracion_que_no_sirve(tmp_path, que, texto, palabras):
-    import subprocess
-    from conftest import FISCALD
     config = tmp_path / "fiscald.ini"
     config.write_text("[Servicio]\n" + texto)
-    r = subprocess.run([FISCALD, "--config", str(config)], capture_output=True, text=True,
-                       timeout=60)
+    r = fiscald(config)
     assert r.returncode == 2, r
     assert palabras in r.stderr, r.stderr
     assert not (tmp_path / "trabajos.db").exists()
 
 
 def test_un_solo_servicio_por_diario(entorno):
-    import subprocess
-    from conftest import FISCALD
     s, _, _ = entorno
-    r = subprocess.run([FISCALD, "--config", str(s.config)], capture_output=True, text=True,
-                       timeout=60)
+    r = fiscald(s.config)
     assert r.returncode == 1 and "otro fiscald" in r.stderr, r

@@ -114,3 +114,21 @@ def test_trabajador_muerto_a_mitad_de_trabajo(servicio, simuladores):
         cancelado = servicio.enviar("epson", [{"orden": 223}], "cancelar", esperar_s=60).json
         assert cancelado["estado"] == "hecho", cancelado
     assert servicio.enviar("epson", tique("Luego"), "luego", esperar_s=60).json["estado"] == "hecho"
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_comunicacion_perdida_en_una_orden_que_imprime(servicio, simuladores, impresora):
+    sim = simuladores[impresora]
+    # The item never gets a good answer: the driver gives up on the line,
+    # and nobody knows what the printer did with it.
+    sim.orden(f"fault-command {ITEM}; nak 50")
+    t = servicio.enviar(impresora, tique("Dudoso"), "dudoso", esperar_s=60).json
+    assert t["estado"] == "incierto", t
+    assert [x["orden"] for x in t["resultados"]] == [216, 218]
+    assert t["resultados"][1]["mensaje"].startswith("Error en la comunicacion")
+    assert t["incierto"]["orden"] == 218 and "comunicacion" in t["incierto"]["motivo"]
+    # The printer answers other commands: it is asked what it holds.
+    inc = esperar(lambda: servicio.trabajo(t["id"])["incierto"].get("consultado")
+                  and servicio.trabajo(t["id"])["incierto"], "la impresora responde")
+    assert inc["documento_abierto"] is True
+    assert len(sim.tramas(CERRAR)) == 0

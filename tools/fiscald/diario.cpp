@@ -261,13 +261,18 @@ void Diario::AnotarConsulta(const std::string& id, const json& respuesta) {
   t.Confirmar();
 }
 
+bool Diario::LeerEstado(const std::string& id, std::string& estado) {
+  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return false;
+  estado = s.Col(0);
+  return true;
+}
+
 Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
   std::lock_guard l(mutex_);
   Transaccion t(db_);
-  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
-  s.Texto(1, id);
-  if (!s.Paso()) return Cambio::NoExiste;
-  estado = s.Col(0);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado == "cancelado") return Cambio::Hecho;
   if (estado != "en_cola") return Cambio::OtroEstado;
   Sentencia u(db_, "UPDATE trabajos SET estado = 'cancelado', terminado = ? WHERE id = ?");
@@ -280,10 +285,7 @@ Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
 Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
   std::lock_guard l(mutex_);
   Transaccion t(db_);
-  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
-  s.Texto(1, id);
-  if (!s.Paso()) return Cambio::NoExiste;
-  estado = s.Col(0);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado != "incierto") return Cambio::OtroEstado;
   estado = impreso ? "hecho" : "fallido";
   const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};

@@ -85,6 +85,7 @@ class Diario {
  private:
   class Sentencia;
   void Ejecutar(const char* sql);
+  bool LeerEstado(const std::string& id, std::string& estado);
   json ArmarTrabajo(Sentencia& fila);
 
   sqlite3* db_ = nullptr;

@@ -292,7 +292,12 @@ std::optional<json> ProcesoTrabajador::Correr(const json& pedido) {
     return std::nullopt;
   }
   json r = json::parse(linea, nullptr, false);
-  if (r.is_discarded()) return std::nullopt;
+  if (r.is_discarded()) {
+    // A worker that speaks nonsense is not trusted with the next order.
+    kill(pid_, SIGKILL);
+    Recoger(true);
+    return std::nullopt;
+  }
   return r;
 }
 
