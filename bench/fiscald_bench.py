@@ -19,6 +19,7 @@ import http.client
 import json
 import os
 import pathlib
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -60,6 +61,22 @@ def cpu(pid):
     with open(f"/proc/{pid}/stat") as f:
         campos = f.read().rsplit(")", 1)[1].split()
     return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def commit_sincrono(carpeta):
+    """Median time of a synchronous commit in WAL mode in this folder: the
+    service waits for one at every order's start and end."""
+    db = sqlite3.connect(carpeta / "prueba.db", isolation_level=None)
+    db.execute("PRAGMA journal_mode=WAL")
+    db.execute("PRAGMA synchronous=FULL")
+    db.execute("CREATE TABLE t (x)")
+    tiempos = []
+    for n in range(100):
+        inicio = time.monotonic()
+        db.execute("INSERT INTO t VALUES (?)", (n,))
+        tiempos.append(time.monotonic() - inicio)
+    db.close()
+    return sorted(tiempos)[len(tiempos) // 2]
 
 
 def por_sesion(host, biblioteca, sim, tickets, carpeta):
@@ -160,6 +177,8 @@ def main():
             print(f"{baud:>8} {sesion:>9.2f} {pared:>11.2f} {pared / sesion:>7.3f} "
                   f"{cpu_s * por_trabajo:>10.1f} ms {cpu_t * por_trabajo:>12.1f} ms "
                   f"{fuera:>14.1f} ms")
+        print(f"un commit sincrono del diario en este disco: "
+              f"{commit_sincrono(carpeta) * 1000:.2f} ms (mediana)")
 
 
 if __name__ == "__main__":

@@ -200,27 +200,39 @@ std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora) {
   TrabajoTomado tomado{s.Col(0), json::parse(s.Col(1))};
   Sentencia u(db_, "UPDATE trabajos SET estado = 'imprimiendo' WHERE id = ?");
   u.Texto(1, tomado.id).Paso();
+  AnotarInicio(tomado.id, 1, tomado.pedido["ordenes"][0]["orden"].get<int>());
   t.Confirmar();
   return tomado;
 }
 
-void Diario::EmpezarOrden(const std::string& id, int posicion, int orden) {
-  std::lock_guard l(mutex_);
+void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {
   Sentencia s(db_, "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
   s.Texto(1, id).Entero(2, posicion).Entero(3, orden).Texto(4, Ahora()).Paso();
+}
+
+void Diario::AnotarFin(const std::string& id, int posicion, const json& resultado) {
+  Sentencia s(db_,
+              "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
+  s.Texto(1, Ahora()).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
+}
+
+void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
+                          const std::optional<Fin>& anterior) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  if (anterior) AnotarFin(id, anterior->posicion, anterior->resultado);
+  AnotarInicio(id, posicion, orden);
+  t.Confirmar();
 }
 
 void Diario::TerminarOrden(const std::string& id, int posicion, const json& resultado,
                            const std::optional<std::string>& estado) {
   std::lock_guard l(mutex_);
   Transaccion t(db_);
-  const std::string ahora = Ahora();
-  Sentencia s(db_,
-              "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
-  s.Texto(1, ahora).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
+  AnotarFin(id, posicion, resultado);
   if (estado) {
     Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
-    u.Texto(1, *estado).Texto(2, ahora).Texto(3, id).Paso();
+    u.Texto(1, *estado).Texto(2, Ahora()).Texto(3, id).Paso();
   }
   t.Confirmar();
 }

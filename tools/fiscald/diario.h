@@ -49,9 +49,17 @@ class Diario {
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
                std::string& id);
 
-  // The oldest queued job of the printer, now imprimiendo.
+  // The oldest queued job of the printer, now imprimiendo, with the start
+  // of its first order written in the same commit.
   std::optional<TrabajoTomado> Tomar(const std::string& impresora);
-  void EmpezarOrden(const std::string& id, int posicion, int orden);
+  // The end of an order that ended well, written with the start of the
+  // next one: one commit, one wait for the disk.
+  struct Fin {
+    int posicion;
+    json resultado;
+  };
+  void EmpezarOrden(const std::string& id, int posicion, int orden,
+                    const std::optional<Fin>& anterior = std::nullopt);
   // The order's outcome; with `estado`, the job ends in the same commit.
   void TerminarOrden(const std::string& id, int posicion, const json& resultado,
                      const std::optional<std::string>& estado = std::nullopt);
@@ -86,6 +94,8 @@ class Diario {
   class Sentencia;
   void Ejecutar(const char* sql);
   bool LeerEstado(const std::string& id, std::string& estado);
+  void AnotarInicio(const std::string& id, int posicion, int orden);
+  void AnotarFin(const std::string& id, int posicion, const json& resultado);
   json ArmarTrabajo(Sentencia& fila);
 
   sqlite3* db_ = nullptr;

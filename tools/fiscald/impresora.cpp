@@ -211,10 +211,13 @@ void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
   bool documento_abierto = false;
   int posicion = 0;
   std::string final;
+  // The end of the order that ended well, written with the next start.
+  std::optional<Diario::Fin> pendiente;
 
   auto correr = [&](int orden, const json& textos) -> std::optional<json> {
-    ++posicion;
-    diario_.EmpezarOrden(t.id, posicion, orden);
+    // The journal took the start of the first order with the job.
+    if (++posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, pendiente);
+    pendiente.reset();
     auto r = Correr(orden, textos);
     if (!r) {
       diario_.Incierto(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
@@ -244,10 +247,12 @@ void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
       if (orden == fiscal::kOrdenAbrirComprobante) documento_abierto = true;
       if (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante)
         documento_abierto = false;
-      const bool ultima = i + 1 == ordenes.size();
-      diario_.TerminarOrden(t.id, posicion, Resultado(*r),
-                            ultima ? std::optional<std::string>("hecho") : std::nullopt);
-      if (ultima) final = "hecho";
+      if (i + 1 < ordenes.size()) {
+        pendiente = Diario::Fin{posicion, Resultado(*r)};
+      } else {
+        diario_.TerminarOrden(t.id, posicion, Resultado(*r), "hecho");
+        final = "hecho";
+      }
       continue;
     }
     diario_.TerminarOrden(t.id, posicion, Resultado(*r));
