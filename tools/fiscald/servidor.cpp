@@ -1,6 +1,7 @@
 #include "tools/fiscald/servidor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -101,7 +102,9 @@ json LeerCierres(const std::string& carpeta) {
   };
   std::vector<Cierre> lista;
   for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
-    if (fiscal::Cp1252AUtf8(s.nombre) != "Historial" && s.nombre != "historial") continue;
+    std::string nombre = s.nombre;
+    for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (nombre != "historial") continue;
     for (const auto& [titulo, detalle] : s.claves)
       lista.push_back(
           {Orden(titulo),
