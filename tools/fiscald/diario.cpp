@@ -237,12 +237,6 @@ void Diario::TerminarOrden(const std::string& id, int posicion, const json& resu
   t.Confirmar();
 }
 
-void Diario::Terminar(const std::string& id, const std::string& estado) {
-  std::lock_guard l(mutex_);
-  Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
-  u.Texto(1, estado).Texto(2, Ahora()).Texto(3, id).Paso();
-}
-
 void Diario::Incierto(const std::string& id, const json& incierto) {
   std::lock_guard l(mutex_);
   Sentencia u(db_,

@@ -63,7 +63,6 @@ class Diario {
   // The order's outcome; with `estado`, the job ends in the same commit.
   void TerminarOrden(const std::string& id, int posicion, const json& resultado,
                      const std::optional<std::string>& estado = std::nullopt);
-  void Terminar(const std::string& id, const std::string& estado);
   // The job cannot be known: `incierto` says why; the printer's answer is
   // added by AnotarConsulta.
   void Incierto(const std::string& id, const json& incierto);

@@ -255,15 +255,15 @@ void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
       }
       continue;
     }
-    diario_.TerminarOrden(t.id, posicion, Resultado(*r));
     final = "fallido";
-    // The document this job opened is not left open on the printer.
-    if (cancelar && documento_abierto) {
-      if (auto c = correr(fiscal::kOrdenCancelar, json::array()))
-        diario_.TerminarOrden(t.id, posicion, Resultado(*c), "fallido");
-    } else {
-      diario_.Terminar(t.id, "fallido");
+    if (!cancelar || !documento_abierto) {
+      diario_.TerminarOrden(t.id, posicion, Resultado(*r), final);
+      break;
     }
+    // The document this job opened is not left open on the printer.
+    diario_.TerminarOrden(t.id, posicion, Resultado(*r));
+    if (auto c = correr(fiscal::kOrdenCancelar, json::array()))
+      diario_.TerminarOrden(t.id, posicion, Resultado(*c), "fallido");
   }
   {
     std::lock_guard l(mutex_);
