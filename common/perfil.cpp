@@ -501,6 +501,28 @@ void OlvidarArchivosConocidos() {
   Leidos().clear();
 }
 
+std::vector<SeccionPerfil> SeccionesPerfil(std::string_view contenido) {
+  std::vector<SeccionPerfil> secciones;
+  size_t actual = 0;  // index of the section in force, plus one; 0 before the first
+  Lineas lineas(contenido);
+  Linea l;
+  while (lineas.Siguiente(l)) {
+    if (l.tipo == Linea::Seccion) {
+      auto s = std::find_if(secciones.begin(), secciones.end(), [&](const SeccionPerfil& s) {
+        return MismoNombre(s.nombre, l.nombre);
+      });
+      if (s == secciones.end()) s = secciones.insert(s, {std::string(l.nombre), {}});
+      actual = static_cast<size_t>(s - secciones.begin()) + 1;
+    } else if (actual > 0 && l.tipo == Linea::Clave && !l.nombre.empty()) {
+      auto& claves = secciones[actual - 1].claves;
+      if (std::none_of(claves.begin(), claves.end(),
+                       [&](const auto& c) { return MismoNombre(c.first, l.nombre); }))
+        claves.emplace_back(std::string(l.nombre), std::string(l.texto));
+    }
+  }
+  return secciones;
+}
+
 std::string LeerPerfil(std::string_view archivo, std::string_view seccion, std::string_view clave,
                        std::string_view defecto) {
   const std::string* contenido = TextoDe(Ruta(archivo));

@@ -47,6 +47,15 @@ bool AnexarPerfil(std::string_view archivo, std::string_view seccion, std::strin
 long long IncrementarPerfil(std::string_view archivo, std::string_view seccion,
                             std::string_view clave);
 
+// The sections of a profile text in the order they first appear, each with
+// its keys in order. A section in several blocks is one section, and the
+// first occurrence of a key wins, as for LeerPerfil.
+struct SeccionPerfil {
+  std::string nombre;
+  ClavesPerfil claves;
+};
+std::vector<SeccionPerfil> SeccionesPerfil(std::string_view contenido);
+
 // Forgets what this process learned of the files it appended to, so that
 // the next append or increment finds its way as a freshly loaded library.
 void OlvidarArchivosConocidos();

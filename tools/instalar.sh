@@ -15,6 +15,8 @@ paquetes=(
   python3 python3-setuptools python3-pip python3-venv python3-pytest  # the Python package
   xdotool                                      # tools/capturar_ventanas.sh
   clang-format                                 # the house style (test formato.clang_format)
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev  # fiscald, the print service
+  chromium chromium-driver python3-selenium    # fiscald's page in a browser (test, pictures)
 )
 
 faltan=()

@@ -66,6 +66,23 @@ TEST_F(Perfil, BuscaComoLasFuncionesDeWindows) {
   }
 }
 
+// The whole file as a reader sees it: a section in several blocks (as the
+// appends leave a log) is one, the first occurrence of a key wins.
+TEST_F(Perfil, SeccionesConSusClavesEnOrden) {
+  const auto secciones = fiscal::SeccionesPerfil(
+      "suelta=1\r\n[Historial]\r\nX/00001 01/02/26 10:00:00=|01=1\r\n[Ultimo cierre]\r\n"
+      "Titulo=X\r\n[HISTORIAL]\r\nZ/00002 01/02/26 18:00:00=|01=2\r\n"
+      "x/00001 01/02/26 10:00:00=repetida\r\n; nota\r\n");
+  ASSERT_EQ(secciones.size(), 2u);
+  EXPECT_EQ(secciones[0].nombre, "Historial");
+  const fiscal::ClavesPerfil historial = {{"X/00001 01/02/26 10:00:00", "|01=1"},
+                                          {"Z/00002 01/02/26 18:00:00", "|01=2"}};
+  EXPECT_EQ(secciones[0].claves, historial);
+  EXPECT_EQ(secciones[1].nombre, "Ultimo cierre");
+  EXPECT_EQ(secciones[1].claves, (fiscal::ClavesPerfil{{"Titulo", "X"}}));
+  EXPECT_TRUE(fiscal::SeccionesPerfil("").empty());
+}
+
 TEST_F(Perfil, ArchivoAusenteDaElDefecto) {
   EXPECT_EQ("d", LeerPerfil("no-existe.ini", "S", "k", "d"));
   EXPECT_EQ("d", LeerPerfil("", "S", "k", "d"));

@@ -7,7 +7,8 @@
 # the CMake package), then builds the first-ticket example
 # (ejemplos/primer_tique) against the installed tree with pkg-config and
 # with find_package, for each driver, and runs it against the printer
-# simulator: the status order and a ticket.
+# simulator: the status order and a ticket; and a ticket through the
+# installed fiscald, which finds the installed drivers by name.
 #   tools/ci/probar_instalacion.sh [BUILD_DIR]     (default: build-usuario)
 set -euo pipefail
 
@@ -47,7 +48,8 @@ grep -q "Nothing was installed" "$tmp/log" || falla "cmake --install no dice que
 p=$tmp/p
 cmake --install "$dir" --prefix "$p" >/dev/null
 libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$dir/drvepson.pc")
-for f in include/drvfiscal/lp_fiscal.h bin/fiscalhost bin/fiscalsim \
+for f in include/drvfiscal/lp_fiscal.h bin/fiscalhost bin/fiscalsim bin/fiscald \
+  lib/systemd/system/fiscald.service share/drvfiscal/fiscald.ini.ejemplo \
   "$libdir"/libdrvfiscal-ventanas.so "$libdir"/cmake/drvfiscal/drvfiscalConfig.cmake \
   "$libdir"/cmake/drvfiscal/drvfiscalConfigVersion.cmake; do
   [[ -e $p/$f ]] || falla "falta $f"
@@ -89,6 +91,36 @@ correr() {
   fi
 }
 
+# The installed fiscald finds the installed driver by its name and prints
+# a ticket through it.
+servicio() {
+  printf '[Servicio]\nEscuchar=127.0.0.1:0\nDiario=%s\n[Impresora caja]\nDriver=%s\nParametros=%s\n' \
+    "$tmp/trabajos-$1.db" "$1" "$tmp/fiscal.ini" >"$tmp/fiscald.ini"
+  env -u DISPLAY "$p/bin/fiscald" --config "$tmp/fiscald.ini" >"$tmp/url" 2>"$tmp/fiscald.err" &
+  local pid=$!
+  if ! python3 - "$tmp/url" <<'FIN'; then
+import json, sys, time, urllib.request
+for _ in range(600):
+    url = open(sys.argv[1]).read().strip()
+    if url:
+        break
+    time.sleep(0.1)
+textos = [""] * 11 + ["T"]
+cuerpo = {"ordenes": [{"orden": 216, "textos": textos},
+                      {"orden": 218, "textos": ["Pan", "", "", "", "1", "301", "", "21", "", "", "T"]},
+                      {"orden": 222, "textos": ["Efectivo", "301"]}, {"orden": 224}]}
+pedido = urllib.request.Request(url + "/v1/impresoras/caja/trabajos?esperar=60",
+                                json.dumps(cuerpo).encode(), {"Idempotency-Key": "1"})
+trabajo = json.load(urllib.request.urlopen(pedido, timeout=120))
+sys.exit(trabajo["estado"] != "hecho" or trabajo["resultados"][-1]["totales"]["total"] != "301.00")
+FIN
+    falla "fiscald instalado no imprimio el tique con $1:"
+    cat "$tmp/fiscald.err"
+  fi
+  kill "$pid"
+  wait "$pid" || true
+}
+
 export PKG_CONFIG_PATH=$p/$libdir/pkgconfig
 for b in drvepson drvhasar; do
   protocolo=${b#drv}
@@ -102,7 +134,8 @@ for b in drvepson drvhasar; do
   arrancar "$protocolo"
   correr env LD_LIBRARY_PATH="$p/$libdir" "$tmp/pc_$b"
   correr "$tmp/cmake_$b/primer_tique"
+  servicio "$protocolo"
   parar
 done
 ((fallas == 0)) || exit 1
-echo "instalacion: bibliotecas, cabecera, pkg-config y paquete de CMake en orden; primer tique con ambos drivers"
+echo "instalacion: bibliotecas, cabecera, pkg-config y paquete de CMake en orden; primer tique con ambos drivers, tambien por fiscald"

@@ -1,0 +1,251 @@
+"""fiscald end to end: the service with its printers simulated by fiscalsim
+on pseudo-terminals, spoken to over HTTP with the standard library.
+
+The build passes the programs: FISCALD and FISCALD_FISCALSIM. Every wait
+is for progress (a job's state, a frame in the printer's journal, a
+process gone); the limit only keeps a broken run from hanging.
+"""
+
+import http.client
+import json
+import os
+import signal
+import subprocess
+import time
+import urllib.parse
+
+import pytest
+
+FISCALD = os.environ.get("FISCALD", "fiscald")
+FISCALSIM = os.environ.get("FISCALD_FISCALSIM", "fiscalsim")
+LIMITE = 180  # seconds, for anything a loaded machine might take
+
+# Command codes on the line, the same in both protocols.
+CERRAR = "45"
+ITEM = "42"
+
+
+def esperar(condicion, que, limite=LIMITE):
+    fin = time.monotonic() + limite
+    while True:
+        valor = condicion()
+        if valor:
+            return valor
+        if time.monotonic() > fin:
+            raise AssertionError(f"no llego a pasar: {que}")
+        time.sleep(0.02)
+
+
+def tique(descripcion, precio="10.00", pago=None):
+    """The orders of a ticket with one item."""
+    return [
+        {"orden": 216, "textos": [""] * 11 + ["T"]},
+        {"orden": 218, "textos": [descripcion, "", "", "", "1", precio, "", "21", "", "", "T"]},
+        {"orden": 222, "textos": ["Efectivo", pago or precio]},
+        {"orden": 224, "textos": ["Gracias"]},
+    ]
+
+
+class Simulador:
+    """A running fiscalsim: its line, roll and journal; orders go to its
+    standard input ("nak 2", "fault-command 45; keepalives 0.2,3")."""
+
+    def __init__(self, protocolo, carpeta, *opciones):
+        self.protocolo = protocolo
+        self.rollo = carpeta / f"rollo-{protocolo}.txt"
+        self.diario = carpeta / f"diario-{protocolo}.jsonl"
+        self.proceso = subprocess.Popen(
+            [FISCALSIM, "--protocol", protocolo, "--roll", str(self.rollo),
+             "--journal", str(self.diario), "--work-scale", "0", *opciones],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.ruta = self.proceso.stdout.readline().strip()
+        if not self.ruta:
+            self.cerrar()
+            pytest.fail(f"fiscalsim --protocol {protocolo} no arranco")
+
+    def orden(self, texto):
+        self.proceso.stdin.write(texto + "\n")
+        self.proceso.stdin.flush()
+
+    def eventos(self):
+        if not self.diario.exists():
+            return []
+        lineas = self.diario.read_text().splitlines()
+        # The last line may be half written.
+        return [json.loads(l) for l in lineas if l.strip().endswith("}")]
+
+    def tramas(self, codigo=None):
+        """Frames the printer received, of one command code if given."""
+        return [e for e in self.eventos() if e["dir"] == "rx" and e["tipo"] == "trama"
+                and (codigo is None or e.get("cmd") == codigo)]
+
+    def respuestas(self, codigo):
+        return [e for e in self.eventos() if e["dir"] == "tx" and e["tipo"] == "respuesta"
+                and e.get("cmd") == codigo]
+
+    def esperas(self):
+        return [e for e in self.eventos() if e["dir"] == "tx" and e["tipo"] == "espera"]
+
+    def texto_rollo(self):
+        return self.rollo.read_bytes().decode("cp1252") if self.rollo.exists() else ""
+
+    def detener(self):
+        os.kill(self.proceso.pid, signal.SIGSTOP)
+
+    def continuar(self):
+        os.kill(self.proceso.pid, signal.SIGCONT)
+
+    def cerrar(self):
+        self.continuar()
+        self.proceso.terminate()
+        self.proceso.wait(timeout=30)
+
+
+class Respuesta:
+    def __init__(self, estado, cabeceras, cuerpo):
+        self.estado = estado
+        self.cabeceras = cabeceras
+        self.texto = cuerpo.decode("utf-8", "replace")
+        try:
+            self.json = json.loads(self.texto) if self.texto else None
+        except ValueError:
+            self.json = None
+
+    def __repr__(self):
+        return f"<{self.estado} {self.texto[:300]}>"
+
+
+def hijos(pid):
+    """The processes the given one started (its workers)."""
+    encontrados = []
+    try:
+        for tarea in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{tarea}/children") as f:
+                encontrados += [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        pass
+    return encontrados
+
+
+def vivo(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(") ")[1][0] != "Z"
+    except (FileNotFoundError, IndexError):
+        return False
+
+
+class Servicio:
+    """fiscald with one printer per simulator, [Impresora epson] and
+    [Impresora hasar], its configuration and journal in `carpeta`."""
+
+    def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra=""):
+        self.carpeta = carpeta
+        self.token = token
+        self.simuladores = simuladores
+        self.config = carpeta / "fiscald.ini"
+        lineas = ["[Servicio]", "Escuchar=127.0.0.1:0", f"Token={token}",
+                  f"Origenes={origenes}", "Diario=trabajos.db", extra]
+        for i, (nombre, sim) in enumerate(simuladores.items()):
+            parametros = carpeta / f"{nombre}.ini"
+            parametros.write_text(
+                "[Impresora Fiscal]\nGrabacion=12/12/26 10:00:00\nLP_ImpresoraPuerto=2\n"
+                f"LP_TipoComprobante={tipo}\nLP_TipoIva=I\nLP_EmiteFAC=1\nLP_PreMaximo=100000\n"
+                f"[Puertos]\nCOM2={sim.ruta}\n")
+            lineas += [f"[Impresora {nombre}]", f"Driver={sim.protocolo}",
+                       f"Parametros={parametros.name}"]
+        self.config.write_text("\n".join(lineas) + "\n")
+        self.proceso = None
+        self.arrancar()
+
+    def arrancar(self):
+        self.salida_errores = open(self.carpeta / "fiscald.err", "a")
+        self.proceso = subprocess.Popen([FISCALD, "--config", str(self.config)],
+                                        stdout=subprocess.PIPE, stderr=self.salida_errores,
+                                        text=True)
+        url = self.proceso.stdout.readline().strip()
+        if not url:
+            self.proceso.wait(timeout=30)
+            pytest.fail(f"fiscald no arranco: {(self.carpeta / 'fiscald.err').read_text()}")
+        partes = urllib.parse.urlsplit(url)
+        self.host, self.puerto = partes.hostname, partes.port
+        # Ready once every printer has answered its first question.
+        esperar(lambda: all(i["estado"] == "lista" for i in self.impresoras()),
+                "las impresoras quedan listas")
+
+    def matar(self):
+        """kill -9 of the service; returns once it and its workers are gone."""
+        self._terminar(self.proceso.kill)
+
+    def cerrar(self):
+        if self.proceso and self.proceso.poll() is None:
+            self._terminar(self.proceso.terminate)
+        self.salida_errores.close()
+
+    def _terminar(self, como):
+        trabajadores = hijos(self.proceso.pid)
+        como()
+        self.proceso.wait(timeout=60)
+        esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")
+        self.salida_errores.close()
+
+    def trabajadores(self):
+        return hijos(self.proceso.pid)
+
+    def pedir(self, metodo, ruta, cuerpo=None, cabeceras=None, token=True):
+        c = http.client.HTTPConnection(self.host, self.puerto, timeout=LIMITE)
+        h = dict(cabeceras or {})
+        if token and self.token:
+            h.setdefault("Authorization", f"Bearer {self.token}")
+        if cuerpo is not None and not isinstance(cuerpo, (bytes, str)):
+            cuerpo = json.dumps(cuerpo)
+            h.setdefault("Content-Type", "application/json")
+        c.request(metodo, ruta, body=cuerpo, headers=h)
+        r = c.getresponse()
+        respuesta = Respuesta(r.status, {k.lower(): v for k, v in r.getheaders()}, r.read())
+        c.close()
+        return respuesta
+
+    def impresoras(self):
+        r = self.pedir("GET", "/v1/impresoras")
+        assert r.estado == 200, r
+        return r.json["impresoras"]
+
+    def impresora(self, nombre):
+        return next(i for i in self.impresoras() if i["nombre"] == nombre)
+
+    def enviar(self, impresora, ordenes, clave, esperar_s=None, al_fallar=None):
+        cuerpo = {"ordenes": ordenes}
+        if al_fallar:
+            cuerpo["al_fallar"] = al_fallar
+        ruta = f"/v1/impresoras/{impresora}/trabajos"
+        if esperar_s:
+            ruta += f"?esperar={esperar_s}"
+        return self.pedir("POST", ruta, cuerpo, {"Idempotency-Key": clave})
+
+    def trabajo(self, id):
+        r = self.pedir("GET", f"/v1/trabajos/{id}")
+        assert r.estado == 200, r
+        return r.json
+
+    def terminado(self, id):
+        """The job once it has ended, waiting for it."""
+        def fin():
+            t = self.trabajo(id)
+            return t if t["estado"] in ("hecho", "fallido", "incierto", "cancelado") else None
+        return esperar(fin, f"termina el trabajo {id}")
+
+
+@pytest.fixture
+def simuladores(tmp_path):
+    sims = {p: Simulador(p, tmp_path) for p in ("epson", "hasar")}
+    yield sims
+    for s in sims.values():
+        s.cerrar()
+
+
+@pytest.fixture
+def servicio(tmp_path, simuladores):
+    s = Servicio(tmp_path, simuladores)
+    yield s
+    s.cerrar()

@@ -1,0 +1,191 @@
+"""The contract of fiscald as hosts use it, on both protocols: a ticket and
+its idempotent replay, the job list and printer list, cancelling a queued
+job, a failure that cancels the document it opened, the closings log, the
+token, CORS, /metrics and the page."""
+
+import re
+
+import pytest
+
+from conftest import CERRAR, Servicio, esperar, tique
+
+PROTOCOLOS = ["epson", "hasar"]
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_tique_y_repeticion_idempotente(servicio, simuladores, impresora):
+    sim = simuladores[impresora]
+    ordenes = tique("Yerba mate", "150.50", "200.00")
+    r = servicio.enviar(impresora, ordenes, "venta-1", esperar_s=60)
+    assert r.estado == 200, r
+    t = r.json
+    assert r.cabeceras["location"] == f"/v1/trabajos/{t['id']}"
+    assert t["estado"] == "hecho" and t["impresora"] == impresora
+    assert [x["orden"] for x in t["resultados"]] == [216, 218, 222, 224]
+    assert not any(x["error"] for x in t["resultados"])
+    cierre = t["resultados"][-1]
+    assert isinstance(cierre["ultimo_comprobante"], int) and cierre["ultimo_comprobante"] > 0
+    assert cierre["totales"]["total"] == "150.50"
+    assert all(isinstance(v, str) and re.fullmatch(r"-?\d+\.\d\d", v)
+               for v in cierre["totales"].values())
+    # Orders that write no totals say so.
+    assert t["resultados"][1]["totales"] is None
+
+    # The same key and body: the same job, whatever its state, and no second ticket.
+    for esperar_s in (None, 5):
+        otra = servicio.enviar(impresora, ordenes, "venta-1", esperar_s=esperar_s)
+        assert otra.estado in (200, 202), otra
+        assert otra.json["id"] == t["id"] and otra.json["estado"] == "hecho"
+    assert len(sim.tramas(CERRAR)) == 1
+    assert sim.texto_rollo().count("Yerba mate") == 1
+    # The same key with another body is refused.
+    distinta = servicio.enviar(impresora, tique("Otra cosa"), "venta-1")
+    assert distinta.estado == 422 and "otro cuerpo" in distinta.json["error"], distinta
+    assert distinta.json["id"] == t["id"]
+
+    assert servicio.trabajo(t["id"]) == t
+    lista = servicio.pedir("GET", f"/v1/trabajos?impresora={impresora}&limite=5").json["trabajos"]
+    assert [x["id"] for x in lista] == [t["id"]] and lista[0]["creado"]
+    estado = servicio.impresora(impresora)
+    assert estado["ultimo_comprobante"] == cierre["ultimo_comprobante"]
+    assert estado["ultima_respuesta"] and estado["en_cola"] == 0
+    assert estado["driver"] == impresora and estado["estado"] == "lista"
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_cancelar_un_trabajo_en_cola(servicio, simuladores, impresora):
+    sim = simuladores[impresora]
+    # A stopped printer holds the first job in its first order.
+    sim.detener()
+    primero = servicio.enviar(impresora, tique("Primero"), "a").json["id"]
+    esperar(lambda: servicio.trabajo(primero)["estado"] == "imprimiendo", "empieza el primero")
+    segundo = servicio.enviar(impresora, tique("Segundo"), "b")
+    assert segundo.estado == 202 and segundo.json["estado"] == "en_cola", segundo
+    segundo = segundo.json["id"]
+    estado = servicio.impresora(impresora)
+    assert estado["estado"] == "imprimiendo" and estado["en_cola"] == 1
+
+    for _ in range(2):  # cancelling twice is no error
+        r = servicio.pedir("DELETE", f"/v1/trabajos/{segundo}")
+        assert r.estado == 200 and r.json["estado"] == "cancelado", r
+    r = servicio.pedir("DELETE", f"/v1/trabajos/{primero}")
+    assert r.estado == 409 and "imprimiendo" in r.json["error"], r
+    assert servicio.pedir("DELETE", "/v1/trabajos/no-existe").estado == 404
+    sim.continuar()
+
+    assert servicio.terminado(primero)["estado"] == "hecho"
+    assert servicio.trabajo(segundo)["estado"] == "cancelado"
+    assert servicio.impresora(impresora)["en_cola"] == 0
+    rollo = sim.texto_rollo()
+    assert "Primero" in rollo and "Segundo" not in rollo
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora):
+    sim = simuladores[impresora]
+    # An item over the price limit fails: with "cancelar" the job cancels
+    # the ticket it opened; the orders after the failure never run.
+    t = servicio.enviar(impresora, tique("Caro", "999999.00"), "f1", esperar_s=60,
+                        al_fallar="cancelar").json
+    assert t["estado"] == "fallido", t
+    assert [(x["orden"], x["error"]) for x in t["resultados"]] == [
+        (216, False), (218, True), (223, False)]
+    assert t["resultados"][1]["mensaje"]
+    # Nothing is left open: the next ticket prints.
+    siguiente = servicio.enviar(impresora, tique("Siguiente"), "f2", esperar_s=60).json
+    assert siguiente["estado"] == "hecho", siguiente
+    assert len(sim.tramas(CERRAR)) == 1
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_cierre_z_en_el_registro_de_cierres(servicio, impresora):
+    assert servicio.pedir("GET", f"/v1/impresoras/{impresora}/cierres").json == {"cierres": []}
+    for n, orden in enumerate((206, 207)):
+        t = servicio.enviar(impresora, [{"orden": orden}], f"cierre-{n}", esperar_s=60).json
+        assert t["estado"] == "hecho", t
+        assert t["resultados"][0]["resultado"].startswith("|01=")
+    cierres = servicio.pedir("GET", f"/v1/impresoras/{impresora}/cierres").json["cierres"]
+    assert len(cierres) == 2
+    assert re.fullmatch(r"Z/\d{5} \d\d/\d\d/\d\d \d\d:\d\d:\d\d", cierres[0]["titulo"])
+    assert cierres[1]["titulo"].startswith("X/")
+    assert cierres[0]["detalle"].startswith("|01=")
+    assert servicio.pedir("GET", "/v1/impresoras/nadie/cierres").estado == 404
+
+
+def test_factura_en_modo_factura(tmp_path, simuladores):
+    s = Servicio(tmp_path, {"epson": simuladores["epson"]}, tipo="FC")
+    try:
+        abrir = ["Cliente SA", "", "I", "CUIT", "30712345678", "", "Calle 1", "", "", "", "", "F"]
+        ordenes = [{"orden": 216, "textos": abrir},
+                   {"orden": 218, "textos": ["Servicio", "", "", "", "2", "121.00", "", "21",
+                                             "", "", "T"]},
+                   {"orden": 222, "textos": ["Efectivo", "242.00"]},
+                   {"orden": 224, "textos": []}]
+        t = s.enviar("epson", ordenes, "factura-1", esperar_s=60).json
+        assert t["estado"] == "hecho", t
+        totales = t["resultados"][-1]["totales"]
+        assert totales["total"] == "242.00" and totales["neto"] == "200.00"
+        assert totales["iva"] == "42.00"
+        assert "Cliente SA" in simuladores["epson"].texto_rollo()
+    finally:
+        s.cerrar()
+
+
+def test_token_cors_salud_y_metricas(tmp_path, simuladores):
+    s = Servicio(tmp_path, simuladores, token="secreto-largo", origenes="http://tienda:3000")
+    try:
+        assert s.pedir("GET", "/v1/impresoras", token=False).estado == 401
+        mal = s.pedir("GET", "/v1/impresoras", cabeceras={"Authorization": "Bearer secreto-larga"})
+        assert mal.estado == 401 and mal.json["error"]
+        assert s.pedir("GET", "/v1/impresoras").estado == 200
+        assert s.pedir("GET", "/salud", token=False).estado == 200
+
+        # CORS: the listed origin, preflight included; no other.
+        bien = {"Origin": "http://tienda:3000"}
+        r = s.pedir("GET", "/v1/impresoras", cabeceras=bien)
+        assert r.cabeceras.get("access-control-allow-origin") == "http://tienda:3000"
+        r = s.pedir("OPTIONS", "/v1/impresoras/epson/trabajos", token=False, cabeceras={
+            **bien, "Access-Control-Request-Method": "POST",
+            "Access-Control-Request-Headers": "authorization, idempotency-key, content-type"})
+        assert r.estado == 204
+        assert r.cabeceras["access-control-allow-origin"] == "http://tienda:3000"
+        assert "POST" in r.cabeceras["access-control-allow-methods"]
+        assert "Idempotency-Key" in r.cabeceras["access-control-allow-headers"]
+        for origen in ("http://otra:3000", "http://tienda:3000.ataque"):
+            r = s.pedir("OPTIONS", "/v1/impresoras", token=False, cabeceras={"Origin": origen})
+            assert "access-control-allow-origin" not in r.cabeceras
+            r = s.pedir("GET", "/v1/impresoras", cabeceras={"Origin": origen})
+            assert "access-control-allow-origin" not in r.cabeceras
+
+        t = s.enviar("epson", tique("Medido"), "m1", esperar_s=60).json
+        assert t["estado"] == "hecho"
+        m = s.pedir("GET", "/metrics", token=False)
+        assert m.estado == 200 and m.cabeceras["content-type"].startswith("text/plain")
+        for linea in ('fiscald_trabajos{impresora="epson",estado="hecho"} 1',
+                      'fiscald_ordenes_total{impresora="epson",orden="224",resultado="bien"} 1',
+                      'fiscald_orden_segundos_count{impresora="epson"} 4',
+                      'fiscald_impresora_lista{impresora="hasar"} 1'):
+            assert linea in m.texto.splitlines(), m.texto
+    finally:
+        s.cerrar()
+
+
+def test_esperar_vence_con_202(servicio, simuladores):
+    simuladores["hasar"].detener()
+    r = servicio.enviar("hasar", tique("Lento"), "lento", esperar_s=1)
+    assert r.estado == 202 and r.json["estado"] in ("en_cola", "imprimiendo"), r
+    assert r.cabeceras["location"] == f"/v1/trabajos/{r.json['id']}"
+    simuladores["hasar"].continuar()
+    assert servicio.terminado(r.json["id"])["estado"] == "hecho"
+
+
+def test_la_pagina_con_su_politica(servicio):
+    r = servicio.pedir("GET", "/")
+    assert r.estado == 200 and r.cabeceras["content-type"].startswith("text/html")
+    politica = r.cabeceras["content-security-policy"]
+    assert "default-src 'self'" in politica and "unsafe-inline" not in politica
+    assert "<script>" not in r.texto  # no inline script
+    js = servicio.pedir("GET", "/pagina.js")
+    assert js.estado == 200 and js.cabeceras["content-type"].startswith("text/javascript")
+    assert servicio.pedir("GET", "/pagina.css").cabeceras["content-type"].startswith("text/css")
+    assert servicio.pedir("GET", "/no-existe.js").estado == 404

@@ -1,0 +1,167 @@
+"""Malformed requests: each gets its status and a message naming the field
+or value at fault, and nothing reaches a printer."""
+
+import json
+import subprocess
+
+import pytest
+
+from conftest import FISCALD, Servicio, Simulador, tique
+
+TRABAJOS = "/v1/impresoras/epson/trabajos"
+BIEN = {"ordenes": [{"orden": 200}]}
+
+
+def con(**cambios):
+    return json.dumps({**BIEN, **cambios})
+
+
+def orden(**campos):
+    return json.dumps({"ordenes": [{"orden": 200}, campos]})
+
+
+CLAVE = {"Idempotency-Key": "k"}
+
+# (what, method, path, headers, body, status, words of the message)
+CASOS = [
+    ("sin token", "GET", "/v1/impresoras", {"Authorization": ""}, None, 401, "Authorization"),
+    ("token de otro esquema", "GET", "/v1/impresoras", {"Authorization": "Basic c2VjcmV0bw=="},
+     None, 401, "Authorization"),
+    ("token equivocado", "POST", TRABAJOS, {**CLAVE, "Authorization": "Bearer secret"},
+     json.dumps(BIEN), 401, "token"),
+    ("impresora desconocida", "POST", "/v1/impresoras/caja9/trabajos", CLAVE, json.dumps(BIEN),
+     404, "caja9"),
+    ("trabajo desconocido", "GET", "/v1/trabajos/abc", {}, None, 404, "abc"),
+    ("ruta desconocida", "GET", "/v1/nada", {}, None, 404, "/v1/nada"),
+    ("sin Idempotency-Key", "POST", TRABAJOS, {}, json.dumps(BIEN), 400, "Idempotency-Key"),
+    ("Idempotency-Key con blancos", "POST", TRABAJOS, {"Idempotency-Key": "a b"},
+     json.dumps(BIEN), 400, "Idempotency-Key"),
+    ("Idempotency-Key larga", "POST", TRABAJOS, {"Idempotency-Key": "k" * 256},
+     json.dumps(BIEN), 400, "Idempotency-Key"),
+    ("JSON roto", "POST", TRABAJOS, CLAVE, '{"ordenes": [', 400, "JSON"),
+    ("UTF-8 invalido", "POST", TRABAJOS, CLAVE, b'{"ordenes": [{"orden": 200, "textos": ["\xff"]}]}',
+     400, "JSON"),
+    ("cuerpo vacio", "POST", TRABAJOS, CLAVE, "", 400, "JSON"),
+    ("no es un objeto", "POST", TRABAJOS, CLAVE, "[1, 2]", 400, "objeto"),
+    ("campo desconocido", "POST", TRABAJOS, CLAVE, con(prioridad=1), 400, "prioridad"),
+    ("sin ordenes", "POST", TRABAJOS, CLAVE, "{}", 400, "ordenes"),
+    ("ordenes no es lista", "POST", TRABAJOS, CLAVE, con(ordenes={"orden": 200}), 400, "ordenes"),
+    ("ordenes vacia", "POST", TRABAJOS, CLAVE, con(ordenes=[]), 400, "vacia"),
+    ("al_fallar desconocido", "POST", TRABAJOS, CLAVE, con(al_fallar="ignorar"), 400, "al_fallar"),
+    ("orden no es objeto", "POST", TRABAJOS, CLAVE, con(ordenes=[200]), 400, "orden 1"),
+    ("orden sin codigo", "POST", TRABAJOS, CLAVE, orden(textos=[]), 400, "orden 2"),
+    ("codigo como texto", "POST", TRABAJOS, CLAVE, orden(orden="216"), 400, "orden 2"),
+    ("codigo con decimales", "POST", TRABAJOS, CLAVE, orden(orden=216.5), 400, "decimales"),
+    ("codigo que ningun driver tiene", "POST", TRABAJOS, CLAVE, orden(orden=230), 400, "230"),
+    ("codigo fuera de rango", "POST", TRABAJOS, CLAVE, orden(orden=70000), 400, "70000"),
+    ("codigo solo de Epson en Hasar", "POST", "/v1/impresoras/hasar/trabajos", CLAVE,
+     orden(orden=233), 400, "hasar"),
+    ("campo desconocido en una orden", "POST", TRABAJOS, CLAVE, orden(orden=200, texto=["a"]),
+     400, "texto"),
+    ("textos no es lista", "POST", TRABAJOS, CLAVE, orden(orden=226, textos="hola"), 400,
+     "textos"),
+    ("23 textos", "POST", TRABAJOS, CLAVE, orden(orden=226, textos=["a"] * 23), 400, "22"),
+    ("texto numerico", "POST", TRABAJOS, CLAVE, orden(orden=218, textos=["Pan", "", "", "", 1]),
+     400, "orden 2, texto 5"),
+    ("caracter fuera de Windows-1252", "POST", TRABAJOS, CLAVE,
+     orden(orden=226, textos=["", "Bit \u20bf"]), 400, "orden 2, texto 2"),
+    ("caracter nulo", "POST", TRABAJOS, CLAVE, orden(orden=226, textos=["a\u0000b"]), 400,
+     "orden 2, texto 1"),
+    ("texto de 251 caracteres", "POST", TRABAJOS, CLAVE, orden(orden=226, textos=["x" * 251]),
+     400, "250"),
+    ("mas de 100 ordenes", "POST", TRABAJOS, CLAVE, con(ordenes=[{"orden": 200}] * 101), 413,
+     "100"),
+    ("cuerpo de mas de 64 KiB", "POST", TRABAJOS, CLAVE,
+     con(ordenes=[{"orden": 226, "textos": ["x" * 200] * 22}] * 20), 413, "64 KiB"),
+    ("esperar de mas", "POST", TRABAJOS + "?esperar=61", CLAVE, json.dumps(BIEN), 400,
+     "esperar"),
+    ("esperar no numerico", "POST", TRABAJOS + "?esperar=1s", CLAVE, json.dumps(BIEN), 400,
+     "esperar"),
+    ("limite cero", "GET", "/v1/trabajos?limite=0", {}, None, 400, "limite"),
+    ("listado de impresora desconocida", "GET", "/v1/trabajos?impresora=caja9", {}, None, 404,
+     "caja9"),
+    ("resolver sin cuerpo", "POST", "/v1/trabajos/{id}/resolver", {}, "", 400, "JSON"),
+    ("resolver con texto", "POST", "/v1/trabajos/{id}/resolver", {}, '{"impreso": "si"}', 400,
+     "impreso"),
+    ("resolver con campo de mas", "POST", "/v1/trabajos/{id}/resolver", {},
+     '{"impreso": true, "quien": "yo"}', 400, "quien"),
+    ("resolver un trabajo hecho", "POST", "/v1/trabajos/{id}/resolver", {}, '{"impreso": true}',
+     409, "hecho"),
+    ("resolver uno desconocido", "POST", "/v1/trabajos/abc/resolver", {}, '{"impreso": true}',
+     404, "abc"),
+    ("cancelar un trabajo hecho", "DELETE", "/v1/trabajos/{id}", {}, None, 409, "hecho"),
+]
+
+
+@pytest.fixture(scope="module")
+def entorno(tmp_path_factory):
+    carpeta = tmp_path_factory.mktemp("entradas")
+    sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
+    s = Servicio(carpeta, sims, token="secreto")
+    hecho = s.enviar("epson", tique("Base"), "base", esperar_s=60).json
+    assert hecho["estado"] == "hecho"
+    yield s, sims, hecho["id"]
+    s.cerrar()
+    for sim in sims.values():
+        sim.cerrar()
+
+
+@pytest.mark.parametrize("que,metodo,ruta,cabeceras,cuerpo,estado,palabras", CASOS,
+                         ids=[c[0] for c in CASOS])
+def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estado, palabras):
+    s, sims, id_hecho = entorno
+    antes = {p: len(sim.tramas()) for p, sim in sims.items()}
+    trabajos_antes = s.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"]
+    r = s.pedir(metodo, ruta.replace("{id}", id_hecho), cuerpo, cabeceras)
+    assert r.estado == estado, r
+    assert r.cabeceras["content-type"].startswith("application/json"), r
+    assert palabras in r.json["error"], r
+    # Nothing was queued and nothing reached a printer.
+    assert s.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"] == trabajos_antes
+    assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
+
+
+# (what, configuration after the line "[Servicio]", words of the message)
+CONFIGURACIONES = [
+    ("clave desconocida", "Escuhar=127.0.0.1:0\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Escuhar: clave desconocida"),
+    ("direccion sin puerto", "Escuchar=127.0.0.1\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Escuchar"),
+    ("fuera de la maquina sin token", "Escuchar=0.0.0.0:0\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Token"),
+    ("sin impresoras", "Escuchar=127.0.0.1:0\n", "[Impresora NOMBRE]"),
+    ("sin driver", "[Impresora a]\nParametros=\n", "[Impresora a] Driver"),
+    ("driver inexistente", "[Impresora a]\nDriver=no-existe.so\n", "[Impresora a] Driver"),
+    ("parametros ilegibles", "[Impresora a]\nDriver=hasar\nParametros=falta.ini\n",
+     "[Impresora a] Parametros"),
+    ("numero de dos caracteres", "[Impresora a]\nDriver=epson\nNumero=12\n",
+     "[Impresora a] Numero"),
+    ("nombre con barra", "[Impresora a/b]\nDriver=epson\n", "[Impresora a/b]"),
+    ("seccion desconocida", "[Impresora a]\nDriver=epson\n[Impresoras b]\n", "[Impresoras b]"),
+    ("carpeta compartida", "[Impresora a]\nDriver=epson\nCarpeta=x\n[Impresora b]\n"
+     "Driver=hasar\nCarpeta=x\n", "[Impresora b] Carpeta"),
+    ("origen sin esquema", "Origenes=tienda:3000\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Origenes"),
+]
+
+
+def fiscald(config):
+    """fiscald run with a configuration that must stop it at once."""
+    return subprocess.run([FISCALD, "--config", str(config)], capture_output=True, text=True,
+                          timeout=60)
+
+
+@pytest.mark.parametrize("que,texto,palabras", CONFIGURACIONES, ids=[c[0] for c in CONFIGURACIONES])
+def test_configuracion_que_no_sirve(tmp_path, que, texto, palabras):
+    config = tmp_path / "fiscald.ini"
+    config.write_text("[Servicio]\n" + texto)
+    r = fiscald(config)
+    assert r.returncode == 2, r
+    assert palabras in r.stderr, r.stderr
+    assert not (tmp_path / "trabajos.db").exists()
+
+
+def test_un_solo_servicio_por_diario(entorno):
+    s, _, _ = entorno
+    r = fiscald(s.config)
+    assert r.returncode == 1 and "otro fiscald" in r.stderr, r

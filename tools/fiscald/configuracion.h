@@ -1,0 +1,41 @@
+// The configuration file of fiscald, in the profile format of the drivers'
+// parameter files: a [Servicio] section and one [Impresora NAME] section
+// per printer. Relative paths are relative to the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fiscald {
+
+enum class Familia { Epson, Hasar, Desconocida };
+
+struct ConfigImpresora {
+  std::string nombre;
+  std::string driver;      // as written: "epson", "hasar" or a path
+  std::string biblioteca;  // the library to load, absolute
+  Familia familia = Familia::Desconocida;
+  std::string parametros;  // absolute, or empty: the default profile file
+  std::string numero;      // LP_NumeroImpresora, blank or one character
+  std::string carpeta;     // absolute
+};
+
+struct Configuracion {
+  std::string host = "127.0.0.1";
+  int puerto = 8620;
+  std::string token;
+  std::vector<std::string> origenes;
+  std::string diario;  // absolute
+  std::vector<ConfigImpresora> impresoras;
+};
+
+// Reads and checks the file. Returns false with a message that names the
+// file, section and key at fault. `ejecutable` is the path of this program,
+// where the driver libraries are looked up relative to it.
+bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
+                       Configuracion& config, std::string& error);
+
+// Whether the address is one of this machine's loopback addresses.
+bool EsLoopback(const std::string& host);
+
+}  // namespace fiscald

@@ -1,0 +1,364 @@
+#include "tools/fiscald/diario.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace fiscald {
+
+std::string Ahora() {
+  using namespace std::chrono;
+  const auto t = system_clock::now();
+  const std::time_t s = system_clock::to_time_t(t);
+  const int ms = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+  std::tm tm{};
+  gmtime_r(&s, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return buf;
+}
+
+// One prepared statement: bind by position from 1, step, read columns.
+class Diario::Sentencia {
+ public:
+  Sentencia(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
+      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db));
+  }
+  ~Sentencia() { sqlite3_finalize(s_); }
+  Sentencia& Texto(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Sentencia& Entero(int i, long long v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Sentencia& Nulo(int i) {
+    sqlite3_bind_null(s_, i);
+    return *this;
+  }
+  // True while there is a row.
+  bool Paso() {
+    const int r = sqlite3_step(s_);
+    if (r == SQLITE_ROW) return true;
+    if (r == SQLITE_DONE) return false;
+    throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
+  }
+  std::string Col(int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, i))) : std::string();
+  }
+  bool EsNulo(int i) { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
+  long long ColEntero(int i) { return sqlite3_column_int64(s_, i); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+namespace {
+
+// A transaction that rolls back unless committed.
+class Transaccion {
+ public:
+  explicit Transaccion(sqlite3* db) : db_(db) { Correr("BEGIN IMMEDIATE"); }
+  ~Transaccion() {
+    if (!hecha_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Confirmar() {
+    Correr("COMMIT");
+    hecha_ = true;
+  }
+
+ private:
+  void Correr(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  bool hecha_ = false;
+};
+
+constexpr const char* kEsquema = R"(
+CREATE TABLE IF NOT EXISTS trabajos (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  impresora TEXT NOT NULL,
+  clave TEXT NOT NULL,
+  cuerpo TEXT NOT NULL,
+  estado TEXT NOT NULL,
+  creado TEXT NOT NULL,
+  terminado TEXT,
+  incierto TEXT,
+  consultar INTEGER NOT NULL DEFAULT 0,
+  resuelto TEXT,
+  UNIQUE (impresora, clave)
+);
+CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
+CREATE TABLE IF NOT EXISTS ordenes (
+  trabajo TEXT NOT NULL,
+  posicion INTEGER NOT NULL,
+  orden INTEGER NOT NULL,
+  empezada TEXT NOT NULL,
+  terminada TEXT,
+  resultado TEXT,
+  PRIMARY KEY (trabajo, posicion)
+);
+)";
+
+constexpr const char* kColumnasTrabajo =
+    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto";
+
+}  // namespace
+
+Diario::Diario(const std::string& ruta) {
+  if (sqlite3_open_v2(ruta.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string e = db_ ? sqlite3_errmsg(db_) : "sin memoria";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw ErrorDiario("no se puede abrir el diario " + ruta + ": " + e);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    // WAL keeps readers off the writer's way; FULL makes every commit
+    // reach the disk before it returns.
+    Ejecutar("PRAGMA journal_mode=WAL");
+    Ejecutar("PRAGMA synchronous=FULL");
+    Ejecutar(kEsquema);
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+Diario::~Diario() { sqlite3_close(db_); }
+
+void Diario::Ejecutar(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string e = error ? error : "?";
+    sqlite3_free(error);
+    throw ErrorDiario("diario: " + e);
+  }
+}
+
+int Diario::Recuperar() {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  Sentencia s(db_, "SELECT id FROM trabajos WHERE estado = 'imprimiendo'");
+  std::vector<std::string> ids;
+  while (s.Paso()) ids.push_back(s.Col(0));
+  for (const std::string& id : ids) {
+    // The order that had started and not ended, if one had.
+    Sentencia o(db_,
+                "SELECT posicion, orden FROM ordenes WHERE trabajo = ? AND terminada IS NULL "
+                "ORDER BY posicion DESC LIMIT 1");
+    o.Texto(1, id);
+    json inc = {{"motivo", "el servicio se detuvo durante el trabajo"},
+                {"orden", nullptr},
+                {"posicion", nullptr}};
+    if (o.Paso()) inc["posicion"] = o.ColEntero(0), inc["orden"] = o.ColEntero(1);
+    Sentencia u(db_,
+                "UPDATE trabajos SET estado = 'incierto', terminado = ?, incierto = ?, "
+                "consultar = 1 WHERE id = ?");
+    u.Texto(1, Ahora()).Texto(2, inc.dump()).Texto(3, id).Paso();
+  }
+  t.Confirmar();
+  return static_cast<int>(ids.size());
+}
+
+Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
+                             const std::string& cuerpo, std::string& id) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  Sentencia s(db_, "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND clave = ?");
+  s.Texto(1, impresora).Texto(2, clave);
+  if (s.Paso()) {
+    id = s.Col(0);
+    return s.Col(1) == cuerpo ? Alta::Repetido : Alta::OtroCuerpo;
+  }
+  Sentencia i(db_,
+              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado) "
+              "VALUES (?, ?, ?, ?, 'en_cola', ?)");
+  i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, Ahora()).Paso();
+  t.Confirmar();
+  return Alta::Nuevo;
+}
+
+std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  Sentencia s(db_,
+              "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = 'en_cola' "
+              "ORDER BY seq LIMIT 1");
+  s.Texto(1, impresora);
+  if (!s.Paso()) return std::nullopt;
+  TrabajoTomado tomado{s.Col(0), json::parse(s.Col(1))};
+  Sentencia u(db_, "UPDATE trabajos SET estado = 'imprimiendo' WHERE id = ?");
+  u.Texto(1, tomado.id).Paso();
+  AnotarInicio(tomado.id, 1, tomado.pedido["ordenes"][0]["orden"].get<int>());
+  t.Confirmar();
+  return tomado;
+}
+
+void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {
+  Sentencia s(db_, "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
+  s.Texto(1, id).Entero(2, posicion).Entero(3, orden).Texto(4, Ahora()).Paso();
+}
+
+void Diario::AnotarFin(const std::string& id, int posicion, const json& resultado) {
+  Sentencia s(db_,
+              "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
+  s.Texto(1, Ahora()).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
+}
+
+void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
+                          const std::optional<Fin>& anterior) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  if (anterior) AnotarFin(id, anterior->posicion, anterior->resultado);
+  AnotarInicio(id, posicion, orden);
+  t.Confirmar();
+}
+
+void Diario::TerminarOrden(const std::string& id, int posicion, const json& resultado,
+                           const std::optional<std::string>& estado) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  AnotarFin(id, posicion, resultado);
+  if (estado) {
+    Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
+    u.Texto(1, *estado).Texto(2, Ahora()).Texto(3, id).Paso();
+  }
+  t.Confirmar();
+}
+
+void Diario::Incierto(const std::string& id, const json& incierto) {
+  std::lock_guard l(mutex_);
+  Sentencia u(db_,
+              "UPDATE trabajos SET estado = 'incierto', terminado = ?, incierto = ?, consultar = 1 "
+              "WHERE id = ?");
+  u.Texto(1, Ahora()).Texto(2, incierto.dump()).Texto(3, id).Paso();
+}
+
+std::vector<std::string> Diario::PorConsultar(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  Sentencia s(db_, "SELECT id FROM trabajos WHERE impresora = ? AND consultar = 1 ORDER BY seq");
+  s.Texto(1, impresora);
+  std::vector<std::string> ids;
+  while (s.Paso()) ids.push_back(s.Col(0));
+  return ids;
+}
+
+void Diario::AnotarConsulta(const std::string& id, const json& respuesta) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  Sentencia s(db_, "SELECT incierto FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return;
+  json inc = s.EsNulo(0) ? json::object() : json::parse(s.Col(0));
+  inc.update(respuesta);
+  Sentencia u(db_, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
+  u.Texto(1, inc.dump()).Texto(2, id).Paso();
+  t.Confirmar();
+}
+
+bool Diario::LeerEstado(const std::string& id, std::string& estado) {
+  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return false;
+  estado = s.Col(0);
+  return true;
+}
+
+Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
+  if (estado == "cancelado") return Cambio::Hecho;
+  if (estado != "en_cola") return Cambio::OtroEstado;
+  Sentencia u(db_, "UPDATE trabajos SET estado = 'cancelado', terminado = ? WHERE id = ?");
+  u.Texto(1, Ahora()).Texto(2, id).Paso();
+  t.Confirmar();
+  estado = "cancelado";
+  return Cambio::Hecho;
+}
+
+Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
+  std::lock_guard l(mutex_);
+  Transaccion t(db_);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
+  if (estado != "incierto") return Cambio::OtroEstado;
+  estado = impreso ? "hecho" : "fallido";
+  const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
+  u.Texto(1, estado).Texto(2, resuelto.dump()).Texto(3, id).Paso();
+  t.Confirmar();
+  return Cambio::Hecho;
+}
+
+json Diario::ArmarTrabajo(Sentencia& f) {
+  const std::string id = f.Col(0);
+  const json pedido = json::parse(f.Col(3));
+  json t = {{"id", id},
+            {"impresora", f.Col(1)},
+            {"clave", f.Col(2)},
+            {"estado", f.Col(4)},
+            {"creado", f.Col(5)},
+            {"terminado", f.EsNulo(6) ? json(nullptr) : json(f.Col(6))},
+            {"al_fallar", pedido.value("al_fallar", "detener")},
+            {"ordenes", pedido["ordenes"].size()},
+            {"resultados", json::array()}};
+  if (!f.EsNulo(7)) t["incierto"] = json::parse(f.Col(7));
+  if (!f.EsNulo(8)) t["resuelto"] = json::parse(f.Col(8));
+  // The orders as asked, texts included: what the shop's page shows of a job.
+  t["ordenes_pedidas"] = pedido["ordenes"];
+  Sentencia o(db_,
+              "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
+              "ORDER BY posicion");
+  o.Texto(1, id);
+  while (o.Paso()) t["resultados"].push_back(json::parse(o.Col(0)));
+  return t;
+}
+
+std::optional<json> Diario::Trabajo(const std::string& id) {
+  std::lock_guard l(mutex_);
+  Sentencia s(db_,
+              (std::string("SELECT ") + kColumnasTrabajo + " FROM trabajos WHERE id = ?").c_str());
+  s.Texto(1, id);
+  if (!s.Paso()) return std::nullopt;
+  return ArmarTrabajo(s);
+}
+
+std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
+  std::lock_guard l(mutex_);
+  Sentencia s(db_, (std::string("SELECT ") + kColumnasTrabajo +
+                    " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
+                       .c_str());
+  s.Texto(1, impresora).Entero(2, limite);
+  std::vector<json> v;
+  while (s.Paso()) v.push_back(ArmarTrabajo(s));
+  return v;
+}
+
+std::vector<Diario::Conteo> Diario::Conteos() {
+  std::lock_guard l(mutex_);
+  Sentencia s(db_, "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado");
+  std::vector<Conteo> v;
+  while (s.Paso()) v.push_back({s.Col(0), s.Col(1), s.ColEntero(2)});
+  return v;
+}
+
+long long Diario::EnCola(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  Sentencia s(db_, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = 'en_cola'");
+  s.Texto(1, impresora);
+  s.Paso();
+  return s.ColEntero(0);
+}
+
+}  // namespace fiscald

@@ -1,0 +1,137 @@
+// fiscald: the local print service. Takes whole documents over HTTP and
+// JSON, queues them per printer in a journal, and runs them through the
+// driver libraries, one worker process per printer.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tools/fiscald/configuracion.h"
+#include "tools/fiscald/diario.h"
+#include "tools/fiscald/impresora.h"
+#include "tools/fiscald/servidor.h"
+#include "tools/fiscald/trabajador.h"
+
+namespace {
+
+constexpr const char* kUso =
+    "uso: fiscald --config ARCHIVO\n"
+    "\n"
+    "Servicio local de impresion fiscal: recibe comprobantes enteros por HTTP y JSON,\n"
+    "los encola por impresora en un diario y los imprime con drvepson o drvhasar, sin\n"
+    "perder ni repetir ninguno. El archivo de configuracion:\n"
+    "\n"
+    "  [Servicio]\n"
+    "  Escuchar=127.0.0.1:8620     (fuera de la maquina, solo con Token)\n"
+    "  Token=un-secreto-largo      (Authorization: Bearer en cada pedido a /v1)\n"
+    "  Origenes=http://localhost:3000\n"
+    "  Diario=trabajos.db\n"
+    "\n"
+    "  [Impresora caja1]\n"
+    "  Driver=epson                (epson, hasar o la ruta de una biblioteca)\n"
+    "  Parametros=caja1.ini        (archivo de parametros del driver)\n"
+    "  Numero=                     (LP_NumeroImpresora)\n"
+    "  Carpeta=caja1               (donde van CIERRES.LOG y fiscal.log)\n"
+    "\n"
+    "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
+
+std::string Ejecutable() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--trabajador")
+    return fiscald::MainTrabajador(argc, argv);
+
+  std::string archivo;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUso, stdout);
+      return 0;
+    } else if (a == "--config" && i + 1 < argc) {
+      archivo = argv[++i];
+    } else {
+      std::fprintf(stderr, "fiscald: argumento desconocido: %s\n%s", argv[i], kUso);
+      return 2;
+    }
+  }
+  if (archivo.empty()) {
+    std::fprintf(stderr, "fiscald: falta --config ARCHIVO\n%s", kUso);
+    return 2;
+  }
+  const std::string ejecutable = Ejecutable();
+  fiscald::Configuracion config;
+  std::string error;
+  if (!fiscald::LeerConfiguracion(archivo, ejecutable, config, error)) {
+    std::fprintf(stderr, "fiscald: %s\n", error.c_str());
+    return 2;
+  }
+
+  // Signals are taken by this thread alone, with sigwait; every thread
+  // started from here on inherits the mask.
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGTERM);
+  sigaddset(&senales, SIGINT);
+  sigaddset(&senales, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+
+  // One service per journal: a second one would run the same jobs.
+  const std::string bloqueo = config.diario + ".lock";
+  const int fd_bloqueo = open(bloqueo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_bloqueo < 0 || flock(fd_bloqueo, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s)\n",
+                 config.diario.c_str(), bloqueo.c_str());
+    return 1;
+  }
+
+  try {
+    fiscald::Diario diario(config.diario);
+    if (int n = diario.Recuperar(); n > 0)
+      std::fprintf(stderr, "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
+
+    fiscald::Avisos avisos;
+    std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
+    for (const auto& c : config.impresoras)
+      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, avisos, ejecutable));
+
+    fiscald::Servidor servidor(config, diario, avisos, impresoras);
+    const int puerto = servidor.Escuchar(error);
+    if (puerto < 0) {
+      std::fprintf(stderr, "fiscald: %s\n", error.c_str());
+      return 1;
+    }
+    for (auto& i : impresoras) i->Arrancar();
+    std::thread http([&] { servidor.Servir(); });
+    const bool v6 = config.host.find(':') != std::string::npos;
+    std::printf("http://%s%s%s:%d\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", puerto);
+    std::fflush(stdout);
+
+    int senal = 0;
+    sigwait(&senales, &senal);
+    std::fprintf(stderr, "fiscald: senal %d: termina tras los trabajos en curso\n", senal);
+    servidor.Parar();
+    http.join();
+    for (auto& i : impresoras) i->Detener();
+  } catch (const fiscald::ErrorDiario& e) {
+    std::fprintf(stderr, "fiscald: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,727 @@
+// The shop's page of fiscald: printers, their latest jobs and closings,
+// uncertain jobs to settle, X and Z closings and a test ticket, all through
+// the same /v1 API and token as any host. Every text that comes from the
+// service (printer names, driver messages, closings) goes in with
+// textContent, never as HTML.
+'use strict';
+
+(() => {
+  const CLAVE_TOKEN = 'fiscald.token';
+  const INTERVALO_MS = 2000;         // polling while the tab is in view
+  const INTERVALO_OCULTA_MS = 15000; // and while it is not
+  const LIMITE_TRABAJOS = 8;
+  const LIMITE_CIERRES = 5;
+  const REINTENTOS_ENVIO = 3;
+  const PLAZO_PEDIDO_MS = 20000;     // a service that does not answer counts as out of reach
+
+  const ORDEN_CIERRE = {X: 206, Z: 207};
+
+  // One item of 1.00 with 21 % VAT, paid in cash: open a ticket (216, text
+  // 12 "T"), the item (218), the payment (222), close (224). A ticket that
+  // fails half way is cancelled rather than left open.
+  const TICKET_PRUEBA = {
+    ordenes: [
+      {orden: 216, textos: [null, null, null, null, null, null, null, null, null, null, null, 'T']},
+      {orden: 218, textos: ['Prueba', null, null, null, '1', '1.00', null, '21', null, null, 'T']},
+      {orden: 222, textos: ['Efectivo', '1.00']},
+      {orden: 224, textos: []},
+    ],
+    al_fallar: 'cancelar',
+  };
+
+  const ESTADOS_IMPRESORA = {
+    lista: 'Lista',
+    imprimiendo: 'Imprimiendo',
+    sin_conexion: 'Sin conexión',
+  };
+  const ESTADOS_TRABAJO = {
+    en_cola: 'En cola',
+    imprimiendo: 'Imprimiendo',
+    hecho: 'Hecho',
+    fallido: 'Falló',
+    incierto: 'Incierto',
+    cancelado: 'Cancelado',
+  };
+
+  const $ = (id) => document.getElementById(id);
+
+  let token = sessionStorage.getItem(CLAVE_TOKEN) || '';
+  let temporizador = null;
+  let vuelta = 0; // bumped on every start or stop: a late answer of an old round is dropped
+  const vistas = new Map(); // printer name -> its section and lists
+
+  // ---- The API --------------------------------------------------------------
+
+  class ErrorApi extends Error {
+    constructor(estado, mensaje) {
+      super(mensaje);
+      this.estado = estado;
+    }
+  }
+
+  // fetch with the token in its header (never in the URL). Throws ErrorApi
+  // for an HTTP error, with the service's own message when it sent one, and
+  // something else (TypeError, a time-out) when the service could not be
+  // reached.
+  async function api(metodo, ruta, cuerpo, cabeceras) {
+    const h = Object.assign({Accept: 'application/json'}, cabeceras || {});
+    if (token) h.Authorization = 'Bearer ' + token;
+    const pedido = {
+      method: metodo,
+      headers: h,
+      cache: 'no-store',
+      credentials: 'omit',
+      signal: AbortSignal.timeout(PLAZO_PEDIDO_MS),
+    };
+    if (cuerpo !== undefined) {
+      h['Content-Type'] = 'application/json';
+      pedido.body = JSON.stringify(cuerpo);
+    }
+    const r = await fetch(ruta, pedido);
+    let datos = null;
+    try {
+      datos = await r.json();
+    } catch (e) {
+      datos = null;
+    }
+    if (!r.ok) {
+      const mensaje = datos && typeof datos.error === 'string' ? datos.error
+                                                               : 'El servicio respondió ' + r.status;
+      throw new ErrorApi(r.status, mensaje);
+    }
+    return datos;
+  }
+
+  const enRuta = encodeURIComponent;
+
+  // A random version-4 UUID. crypto.randomUUID exists only on https and on
+  // localhost; getRandomValues everywhere, a till that opens the page by
+  // its LAN address included.
+  function nuevaClave() {
+    if (window.crypto && typeof crypto.randomUUID === 'function' && window.isSecureContext) {
+      return crypto.randomUUID();
+    }
+    const b = crypto.getRandomValues(new Uint8Array(16));
+    b[6] = (b[6] & 0x0f) | 0x40;
+    b[8] = (b[8] & 0x3f) | 0x80;
+    const h = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+    return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+  }
+
+  // ---- Small DOM helpers ----------------------------------------------------
+
+  function elemento(etiqueta, clase, texto) {
+    const e = document.createElement(etiqueta);
+    if (clase) e.className = clase;
+    if (texto !== undefined && texto !== null) e.textContent = String(texto);
+    return e;
+  }
+
+  function boton(texto, accion, clase) {
+    const b = elemento('button', clase, texto);
+    b.type = 'button';
+    b.dataset.accion = accion;
+    return b;
+  }
+
+  function dos(n) {
+    return String(n).padStart(2, '0');
+  }
+
+  // The time of a printer's last answer: seconds or milliseconds since
+  // the epoch, or an ISO text. Today's shows the time only.
+  function momento(v) {
+    if (v === null || v === undefined || v === '' || v === 0) return '—';
+    const d = typeof v === 'number' ? new Date(v > 1e12 ? v : v * 1000) : new Date(v);
+    if (Number.isNaN(d.getTime())) return String(v);
+    const hora = `${dos(d.getHours())}:${dos(d.getMinutes())}:${dos(d.getSeconds())}`;
+    if (d.toDateString() === new Date().toDateString()) return hora;
+    return `${dos(d.getDate())}/${dos(d.getMonth() + 1)}/${String(d.getFullYear()).slice(-2)} ${hora}`;
+  }
+
+  // Driver messages use "|" as a line break.
+  const lineas = (texto) => String(texto).split('|').map((s) => s.trim()).filter(Boolean).join('\n');
+
+  function noticia(texto, esError) {
+    const n = $('noticia');
+    n.textContent = texto;
+    n.classList.toggle('error', !!esError);
+    n.hidden = !texto;
+  }
+
+  // ---- Log in and out -------------------------------------------------------
+
+  function mostrarIngreso(mensaje) {
+    detener();
+    $('panel').hidden = true;
+    $('salir').hidden = true;
+    $('impresoras').replaceChildren();
+    vistas.clear();
+    noticia('');
+    const m = $('ingreso-mensaje');
+    m.textContent = mensaje || '';
+    m.hidden = !mensaje;
+    $('ingreso').hidden = false;
+    $('token').focus();
+  }
+
+  function mostrarPanel(datos) {
+    $('ingreso').hidden = true;
+    $('ingreso-mensaje').hidden = true;
+    $('panel').hidden = false;
+    $('salir').hidden = !token;
+    vuelta++;
+    pintarImpresoras(datos);
+    actualizar(vuelta);
+  }
+
+  function olvidarToken() {
+    token = '';
+    sessionStorage.removeItem(CLAVE_TOKEN);
+  }
+
+  function tokenRechazado() {
+    olvidarToken();
+    mostrarIngreso('El token no es correcto. Escríbalo de nuevo.');
+  }
+
+  async function ingresar(evento) {
+    evento.preventDefault();
+    const campo = $('token');
+    const escrito = campo.value.trim();
+    if (!escrito) return;
+    $('entrar').disabled = true;
+    token = escrito;
+    try {
+      const datos = await api('GET', '/v1/impresoras');
+      sessionStorage.setItem(CLAVE_TOKEN, token);
+      campo.value = '';
+      mostrarPanel(datos);
+    } catch (e) {
+      olvidarToken();
+      campo.select();
+      const m = $('ingreso-mensaje');
+      m.textContent = e instanceof ErrorApi && e.estado === 401
+                          ? 'El token no es correcto. Revíselo y vuelva a intentar.'
+                          : 'No se pudo conectar con el servicio de impresión.';
+      m.hidden = false;
+    } finally {
+      $('entrar').disabled = false;
+    }
+  }
+
+  // ---- Polling --------------------------------------------------------------
+
+  function detener() {
+    vuelta++;
+    clearTimeout(temporizador);
+    temporizador = null;
+  }
+
+  function programar(v) {
+    if (v !== vuelta) return;
+    clearTimeout(temporizador);
+    temporizador = setTimeout(() => actualizar(v),
+                              document.hidden ? INTERVALO_OCULTA_MS : INTERVALO_MS);
+  }
+
+  // Now rather than at the next tick (after an action of the page).
+  function actualizarYa() {
+    if ($('panel').hidden) return;
+    vuelta++;
+    clearTimeout(temporizador);
+    actualizar(vuelta);
+  }
+
+  async function actualizar(v) {
+    try {
+      const datos = await api('GET', '/v1/impresoras');
+      if (v !== vuelta) return;
+      pintarImpresoras(datos);
+      const lista = (datos && datos.impresoras) || [];
+      await Promise.all(lista.map((imp) => actualizarImpresora(imp.nombre, v)));
+      if (v !== vuelta) return;
+      $('conexion').hidden = true;
+      $('impresoras').classList.remove('viejo');
+    } catch (e) {
+      if (v !== vuelta) return;
+      if (e instanceof ErrorApi && e.estado === 401) {
+        tokenRechazado();
+        return;
+      }
+      // What is on the screen may no longer be true.
+      $('impresoras').classList.add('viejo');
+      const c = $('conexion');
+      c.textContent = e instanceof ErrorApi
+                          ? e.message
+                          : 'Sin conexión con el servicio de impresión. Se vuelve a intentar sola.';
+      c.hidden = false;
+    }
+    programar(v);
+  }
+
+  async function actualizarImpresora(nombre, v) {
+    const base = '/v1/impresoras/' + enRuta(nombre);
+    const [trabajos, cierres] = await Promise.all([
+      api('GET', `/v1/trabajos?impresora=${enRuta(nombre)}&limite=${LIMITE_TRABAJOS}`),
+      api('GET', base + '/cierres'),
+    ]);
+    const vista = vistas.get(nombre);
+    if (v !== vuelta || !vista) return;
+    pintarTrabajos(vista, (trabajos && trabajos.trabajos) || []);
+    pintarCierres(vista, (cierres && cierres.cierres) || []);
+  }
+
+  // ---- Printers -------------------------------------------------------------
+
+  function pintarImpresoras(datos) {
+    const lista = (datos && datos.impresoras) || [];
+    const contenedor = $('impresoras');
+    const vistos = new Set();
+    lista.forEach((imp, i) => {
+      const nombre = String(imp.nombre);
+      vistos.add(nombre);
+      let vista = vistas.get(nombre);
+      if (!vista) {
+        vista = nuevaVista(nombre);
+        vistas.set(nombre, vista);
+      }
+      if (contenedor.children[i] !== vista.seccion) {
+        contenedor.insertBefore(vista.seccion, contenedor.children[i] || null);
+      }
+      // A driver given by the path of its library shows by its file name.
+      vista.driver.textContent = imp.driver ? String(imp.driver).split('/').pop() : '';
+      vista.familia = familia(imp.driver);
+      const estado = String(imp.estado || '');
+      vista.estado.textContent = ESTADOS_IMPRESORA[estado] || estado;
+      vista.estado.dataset.estado = estado;
+      vista.seccion.dataset.estado = estado;
+      vista.enCola.textContent = imp.en_cola === undefined ? '—' : String(imp.en_cola);
+      vista.ultimo.textContent =
+          imp.ultimo_comprobante === undefined || imp.ultimo_comprobante === null
+              ? '—'
+              : String(imp.ultimo_comprobante);
+      vista.respuesta.textContent = momento(imp.ultima_respuesta);
+      vista.problema.textContent = imp.problema ? lineas(imp.problema) : '';
+      vista.problema.hidden = !imp.problema;
+    });
+    for (const [nombre, vista] of vistas) {
+      if (!vistos.has(nombre)) {
+        vista.seccion.remove();
+        vistas.delete(nombre);
+      }
+    }
+    if (!lista.length && !contenedor.querySelector('.sin-impresoras')) {
+      contenedor.append(elemento('p', 'vacio sin-impresoras',
+                                 'El servicio no tiene impresoras configuradas.'));
+    } else if (lista.length) {
+      const aviso = contenedor.querySelector('.sin-impresoras');
+      if (aviso) aviso.remove();
+    }
+  }
+
+  function nuevaVista(nombre) {
+    const seccion = $('plantilla-impresora').content.firstElementChild.cloneNode(true);
+    seccion.dataset.nombre = nombre;
+    const titulo = seccion.querySelector('.nombre');
+    titulo.textContent = nombre;
+    titulo.id = 'impresora-' + nuevaClave();
+    seccion.setAttribute('aria-labelledby', titulo.id);
+    for (const b of seccion.querySelectorAll('.acciones button')) {
+      b.setAttribute('aria-label', `${b.textContent} en ${nombre}`);
+    }
+    return {
+      seccion,
+      driver: seccion.querySelector('.driver'),
+      estado: seccion.querySelector('.estado'),
+      enCola: seccion.querySelector('.en-cola'),
+      ultimo: seccion.querySelector('.ultimo'),
+      respuesta: seccion.querySelector('.respuesta'),
+      problema: seccion.querySelector('.problema'),
+      trabajos: seccion.querySelector('.trabajos'),
+      trabajosVacio: seccion.querySelector('.trabajos-vacio'),
+      cierres: seccion.querySelector('.cierres'),
+      cierresVacio: seccion.querySelector('.cierres-vacio'),
+      filas: new Map(), // job id -> {li, firma}
+      firmaCierres: '',
+      familia: '',
+    };
+  }
+
+  // ---- Jobs -----------------------------------------------------------------
+
+  const NOMBRES_ORDEN = {
+    206: 'cierre X',
+    207: 'cierre Z',
+    216: 'apertura del comprobante',
+    217: 'texto',
+    218: 'artículo',
+    219: 'subtotal',
+    220: 'percepción',
+    221: 'descuento o recargo',
+    222: 'pago',
+    223: 'cancelación',
+    224: 'cierre del comprobante',
+    225: 'apertura del documento no fiscal',
+    226: 'línea no fiscal',
+    227: 'cierre del documento no fiscal',
+    228: 'cupón de tarjeta',
+    229: 'cupón de obra social',
+  };
+
+  // The orders a job was asked to run; the service sends them as
+  // ordenes_pedidas (ordenes is their count).
+  function pedidas(t) {
+    if (Array.isArray(t.ordenes_pedidas)) return t.ordenes_pedidas;
+    if (Array.isArray(t.ordenes)) return t.ordenes;
+    return [];
+  }
+
+  // What a job is, from its orders (or, when the service does not send
+  // them, from the orders that ran).
+  function queEs(t) {
+    const ordenes = pedidas(t);
+    const codigos = (ordenes.length ? ordenes : t.resultados || []).map((o) => Number(o.orden));
+    let que;
+    if (codigos.includes(207)) que = 'Cierre Z';
+    else if (codigos.includes(206)) que = 'Cierre X';
+    else if (codigos.includes(216)) que = 'Comprobante fiscal';
+    else if (codigos.includes(225)) que = 'Documento no fiscal';
+    else if (codigos.length) que = 'Órdenes ' + codigos.join(', ');
+    else que = 'Trabajo';
+    const articulos = ordenes.filter((o) => Number(o.orden) === 218 && Array.isArray(o.textos))
+                          .map((o) => (o.textos[0] == null ? '' : String(o.textos[0]).trim()))
+                          .filter(Boolean);
+    return {que, articulos: articulos.join(', ')};
+  }
+
+  function resumenResultados(t) {
+    const res = Array.isArray(t.resultados) ? t.resultados : [];
+    const partes = [];
+    const cierre = res.filter((r) => [224, 227, 228].includes(Number(r.orden)) && !r.error &&
+                                     Number(r.ultimo_comprobante) > 0).pop();
+    if (cierre) partes.push('N.º ' + cierre.ultimo_comprobante);
+    const totales = res.filter((r) => Number(r.orden) === 224 && !r.error && r.totales).pop();
+    if (totales && totales.totales.total !== undefined) {
+      partes.push('Total ' + String(totales.totales.total));
+    }
+    return partes.join(' · ');
+  }
+
+  // Where the job stopped and what the printer said when it was asked
+  // again, in words.
+  function queSePaso(t) {
+    const inc = t.incierto;
+    if (inc === null || inc === undefined) return [];
+    if (typeof inc !== 'object') return [String(inc)];
+    const frases = [];
+    if (inc.orden !== null && inc.orden !== undefined) {
+      const nombre = NOMBRES_ORDEN[Number(inc.orden)];
+      const total = typeof t.ordenes === 'number' ? t.ordenes : pedidas(t).length;
+      let donde = 'Quedó en la orden ' + String(inc.orden) + (nombre ? ` (${nombre})` : '');
+      if (inc.posicion && total) donde += `, paso ${inc.posicion} de ${total}`;
+      frases.push(donde + '.');
+    }
+    if (!('consultado' in inc)) {
+      frases.push('Todavía no se pudo preguntar a la impresora qué tiene.');
+      return frases;
+    }
+    const dijo = [];
+    if (inc.documento_abierto === true) dijo.push('tenía un comprobante abierto');
+    if (inc.documento_abierto === false) dijo.push('no tenía ningún comprobante abierto');
+    if (inc.ultimo_comprobante !== null && inc.ultimo_comprobante !== undefined) {
+      dijo.push('su último número era ' + String(inc.ultimo_comprobante));
+    }
+    if (dijo.length) frases.push(`Al volver (${momento(inc.consultado)}), la impresora ${dijo.join('; ')}.`);
+    if (inc.mensaje) frases.push('La impresora dijo: ' + lineas(inc.mensaje));
+    return frases;
+  }
+
+  function filaTrabajo(t) {
+    const li = elemento('li', 'trabajo');
+    const estado = String(t.estado || '');
+    li.dataset.id = String(t.id);
+    li.dataset.estado = estado;
+
+    const linea = elemento('div', 'linea');
+    const {que, articulos} = queEs(t);
+    linea.append(elemento('span', 'que', que));
+    if (articulos) linea.append(elemento('span', 'articulos', articulos));
+    const resumen = resumenResultados(t);
+    if (resumen) linea.append(elemento('span', 'resumen', resumen));
+    if (t.creado) linea.append(elemento('span', 'cuando', momento(t.creado)));
+    const marca = elemento('span', 'estado', ESTADOS_TRABAJO[estado] || estado);
+    marca.dataset.estado = estado;
+    linea.append(marca);
+    li.append(linea);
+
+    if (estado === 'fallido') {
+      const fallo = (t.resultados || []).find((r) => r.error);
+      const texto = fallo && fallo.mensaje ? fallo.mensaje : t.error || t.mensaje || '';
+      if (texto) {
+        const p = elemento('p', 'mensaje', lineas(texto));
+        if (fallo && fallo.orden !== undefined) p.prepend(elemento('span', 'orden', `Orden ${fallo.orden}: `));
+        li.append(p);
+      }
+    } else if (estado === 'incierto') {
+      const caja = elemento('div', 'incierto');
+      caja.append(elemento('p', null,
+                           'El servicio se detuvo mientras la impresora hacía este trabajo, y no ' +
+                           'se sabe si lo terminó. Mire el papel de la impresora: si el ' +
+                           'comprobante o el informe salió completo, pulse «Sí, se imprimió»; si ' +
+                           'no salió o quedó cortado, pulse «No se imprimió».'));
+      for (const frase of queSePaso(t)) caja.append(elemento('p', 'dijo', frase));
+      const botones = elemento('div', 'botones');
+      botones.append(boton('Sí, se imprimió', 'impreso'), boton('No se imprimió', 'no-impreso'));
+      caja.append(botones);
+      li.append(caja);
+    } else if (estado === 'en_cola') {
+      const botones = elemento('div', 'botones');
+      botones.append(boton('Quitar de la cola', 'quitar', 'secundario'));
+      li.append(botones);
+    }
+    return li;
+  }
+
+  function pintarTrabajos(vista, trabajos) {
+    const vistos = new Set();
+    trabajos.forEach((t, i) => {
+      const id = String(t.id);
+      vistos.add(id);
+      const firma = JSON.stringify(t);
+      let fila = vista.filas.get(id);
+      if (!fila || fila.firma !== firma) {
+        const li = filaTrabajo(t);
+        if (fila) {
+          // Keep the keyboard where it was when a row is redrawn.
+          const enfocado = fila.li.contains(document.activeElement)
+                               ? document.activeElement.dataset.accion
+                               : null;
+          fila.li.replaceWith(li);
+          const igual = enfocado && li.querySelector(`[data-accion="${enfocado}"]`);
+          if (igual) igual.focus();
+        }
+        fila = {li, firma};
+        vista.filas.set(id, fila);
+      }
+      if (vista.trabajos.children[i] !== fila.li) {
+        vista.trabajos.insertBefore(fila.li, vista.trabajos.children[i] || null);
+      }
+    });
+    for (const [id, fila] of vista.filas) {
+      if (!vistos.has(id)) {
+        fila.li.remove();
+        vista.filas.delete(id);
+      }
+    }
+    vista.trabajosVacio.hidden = trabajos.length > 0;
+  }
+
+  // ---- Closings -------------------------------------------------------------
+
+  // The printer's captions of the return fields of a closing, by family;
+  // a field without one is shown by its number.
+  const CAMPOS_CIERRE = {
+    epson: ['Numero de cierre', 'Doc.fiscales cancelados', 'Doc.no fisc. homologados',
+            'Doc.no fisc. no homolog', 'Comprobantes emitidos B/C', 'Comprobantes emitidos A',
+            'Ult.comprobante B/C', 'Importe facturado', 'Importe iva', 'Importe percepciones',
+            'Ult.comprobante A'],
+    hasar: ['Numero de cierre', 'DF  cancelados', 'DNF homologados', 'DNF no homolog',
+            'DF emitidos', '', 'Ult.compr.B/C emitido', 'Ult.compr.A   emitido',
+            'Venta acumulada', 'Iva   acumulado', 'IInt  acumulado', 'Perc  acumulado',
+            'IvaNI acumulado', 'Ult.NCred.B/C emitida', 'Ult.NCred.A   emitida',
+            'Venta acumulada NC', 'Iva   acumulado NC', 'IInt  acumulado NC',
+            'Perc  acumulado NC', 'IvaNI acumulado NC', 'Ult.Remito emitido'],
+  };
+
+  function familia(driver) {
+    const nombre = String(driver || '').split('/').pop();
+    if (nombre.includes('epson')) return 'epson';
+    if (nombre.includes('hasar')) return 'hasar';
+    return '';
+  }
+
+  // "|01=00123|02=0|..." as one row per field, with its caption.
+  function filasDetalle(detalle, fam) {
+    const nombres = CAMPOS_CIERRE[fam] || [];
+    const tabla = elemento('table', 'detalle');
+    const cuerpo = document.createElement('tbody');
+    for (const entrada of String(detalle || '').split('|')) {
+      if (!entrada.trim()) continue;
+      const igual = entrada.indexOf('=');
+      const numero = igual > 0 ? entrada.slice(0, igual).trim() : '';
+      const valor = igual > 0 ? entrada.slice(igual + 1) : entrada;
+      const tr = document.createElement('tr');
+      tr.append(elemento('th', null, nombres[Number(numero) - 1] || numero),
+                elemento('td', null, valor.trim()));
+      cuerpo.append(tr);
+    }
+    tabla.append(cuerpo);
+    return tabla;
+  }
+
+  function pintarCierres(vista, cierres) {
+    const recientes = cierres.slice(0, LIMITE_CIERRES);
+    const firma = vista.familia + JSON.stringify(recientes);
+    if (firma === vista.firmaCierres) return;
+    vista.firmaCierres = firma;
+    // A closing the person opened stays open when a new one arrives.
+    const abiertos = new Set(Array.from(vista.cierres.querySelectorAll('details[open] summary'),
+                                        (e) => e.textContent));
+    const filas = recientes.map((c) => {
+      const li = elemento('li', 'cierre');
+      const detalles = document.createElement('details');
+      const titulo = c.titulo == null ? '' : String(c.titulo);
+      detalles.append(elemento('summary', 'titulo', titulo));
+      detalles.append(filasDetalle(c.detalle, vista.familia));
+      detalles.open = abiertos.has(titulo);
+      li.append(detalles);
+      return li;
+    });
+    vista.cierres.replaceChildren(...filas);
+    vista.cierresVacio.hidden = recientes.length > 0;
+  }
+
+  // ---- Actions --------------------------------------------------------------
+
+  // A modal question; resolves true when the person confirms.
+  function confirmar(titulo, texto, siTexto) {
+    const d = $('confirmar');
+    $('confirmar-titulo').textContent = titulo;
+    $('confirmar-texto').textContent = texto;
+    $('confirmar-si').textContent = siTexto;
+    d.returnValue = '';
+    return new Promise((resolver) => {
+      d.addEventListener('close', () => resolver(d.returnValue === 'si'), {once: true});
+      d.showModal();
+      $('confirmar-no').focus();
+    });
+  }
+
+  // A new job: the same Idempotency-Key on every attempt, so that a POST
+  // whose answer was lost and is sent again never prints twice.
+  async function enviarTrabajo(nombre, cuerpo, descripcion) {
+    const clave = nuevaClave();
+    for (let intento = 1;; intento++) {
+      try {
+        await api('POST', `/v1/impresoras/${enRuta(nombre)}/trabajos`, cuerpo,
+                  {'Idempotency-Key': clave});
+        noticia(`${descripcion}: enviado a ${nombre}.`);
+        return;
+      } catch (e) {
+        if (e instanceof ErrorApi) {
+          if (e.estado === 401) {
+            tokenRechazado();
+          } else {
+            noticia(`${descripcion} en ${nombre}: ${e.message}`, true);
+          }
+          return;
+        }
+        if (intento >= REINTENTOS_ENVIO) {
+          noticia(`${descripcion}: no se pudo confirmar el envío a ${nombre}. Mire la lista de ` +
+                  'trabajos antes de repetirlo.', true);
+          return;
+        }
+        await new Promise((r) => setTimeout(r, 1000 * intento));
+      }
+    }
+  }
+
+  async function accionImpresora(nombre, accion, b) {
+    let pregunta;
+    if (accion === 'prueba') {
+      pregunta = [`Ticket de prueba en ${nombre}`,
+                  `Se imprimirá en ${nombre} un ticket de un artículo de 1,00 pagado en ` +
+                      'efectivo. En una impresora fiscal real es una venta verdadera y queda ' +
+                      'en su memoria fiscal.',
+                  'Imprimir el ticket'];
+    } else if (accion === 'Z') {
+      pregunta = [`Cierre Z de ${nombre}`,
+                  `El cierre Z termina el día fiscal de ${nombre}. No se puede deshacer.`,
+                  'Hacer el cierre Z'];
+    } else if (accion === 'X') {
+      pregunta = [`Cierre X de ${nombre}`,
+                  `El cierre X imprime en ${nombre} el informe del día sin terminarlo.`,
+                  'Hacer el cierre X'];
+    } else {
+      return;
+    }
+    $('confirmar-si').classList.toggle('peligro', accion === 'Z');
+    if (!(await confirmar(...pregunta))) return;
+    const cuerpo = accion === 'prueba'
+                       ? TICKET_PRUEBA
+                       : {ordenes: [{orden: ORDEN_CIERRE[accion], textos: []}], al_fallar: 'detener'};
+    const descripcion = accion === 'prueba' ? 'Ticket de prueba' : 'Cierre ' + accion;
+    b.disabled = true;
+    try {
+      await enviarTrabajo(nombre, cuerpo, descripcion);
+    } finally {
+      b.disabled = false;
+    }
+    actualizarYa();
+  }
+
+  async function accionTrabajo(id, accion, b) {
+    b.disabled = true;
+    try {
+      if (accion === 'quitar') {
+        await api('DELETE', '/v1/trabajos/' + enRuta(id));
+        noticia('Trabajo quitado de la cola.');
+      } else {
+        const impreso = accion === 'impreso';
+        await api('POST', `/v1/trabajos/${enRuta(id)}/resolver`, {impreso});
+        noticia(impreso ? 'Anotado: el trabajo se imprimió.' : 'Anotado: el trabajo no se imprimió.');
+      }
+    } catch (e) {
+      if (e instanceof ErrorApi && e.estado === 401) {
+        tokenRechazado();
+        return;
+      }
+      noticia(e instanceof ErrorApi ? e.message : 'No se pudo conectar con el servicio de impresión.',
+              true);
+      b.disabled = false;
+    }
+    actualizarYa();
+  }
+
+  function alPulsar(evento) {
+    const b = evento.target.closest('button[data-accion]');
+    if (!b || b.disabled) return;
+    const seccion = b.closest('.impresora');
+    const fila = b.closest('.trabajo');
+    if (fila) {
+      accionTrabajo(fila.dataset.id, b.dataset.accion, b);
+    } else if (seccion) {
+      accionImpresora(seccion.dataset.nombre, b.dataset.accion, b);
+    }
+  }
+
+  // ---- Start ----------------------------------------------------------------
+
+  async function iniciar() {
+    $('ingreso').addEventListener('submit', ingresar);
+    $('impresoras').addEventListener('click', alPulsar);
+    $('salir').addEventListener('click', () => {
+      olvidarToken();
+      mostrarIngreso('');
+    });
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) actualizarYa();
+    });
+    // With a token kept from before in this tab, or a service without a
+    // token, straight to the printers; otherwise the token is asked.
+    try {
+      mostrarPanel(await api('GET', '/v1/impresoras'));
+    } catch (e) {
+      if (e instanceof ErrorApi && e.estado === 401) {
+        const tenia = !!token;
+        olvidarToken();
+        mostrarIngreso(tenia ? 'El token guardado ya no sirve. Escríbalo de nuevo.' : '');
+      } else {
+        mostrarIngreso('No se pudo conectar con el servicio de impresión.');
+      }
+    }
+  }
+
+  iniciar();
+})();

@@ -1,0 +1,410 @@
+#include "tools/fiscald/servidor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "common/archivo.h"
+#include "common/perfil.h"
+#include "common/texto.h"
+#include "tools/fiscald/pagina.h"
+#include "tools/fiscald/pedido.h"
+
+namespace fiscald {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+constexpr size_t kHilos = 64;
+constexpr int kMaxEspera = 60;
+constexpr int kMaxListado = 200;
+
+void Json(Response& res, int estado, const json& cuerpo) {
+  res.status = estado;
+  res.set_content(cuerpo.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+                  "application/json; charset=utf-8");
+}
+
+void Error(Response& res, int estado, const std::string& mensaje) {
+  Json(res, estado, {{"error", mensaje}});
+}
+
+std::string NuevoId() {
+  static std::mutex mutex;
+  static std::random_device fuente;
+  std::lock_guard l(mutex);
+  char buf[33];
+  for (int i = 0; i < 4; ++i) std::snprintf(buf + 8 * i, 9, "%08x", fuente());
+  return buf;
+}
+
+// Compares in a time that does not depend on where the texts differ.
+bool MismoSecreto(std::string_view dado, std::string_view secreto) {
+  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
+  for (size_t i = 0; i < secreto.size(); ++i)
+    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
+  return d == 0;
+}
+
+bool Final(const std::string& estado) {
+  return estado == "hecho" || estado == "fallido" || estado == "incierto" || estado == "cancelado";
+}
+
+// A whole number from 0 to `maximo` in a query parameter; `defecto` when
+// it is absent; false when it is something else.
+bool Parametro(const Request& req, const char* nombre, int maximo, int defecto, int& valor,
+               int minimo = 0) {
+  valor = defecto;
+  if (!req.has_param(nombre)) return true;
+  const std::string v = req.get_param_value(nombre);
+  if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), ::isdigit)) return false;
+  valor = std::stoi(v);
+  return valor >= minimo && valor <= maximo;
+}
+
+std::string Etiqueta(const std::string& v) {
+  std::string r;
+  for (char c : v) {
+    if (c == '\\' || c == '"') r += '\\';
+    if (c == '\n') {
+      r += "\\n";
+      continue;
+    }
+    r += c;
+  }
+  return r;
+}
+
+// "Z/00123 24/10/13 18:12:04" as "131024181204", to sort by; the dd/mm/yy
+// of the title reversed.
+std::string Orden(const std::string& titulo) {
+  if (titulo.size() < 25) return {};
+  const std::string f = titulo.substr(8, 8), h = titulo.substr(17, 8);
+  return f.substr(6, 2) + f.substr(3, 2) + f.substr(0, 2) + h.substr(0, 2) + h.substr(3, 2) +
+         h.substr(6, 2);
+}
+
+}  // namespace
+
+json LeerCierres(const std::string& carpeta) {
+  json cierres = json::array();
+  std::string contenido;
+  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
+    return cierres;
+  struct Cierre {
+    std::string orden;
+    size_t posicion;
+    json j;
+  };
+  std::vector<Cierre> lista;
+  for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
+    std::string nombre = s.nombre;
+    for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (nombre != "historial") continue;
+    for (const auto& [titulo, detalle] : s.claves)
+      lista.push_back(
+          {Orden(titulo),
+           lista.size(),
+           {{"titulo", fiscal::Cp1252AUtf8(titulo)}, {"detalle", fiscal::Cp1252AUtf8(detalle)}}});
+  }
+  // Newest first: by the date in the title, then the later in the file.
+  std::sort(lista.begin(), lista.end(), [](const Cierre& a, const Cierre& b) {
+    return a.orden != b.orden ? a.orden > b.orden : a.posicion > b.posicion;
+  });
+  for (auto& c : lista) cierres.push_back(std::move(c.j));
+  return cierres;
+}
+
+Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+                   std::vector<std::unique_ptr<Impresora>>& impresoras)
+    : config_(config), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
+  http_.new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
+  http_.set_payload_max_length(kMaxCuerpo);
+  http_.set_keep_alive_timeout(2);
+  http_.set_keep_alive_max_count(1000);
+  // Answers are small and waited for: no delay for the next segment.
+  http_.set_tcp_nodelay(true);
+  Rutas();
+}
+
+int Servidor::Escuchar(std::string& error) {
+  const int puerto = config_.puerto == 0
+                         ? http_.bind_to_any_port(config_.host)
+                         : (http_.bind_to_port(config_.host, config_.puerto) ? config_.puerto : -1);
+  if (puerto <= 0)
+    error = "no se puede escuchar en " + config_.host + ":" + std::to_string(config_.puerto);
+  return puerto;
+}
+
+void Servidor::Servir() { http_.listen_after_bind(); }
+
+void Servidor::Parar() { http_.stop(); }
+
+Impresora* Servidor::Buscar(const std::string& nombre) {
+  for (auto& i : impresoras_)
+    if (i->Config().nombre == nombre) return i.get();
+  return nullptr;
+}
+
+bool Servidor::Autorizado(const Request& req, Response& res) {
+  if (config_.token.empty()) return true;
+  const std::string a = req.get_header_value("Authorization");
+  const bool bearer =
+      a.size() > 7 && (a.compare(0, 7, "Bearer ") == 0 || a.compare(0, 7, "bearer ") == 0);
+  if (bearer && MismoSecreto(std::string_view(a).substr(7), config_.token)) return true;
+  res.set_header("WWW-Authenticate", "Bearer");
+  Error(res, 401,
+        bearer ? "el token no es el del servicio"
+               : "falta la cabecera Authorization: Bearer <token>");
+  return false;
+}
+
+void Servidor::Cors(const Request& req, Response& res) {
+  if (config_.origenes.empty()) return;
+  res.set_header("Vary", "Origin");
+  const std::string origen = req.get_header_value("Origin");
+  if (origen.empty() ||
+      std::find(config_.origenes.begin(), config_.origenes.end(), origen) == config_.origenes.end())
+    return;
+  res.set_header("Access-Control-Allow-Origin", origen);
+  res.set_header("Access-Control-Expose-Headers", "Location");
+  if (req.method == "OPTIONS") {
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
+    res.set_header("Access-Control-Max-Age", "600");
+  }
+}
+
+void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res) {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+  for (;;) {
+    const uint64_t visto = avisos_.Generacion();
+    auto t = diario_.Trabajo(id);
+    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
+    if (Final((*t)["estado"])) return Json(res, 200, *t);
+    if (segundos == 0 || !avisos_.Esperar(visto, hasta)) {
+      if (segundos > 0) {
+        t = diario_.Trabajo(id);
+        if (t && Final((*t)["estado"])) return Json(res, 200, *t);
+      }
+      return Json(res, 202, {{"id", id}, {"estado", (*t)["estado"]}});
+    }
+  }
+}
+
+void Servidor::Crear(const Request& req, Response& res) {
+  if (!Autorizado(req, res)) return;
+  Impresora* imp = Buscar(req.matches[1]);
+  if (!imp)
+    return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+  const std::string clave = req.get_header_value("Idempotency-Key");
+  if (clave.empty()) return Error(res, 400, "falta la cabecera Idempotency-Key");
+  if (clave.size() > 255 ||
+      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+    return Error(res, 400,
+                 "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos");
+  int esperar;
+  if (!Parametro(req, "esperar", kMaxEspera, 0, esperar))
+    return Error(res, 400, "esperar va de 0 a 60 segundos");
+  json pedido;
+  Rechazo rechazo;
+  if (!LeerPedido(req.body, imp->Config().familia, pedido, rechazo))
+    return Error(res, rechazo.estado, rechazo.error);
+
+  std::string id = NuevoId();
+  switch (diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id)) {
+    case Diario::Alta::OtroCuerpo:
+      return Json(res, 422,
+                  {{"error", "la clave de idempotencia \"" + clave +
+                                 "\" ya se uso con otro cuerpo en esta impresora"},
+                   {"id", id}});
+    case Diario::Alta::Nuevo: imp->Despertar(); break;
+    case Diario::Alta::Repetido: break;
+  }
+  if (esperar > 0) return EsperarTrabajo(id, esperar, res);
+  auto t = diario_.Trabajo(id);
+  res.set_header("Location", "/v1/trabajos/" + id);
+  Json(res, 202, {{"id", id}, {"estado", t ? (*t)["estado"] : json("en_cola")}});
+}
+
+void Servidor::Rutas() {
+  http_.set_exception_handler([](const Request&, Response& res, std::exception_ptr e) {
+    std::string que = "error interno";
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      que += std::string(": ") + x.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "fiscald: %s\n", que.c_str());
+    Error(res, 500, que);
+  });
+  // Answers without a body of their own (an unknown path, a body too
+  // large) get one in JSON too.
+  http_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (res.status) {
+          case 404: Error(res, 404, "no existe " + req.path); break;
+          case 413: Error(res, 413, "el cuerpo pasa de 64 KiB"); break;
+          default: Error(res, res.status, "pedido invalido"); break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http_.set_post_routing_handler([this](const Request& req, Response& res) { Cors(req, res); });
+  http_.Options(".*", [](const Request&, Response& res) { res.status = 204; });
+
+  http_.Get("/salud", [](const Request&, Response& res) { Json(res, 200, {{"estado", "bien"}}); });
+
+  http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    json lista = json::array();
+    for (auto& i : impresoras_) {
+      const EstadoImpresora e = i->Estado();
+      json j = {{"nombre", i->Config().nombre},
+                {"driver", i->Config().driver},
+                {"estado", e.estado},
+                {"en_cola", diario_.EnCola(i->Config().nombre)},
+                {"ultimo_comprobante", nullptr},
+                {"ultima_respuesta", nullptr}};
+      if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
+      if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
+      if (!e.problema.empty() && e.estado == "sin_conexion") j["problema"] = e.problema;
+      lista.push_back(std::move(j));
+    }
+    Json(res, 200, {{"impresoras", lista}});
+  });
+
+  http_.Get(R"(/v1/impresoras/([^/]+)/cierres)", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    Impresora* imp = Buscar(req.matches[1]);
+    if (!imp)
+      return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    Json(res, 200, {{"cierres", LeerCierres(imp->Config().carpeta)}});
+  });
+
+  http_.Post(R"(/v1/impresoras/([^/]+)/trabajos)",
+             [this](const Request& req, Response& res) { Crear(req, res); });
+
+  http_.Get("/v1/trabajos", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    std::string impresora;
+    if (req.has_param("impresora")) {
+      impresora = req.get_param_value("impresora");
+      if (!Buscar(impresora))
+        return Error(res, 404, "no existe la impresora \"" + impresora + "\"");
+    }
+    int limite;
+    if (!Parametro(req, "limite", kMaxListado, 20, limite, 1))
+      return Error(res, 400, "limite va de 1 a " + std::to_string(kMaxListado));
+    Json(res, 200, {{"trabajos", diario_.Ultimos(impresora, limite)}});
+  });
+
+  http_.Get(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    int esperar;
+    if (!Parametro(req, "esperar", kMaxEspera, 0, esperar))
+      return Error(res, 400, "esperar va de 0 a 60 segundos");
+    const std::string id = req.matches[1];
+    if (esperar > 0) return EsperarTrabajo(id, esperar, res);
+    auto t = diario_.Trabajo(id);
+    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    Json(res, 200, *t);
+  });
+
+  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    const std::string id = req.matches[1];
+    std::string estado;
+    switch (diario_.Cancelar(id, estado)) {
+      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
+      case Diario::Cambio::OtroEstado:
+        return Error(res, 409, "el trabajo ya empezo: esta " + estado);
+      case Diario::Cambio::Hecho: break;
+    }
+    avisos_.Notificar();
+    Json(res, 200, *diario_.Trabajo(id));
+  });
+
+  http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    const std::string id = req.matches[1];
+    if (!diario_.Trabajo(id)) return Error(res, 404, "no existe el trabajo " + id);
+    json cuerpo;
+    std::string error;
+    if (!LeerObjeto(req.body, {"impreso"}, cuerpo, error)) return Error(res, 400, error);
+    if (!cuerpo.contains("impreso") || !cuerpo["impreso"].is_boolean())
+      return Error(res, 400, "\"impreso\" debe ser true o false");
+    std::string estado;
+    switch (diario_.Resolver(id, cuerpo["impreso"].get<bool>(), estado)) {
+      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
+      case Diario::Cambio::OtroEstado:
+        return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
+      case Diario::Cambio::Hecho: break;
+    }
+    avisos_.Notificar();
+    Json(res, 200, *diario_.Trabajo(id));
+  });
+
+  http_.Get("/metrics", [this](const Request&, Response& res) {
+    std::ostringstream m;
+    m << "# HELP fiscald_trabajos Trabajos del diario por impresora y estado.\n"
+         "# TYPE fiscald_trabajos gauge\n";
+    for (const auto& c : diario_.Conteos())
+      m << "fiscald_trabajos{impresora=\"" << Etiqueta(c.impresora) << "\",estado=\"" << c.estado
+        << "\"} " << c.cantidad << "\n";
+    m << "# HELP fiscald_ordenes_total Ordenes corridas desde el arranque, por impresora, "
+         "codigo y resultado.\n# TYPE fiscald_ordenes_total counter\n";
+    for (auto& i : impresoras_)
+      for (const auto& [clave, n] : i->LeerMetricas().ordenes)
+        m << "fiscald_ordenes_total{impresora=\"" << Etiqueta(i->Config().nombre) << "\",orden=\""
+          << clave.first << "\",resultado=\"" << (clave.second ? "error" : "bien") << "\"} " << n
+          << "\n";
+    m << "# HELP fiscald_orden_segundos Duracion de las ordenes.\n"
+         "# TYPE fiscald_orden_segundos histogram\n";
+    for (auto& i : impresoras_) {
+      const Metricas x = i->LeerMetricas();
+      const std::string imp = "impresora=\"" + Etiqueta(i->Config().nombre) + "\"";
+      for (size_t k = 0; k < std::size(Metricas::kLimites); ++k)
+        m << "fiscald_orden_segundos_bucket{" << imp << ",le=\"" << Metricas::kLimites[k] << "\"} "
+          << x.cubetas[k] << "\n";
+      m << "fiscald_orden_segundos_bucket{" << imp << ",le=\"+Inf\"} " << x.cantidad << "\n";
+      m << "fiscald_orden_segundos_sum{" << imp << "} " << x.suma << "\n";
+      m << "fiscald_orden_segundos_count{" << imp << "} " << x.cantidad << "\n";
+    }
+    m << "# HELP fiscald_impresora_lista 1 si la impresora respondio y no hay falla de "
+         "conexion.\n# TYPE fiscald_impresora_lista gauge\n";
+    for (auto& i : impresoras_)
+      m << "fiscald_impresora_lista{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
+        << (i->Estado().estado == "sin_conexion" ? 0 : 1) << "\n";
+    res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
+  });
+
+  // The shop's page: the files built into the program, by name. No inline
+  // script or style may run: everything comes from this origin.
+  auto servir = [](const ArchivoPagina& a, Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
+                   "data:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+                   "form-action 'self'; frame-ancestors 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(std::string(a.contenido), std::string(a.tipo));
+  };
+  http_.Get("/", [servir](const Request&, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina("index.html")) return servir(*a, res);
+    Error(res, 404, "no hay pagina");
+  });
+  http_.Get(R"(/([A-Za-z0-9_.-]+))", [servir](const Request& req, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str())) return servir(*a, res);
+    Error(res, 404, "no existe " + req.path);
+  });
+}
+
+}  // namespace fiscald

@@ -1,0 +1,49 @@
+// The HTTP side of fiscald: the /v1 API, /metrics, /salud and the shop's
+// page. Handlers only read and write the journal and wake the printers;
+// no HTTP thread ever calls a driver.
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/fiscald/configuracion.h"
+#include "tools/fiscald/diario.h"
+#include "tools/fiscald/impresora.h"
+
+namespace fiscald {
+
+class Servidor {
+ public:
+  Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+           std::vector<std::unique_ptr<Impresora>>& impresoras);
+  // Binds the address; returns the port (a free one when the
+  // configuration says 0), or -1 with the reason.
+  int Escuchar(std::string& error);
+  // Serves until Parar().
+  void Servir();
+  void Parar();
+
+ private:
+  void Rutas();
+  Impresora* Buscar(const std::string& nombre);
+  bool Autorizado(const httplib::Request& req, httplib::Response& res);
+  void Cors(const httplib::Request& req, httplib::Response& res);
+
+  void Crear(const httplib::Request& req, httplib::Response& res);
+  void EsperarTrabajo(const std::string& id, int segundos, httplib::Response& res);
+
+  const Configuracion& config_;
+  Diario& diario_;
+  Avisos& avisos_;
+  std::vector<std::unique_ptr<Impresora>>& impresoras_;
+  httplib::Server http_;
+};
+
+// The closings log of a printer's folder, newest first:
+// [{"titulo": "Z/00123 24/10/13 18:12:04", "detalle": "|01=..."}].
+nlohmann::json LeerCierres(const std::string& carpeta);
+
+}  // namespace fiscald

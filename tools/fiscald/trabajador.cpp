@@ -1,0 +1,336 @@
+#include "tools/fiscald/trabajador.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/texto.h"
+#include "lp_fiscal.h"
+
+namespace fiscald {
+
+namespace {
+
+constexpr int kFdPedidos = 3;
+constexpr int kFdRespuestas = 4;
+
+// ---- The worker process ----------------------------------------------
+
+struct Driver {
+  decltype(&LP_IMPRIMIR) imprimir = nullptr;
+  char* resultado = nullptr;  // [255]
+  uint8_t *resultado_mostrar = nullptr, *error = nullptr, *error_mostrar = nullptr;
+  char* error_mensaje = nullptr;  // [255], NUL-terminated
+  int32_t* ultimo_comprobante = nullptr;
+  unsigned char* totales[5] = {};
+  char* numero = nullptr;  // [1]
+};
+
+constexpr const char* kTotales[5] = {"LP_UltimoTotal", "LP_UltimoNeto", "LP_UltimoIva",
+                                     "LP_UltimoImpInterno", "LP_UltimoPercepcion"};
+constexpr const char* kNombresTotales[5] = {"total", "neto", "iva", "imp_interno", "percepcion"};
+
+void Escribir(FILE* salida, const json& j) {
+  std::fputs((j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n").c_str(), salida);
+  std::fflush(salida);
+}
+
+std::string Fijo(const char* t, size_t ancho) {
+  return fiscal::Cp1252AUtf8(fiscal::SinBlancosFinales(std::string_view(t, ancho)));
+}
+
+std::string Importe(const unsigned char* d) {
+  const int64_t c = lp_decimal_a_centesimos(d);
+  const int64_t a = c < 0 ? -c : c;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(a / 100),
+                static_cast<long long>(a % 100));
+  return buf;
+}
+
+// Runs one order. Before the call the result variables get values no
+// order writes, so that the answer says which ones this order wrote; the
+// ones it left alone get their values back.
+json Correr(Driver& d, const json& pedido) {
+  const int orden = pedido.at("orden").get<int>();
+  std::vector<std::string> textos;
+  std::vector<bool> omitido;
+  for (const json& t : pedido.value("textos", json::array())) {
+    omitido.push_back(t.is_null());
+    textos.push_back(t.is_null() ? "" : fiscal::Utf8ACp1252(t.get<std::string>()));
+  }
+  const char* a[22] = {};
+  for (size_t i = 0; i < textos.size() && i < 22; ++i)
+    a[i] = omitido[i] ? nullptr : textos[i].c_str();
+
+  const int32_t comprobante_antes = *d.ultimo_comprobante;
+  unsigned char totales_antes[5][6];
+  for (int i = 0; i < 5; ++i) std::memcpy(totales_antes[i], d.totales[i], 6);
+  *d.ultimo_comprobante = INT32_MIN;
+  for (auto* t : d.totales) std::memset(t, 0xFF, 6);
+  // What the previous order left in LP_Resultado is not this order's answer.
+  if (std::strncmp(d.resultado, "FIL:", 4) != 0) std::memset(d.resultado, ' ', 255);
+  *d.resultado_mostrar = 0;
+  *d.error_mostrar = 0;
+
+  const auto inicio = std::chrono::steady_clock::now();
+  d.imprimir(static_cast<int16_t>(orden), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+             a[9], a[10], a[11], a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20],
+             a[21]);
+  const double segundos =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+
+  json r = {{"orden", orden},
+            {"error", *d.error != 0},
+            {"mensaje",
+             fiscal::Cp1252AUtf8(std::string_view(d.error_mensaje, strnlen(d.error_mensaje, 255)))},
+            {"resultado", Fijo(d.resultado, 255)},
+            {"ultimo_comprobante", nullptr},
+            {"totales", nullptr},
+            {"segundos", segundos}};
+  if (*d.ultimo_comprobante == INT32_MIN) {
+    *d.ultimo_comprobante = comprobante_antes;
+  } else {
+    r["ultimo_comprobante"] = *d.ultimo_comprobante;
+  }
+  bool escritos = false;
+  for (auto* t : d.totales)
+    for (int b = 0; b < 6; ++b) escritos |= t[b] != 0xFF;
+  if (escritos) {
+    r["totales"] = json::object();
+    for (int i = 0; i < 5; ++i) r["totales"][kNombresTotales[i]] = Importe(d.totales[i]);
+  } else {
+    for (int i = 0; i < 5; ++i) std::memcpy(d.totales[i], totales_antes[i], 6);
+  }
+  r["comprobante_impresora"] = *d.ultimo_comprobante;
+  return r;
+}
+
+}  // namespace
+
+// fiscald --trabajador PADRE BIBLIOTECA CARPETA PARAMETROS NUMERO
+int MainTrabajador(int argc, char** argv) {
+  if (argc != 7) return 2;
+  // The service may have died between the fork and here.
+  if (getppid() != static_cast<pid_t>(std::atol(argv[2]))) return 1;
+  FILE* entrada = fdopen(kFdPedidos, "r");
+  FILE* salida = fdopen(kFdRespuestas, "w");
+  if (!entrada || !salida) return 1;
+  const std::string biblioteca = argv[3], carpeta = argv[4], parametros = argv[5], numero = argv[6];
+
+  // Nobody sits at this process: every box goes to the log and answers by
+  // itself.
+  unsetenv("DISPLAY");
+  if (chdir(carpeta.c_str()) != 0) {
+    Escribir(salida, {{"fallo", "no se puede entrar en la carpeta " + carpeta + ": " +
+                                    std::strerror(errno)}});
+    return 1;
+  }
+  void* lib = dlopen(biblioteca.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    Escribir(salida, {{"fallo", "no se pudo cargar " + biblioteca + ": " + dlerror()}});
+    return 1;
+  }
+  Driver d;
+  std::string falta;
+  auto simbolo = [&](const char* nombre) {
+    void* s = dlsym(lib, nombre);
+    if (!s) falta = nombre;
+    return s;
+  };
+  d.imprimir = reinterpret_cast<decltype(&LP_IMPRIMIR)>(simbolo("LP_IMPRIMIR"));
+  d.resultado = static_cast<char*>(simbolo("LP_Resultado"));
+  d.resultado_mostrar = static_cast<uint8_t*>(simbolo("LP_ResultadoMostrar"));
+  d.error = static_cast<uint8_t*>(simbolo("LP_Error"));
+  d.error_mensaje = static_cast<char*>(simbolo("LP_ErrorMensaje"));
+  d.error_mostrar = static_cast<uint8_t*>(simbolo("LP_ErrorMostrar"));
+  d.ultimo_comprobante = static_cast<int32_t*>(simbolo("LP_UltimoComprobante"));
+  for (int i = 0; i < 5; ++i) d.totales[i] = static_cast<unsigned char*>(simbolo(kTotales[i]));
+  d.numero = static_cast<char*>(simbolo("LP_NumeroImpresora"));
+  if (!falta.empty()) {
+    Escribir(salida, {{"fallo", biblioteca + " no exporta " + falta}});
+    return 1;
+  }
+  d.numero[0] = numero.empty() ? ' ' : numero[0];
+  if (!parametros.empty()) {
+    const std::string fil = "FIL:" + parametros;
+    std::memset(d.resultado, ' ', 255);
+    std::memcpy(d.resultado, fil.data(), std::min<size_t>(fil.size(), 255));
+  }
+  Escribir(salida, {{"listo", true}});
+
+  char* linea = nullptr;
+  size_t capacidad = 0;
+  while (getline(&linea, &capacidad, entrada) > 0) {
+    json pedido = json::parse(linea, nullptr, false);
+    if (pedido.is_discarded() || !pedido.contains("orden")) {
+      Escribir(salida, {{"error", true}, {"mensaje", "pedido ilegible"}});
+      continue;
+    }
+    Escribir(salida, Correr(d, pedido));
+  }
+  std::free(linea);
+  return 0;
+}
+
+// ---- The service's side ----------------------------------------------
+
+ProcesoTrabajador::ProcesoTrabajador(std::string ejecutable, const ConfigImpresora& config)
+    : ejecutable_(std::move(ejecutable)), config_(config) {}
+
+ProcesoTrabajador::~ProcesoTrabajador() { Terminar(); }
+
+bool ProcesoTrabajador::Lanzar(std::string& error) {
+  Terminar();
+  int hacia[2], desde[2];
+  if (pipe2(hacia, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(desde, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    close(hacia[0]), close(hacia[1]);
+    return false;
+  }
+  // Everything the child needs is ready before the fork: after it, only
+  // calls that are safe in a copy of a threaded process.
+  const std::string padre = std::to_string(getpid());
+  std::vector<std::string> args = {"fiscald",          "--trabajador",  padre,
+                                   config_.biblioteca, config_.carpeta, config_.parametros,
+                                   config_.numero};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  sigset_t vacio;
+  sigemptyset(&vacio);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("fork: ") + std::strerror(errno);
+    close(hacia[0]), close(hacia[1]), close(desde[0]), close(desde[1]);
+    return false;
+  }
+  if (pid == 0) {
+    // Dies with the thread that started it, that is with the service.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != static_cast<pid_t>(std::atol(padre.c_str()))) _exit(1);
+    const int a = fcntl(hacia[0], F_DUPFD, 10), b = fcntl(desde[1], F_DUPFD, 10);
+    if (a < 0 || b < 0 || dup2(a, kFdPedidos) < 0 || dup2(b, kFdRespuestas) < 0) _exit(1);
+    // Nothing else of the service: sockets, the journal, other pipes.
+    close_range(kFdRespuestas + 1, ~0U, 0);
+    signal(SIGPIPE, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &vacio, nullptr);
+    execv(ejecutable_.c_str(), argv.data());
+    _exit(127);
+  }
+  close(hacia[0]);
+  close(desde[1]);
+  pid_ = pid;
+  hacia_ = hacia[1];
+  desde_ = desde[0];
+  pendiente_.clear();
+  final_.clear();
+
+  std::string linea;
+  if (!LeerLinea(linea)) {
+    Recoger(true);
+    error = "el proceso de la impresora no arranco (" + final_ + ")";
+    return false;
+  }
+  json j = json::parse(linea, nullptr, false);
+  if (j.is_discarded() || !j.value("listo", false)) {
+    error = j.is_object() && j.contains("fallo") ? j["fallo"].get<std::string>()
+                                                 : "respuesta ilegible del proceso";
+    Terminar();
+    return false;
+  }
+  return true;
+}
+
+bool ProcesoTrabajador::LeerLinea(std::string& linea) {
+  for (;;) {
+    size_t fin = pendiente_.find('\n');
+    if (fin != std::string::npos) {
+      linea = pendiente_.substr(0, fin);
+      pendiente_.erase(0, fin + 1);
+      return true;
+    }
+    char buf[4096];
+    const ssize_t n = read(desde_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    pendiente_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::optional<json> ProcesoTrabajador::Correr(const json& pedido) {
+  if (pid_ < 0) return std::nullopt;
+  std::string linea = pedido.dump() + "\n";
+  for (size_t hecho = 0; hecho < linea.size();) {
+    const ssize_t n = write(hacia_, linea.data() + hecho, linea.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Recoger(true);
+      return std::nullopt;
+    }
+    hecho += static_cast<size_t>(n);
+  }
+  if (!LeerLinea(linea)) {
+    Recoger(true);
+    return std::nullopt;
+  }
+  json r = json::parse(linea, nullptr, false);
+  if (r.is_discarded()) {
+    // A worker that speaks nonsense is not trusted with the next order.
+    kill(pid_, SIGKILL);
+    Recoger(true);
+    return std::nullopt;
+  }
+  return r;
+}
+
+bool ProcesoTrabajador::Vivo() {
+  if (pid_ < 0) return false;
+  Recoger(false);
+  return pid_ >= 0;
+}
+
+void ProcesoTrabajador::Recoger(bool esperar) {
+  if (pid_ < 0) return;
+  int estado = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &estado, esperar ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return;  // still running
+  if (r == pid_) {
+    final_ = WIFSIGNALED(estado) ? "senal " + std::to_string(WTERMSIG(estado))
+                                 : "estado " + std::to_string(WEXITSTATUS(estado));
+  }
+  pid_ = -1;
+  if (hacia_ >= 0) close(hacia_);
+  if (desde_ >= 0) close(desde_);
+  hacia_ = desde_ = -1;
+}
+
+void ProcesoTrabajador::Terminar() {
+  if (pid_ < 0) return;
+  // Its end of the pipe closes: it finishes the order it runs and ends.
+  close(hacia_);
+  hacia_ = -1;
+  Recoger(true);
+}
+
+}  // namespace fiscald
