@@ -217,7 +217,8 @@ void Servidor::Crear(const Request& req, Response& res) {
     return Error(res, rechazo.estado, rechazo.error);
 
   std::string id = NuevoId();
-  switch (diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id)) {
+  const Diario::Alta alta = diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id);
+  switch (alta) {
     case Diario::Alta::OtroCuerpo:
       return Json(res, 422,
                   {{"error", "la clave de idempotencia \"" + clave +
@@ -227,9 +228,14 @@ void Servidor::Crear(const Request& req, Response& res) {
     case Diario::Alta::Repetido: break;
   }
   if (esperar > 0) return EsperarTrabajo(id, esperar, res);
-  auto t = diario_.Trabajo(id);
   res.set_header("Location", "/v1/trabajos/" + id);
-  Json(res, 202, {{"id", id}, {"estado", t ? (*t)["estado"] : json("en_cola")}});
+  // A new job is answered as it was accepted, queued, even when its worker
+  // has already taken it; a repeated key tells where the job stands now.
+  json estado = "en_cola";
+  if (alta == Diario::Alta::Repetido) {
+    if (auto t = diario_.Trabajo(id)) estado = (*t)["estado"];
+  }
+  Json(res, 202, {{"id", id}, {"estado", estado}});
 }
 
 void Servidor::Rutas() {
