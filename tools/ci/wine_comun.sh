@@ -137,7 +137,7 @@ esperados=(
   'puerto_sin_mapear  LP_Error              1'
   'puerto_sin_mapear  LP_ErrorMensaje       "Error al crear el puerto COM5:|Codigo=2"'
   'impresora_muda     LP_Error              1'
-  'impresora_muda     LP_ErrorMensaje       "Error en la comunicacion con impresora|*30""'
+  'impresora_muda     LP_ErrorMensaje       "Error en la comunicacion con impresora|*30\\""'
   'acentos_S          LP_Error              0'
   'acentos_N          LP_Error              0'
 )
@@ -294,7 +294,10 @@ comparar_lados() {
   local linux=$base/linux wine_dir=$base/wine i
   for ((i = 1; ; i++)); do
     [[ -e $linux/orden.$i || -e $wine_dir/orden.$i ]] || break
-    if ! diff "$linux/orden.$i" "$wine_dir/orden.$i" >"$base/diff.$i" 2>&1; then
+    # fiscalhost's note on a port that cannot be opened names what the port
+    # is on each system (a mapped device, a Windows port): not compared.
+    if ! diff <(grep -v '^fiscalhost: COM[0-9]' "$linux/orden.$i") \
+      <(grep -v '^fiscalhost: COM[0-9]' "$wine_dir/orden.$i") >"$base/diff.$i" 2>&1; then
       falla "$caso: la orden $i deja otras variables que en Linux:"
       sed 's/^/          /' "$base/diff.$i"
     fi
