@@ -74,7 +74,9 @@ TEST(TextoHost, EntrecomilladoVuelveComoTexto) {
     std::string vuelta;
     ASSERT_TRUE(host::ACp1252(palabras[1], vuelta, error)) << v;
     // Control bytes print as \xNN, which the terminal cannot type back.
-    if (std::string(t).find('\x1B') == std::string::npos) EXPECT_EQ(t, vuelta) << v;
+    if (std::string(t).find('\x1B') == std::string::npos) {
+      EXPECT_EQ(t, vuelta) << v;
+    }
   }
   EXPECT_EQ(R"("Tarjeta \"VISA\" \\ \x1B")", host::Entrecomillado("Tarjeta \"VISA\" \\ \x1B"));
 }
