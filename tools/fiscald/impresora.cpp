@@ -170,8 +170,10 @@ bool Impresora::Consultar() {
   }
   if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
     return false;
-  Anotar(*r, 0);
-  if (SinConexion(*r)) return true;
+  if (SinConexion(*r)) {
+    Anotar(*r, 0);
+    return true;
+  }
 
   json respuesta = {{"consultado", Ahora()},
                     {"documento_abierto", nullptr},
@@ -197,6 +199,9 @@ bool Impresora::Consultar() {
   }
   for (const std::string& id : diario_.PorConsultar(config_.nombre))
     diario_.AnotarConsulta(id, respuesta);
+  // Only now the printer shows as answering: whoever sees it ready finds
+  // what it said in the jobs left in doubt.
+  Anotar(*r, 0);
   avisos_.Notificar();
   return true;
 }
