@@ -21,12 +21,14 @@ def test_kill_9_con_una_orden_empezada_y_un_trabajo_en_cola(servicio, simuladore
     assert abierto["estado"] == "hecho", abierto
     # The printer takes the close and then works on it, keeping the line
     # alive until told to answer; the service dies with the close
-    # unanswered. (Keep-alives, not a stopped printer: a Hasar driver gives
-    # up on a printer silent for a few seconds, which a loaded machine
-    # takes to get here.)
+    # unanswered. The worker is frozen in the middle, not the printer: a
+    # silent printer is given up by the driver after a few seconds (a
+    # loaded machine may take longer to get to the kill), a frozen
+    # worker gives up on nothing.
     sim.orden(f"fault-command {CERRAR}; keepalives 0.2,3600")
     cierre = servicio.enviar(impresora, tique("Antes")[3:], "cerrar").json["id"]
     esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
+    os.kill(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
     en_cola = servicio.enviar(impresora, tique("Despues"), "despues")
     assert en_cola.estado == 202 and en_cola.json["estado"] == "en_cola", en_cola
     en_cola = en_cola.json["id"]
