@@ -207,10 +207,6 @@ bool Impresora::Consultar() {
 }
 
 void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
-  {
-    std::lock_guard l(mutex_);
-    estado_.estado = "imprimiendo";
-  }
   const json& ordenes = t.pedido["ordenes"];
   const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
   bool documento_abierto = false;
@@ -315,7 +311,15 @@ void Impresora::Bucle() {
       }
     }
     pausa = 1s;
-    if (auto t = diario_.Tomar(config_.nombre)) {
+    // The printer is imprimiendo from the moment its job is: whoever sees
+    // the job started never finds the printer idle.
+    std::optional<TrabajoTomado> t;
+    {
+      std::lock_guard l(mutex_);
+      t = diario_.Tomar(config_.nombre);
+      if (t) estado_.estado = "imprimiendo";
+    }
+    if (t) {
       CorrerTrabajo(*t);
       const std::string final = diario_.Trabajo(t->id).value_or(json::object()).value("estado", "");
       // After a doubt, the printer is asked what it holds.
