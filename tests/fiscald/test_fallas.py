@@ -20,11 +20,10 @@ def test_kill_9_con_una_orden_empezada_y_un_trabajo_en_cola(servicio, simuladore
     abierto = servicio.imprimir(impresora, tique("Antes")[:3], "abrir")
     assert abierto["estado"] == "hecho", abierto
     # The printer takes the close and then works on it, keeping the line
-    # alive until told to answer; the service dies with the close
-    # unanswered. The worker is frozen in the middle, not the printer: a
-    # silent printer is given up by the driver after a few seconds (a
-    # loaded machine may take longer to get to the kill), a frozen
-    # worker gives up on nothing.
+    # alive until told to answer, however long a loaded machine takes to
+    # get to the kill; the service dies with the close unanswered. The
+    # worker is frozen meanwhile, not the printer: a driver gives up on a
+    # silent printer, a frozen worker gives up on nothing.
     sim.orden(f"fault-command {CERRAR}; keepalives 0.2,3600")
     cierre = servicio.enviar(impresora, tique("Antes")[3:], "cerrar").json["id"]
     esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
