@@ -64,8 +64,12 @@ class Simulador:
             pytest.fail(f"fiscalsim --protocol {protocolo} no arranco")
 
     def orden(self, texto):
+        """Gives an order and returns once it is in effect: the next frame
+        meets it."""
         self.proceso.stdin.write(texto + "\n")
         self.proceso.stdin.flush()
+        respuesta = self.proceso.stdout.readline().strip()
+        assert respuesta == "ok", f"fiscalsim no tomo {texto!r}: {respuesta!r}"
 
     def eventos(self):
         if not self.diario.exists():
@@ -222,6 +226,13 @@ class Servicio:
         if esperar_s:
             ruta += f"?esperar={esperar_s}"
         return self.pedir("POST", ruta, cuerpo, {"Idempotency-Key": clave})
+
+    def imprimir(self, impresora, ordenes, clave, al_fallar=None):
+        """Sends a job and returns it once it has ended, however long a
+        loaded machine takes."""
+        r = self.enviar(impresora, ordenes, clave, esperar_s=60, al_fallar=al_fallar)
+        assert r.estado in (200, 202), r
+        return r.json if r.estado == 200 else self.terminado(r.json["id"])
 
     def trabajo(self, id):
         r = self.pedir("GET", f"/v1/trabajos/{id}")

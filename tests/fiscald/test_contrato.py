@@ -85,14 +85,13 @@ def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora
     sim = simuladores[impresora]
     # An item over the price limit fails: with "cancelar" the job cancels
     # the ticket it opened; the orders after the failure never run.
-    t = servicio.enviar(impresora, tique("Caro", "999999.00"), "f1", esperar_s=60,
-                        al_fallar="cancelar").json
+    t = servicio.imprimir(impresora, tique("Caro", "999999.00"), "f1", al_fallar="cancelar")
     assert t["estado"] == "fallido", t
     assert [(x["orden"], x["error"]) for x in t["resultados"]] == [
         (216, False), (218, True), (223, False)]
     assert t["resultados"][1]["mensaje"]
     # Nothing is left open: the next ticket prints.
-    siguiente = servicio.enviar(impresora, tique("Siguiente"), "f2", esperar_s=60).json
+    siguiente = servicio.imprimir(impresora, tique("Siguiente"), "f2")
     assert siguiente["estado"] == "hecho", siguiente
     assert len(sim.tramas(CERRAR)) == 1
 
@@ -101,7 +100,7 @@ def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora
 def test_cierre_z_en_el_registro_de_cierres(servicio, impresora):
     assert servicio.pedir("GET", f"/v1/impresoras/{impresora}/cierres").json == {"cierres": []}
     for n, orden in enumerate((206, 207)):
-        t = servicio.enviar(impresora, [{"orden": orden}], f"cierre-{n}", esperar_s=60).json
+        t = servicio.imprimir(impresora, [{"orden": orden}], f"cierre-{n}")
         assert t["estado"] == "hecho", t
         assert t["resultados"][0]["resultado"].startswith("|01=")
     cierres = servicio.pedir("GET", f"/v1/impresoras/{impresora}/cierres").json["cierres"]
@@ -121,7 +120,7 @@ def test_factura_en_modo_factura(tmp_path, simuladores):
                                              "", "", "T"]},
                    {"orden": 222, "textos": ["Efectivo", "242.00"]},
                    {"orden": 224, "textos": []}]
-        t = s.enviar("epson", ordenes, "factura-1", esperar_s=60).json
+        t = s.imprimir("epson", ordenes, "factura-1")
         assert t["estado"] == "hecho", t
         totales = t["resultados"][-1]["totales"]
         assert totales["total"] == "242.00" and totales["neto"] == "200.00"
@@ -157,7 +156,7 @@ def test_token_cors_salud_y_metricas(tmp_path, simuladores):
             r = s.pedir("GET", "/v1/impresoras", cabeceras={"Origin": origen})
             assert "access-control-allow-origin" not in r.cabeceras
 
-        t = s.enviar("epson", tique("Medido"), "m1", esperar_s=60).json
+        t = s.imprimir("epson", tique("Medido"), "m1")
         assert t["estado"] == "hecho"
         m = s.pedir("GET", "/metrics", token=False)
         assert m.estado == 200 and m.cabeceras["content-type"].startswith("text/plain")

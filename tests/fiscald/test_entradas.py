@@ -98,7 +98,7 @@ def entorno(tmp_path_factory):
     carpeta = tmp_path_factory.mktemp("entradas")
     sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
     s = Servicio(carpeta, sims, token="secreto")
-    hecho = s.enviar("epson", tique("Base"), "base", esperar_s=60).json
+    hecho = s.imprimir("epson", tique("Base"), "base")
     assert hecho["estado"] == "hecho"
     yield s, sims, hecho["id"]
     s.cerrar()

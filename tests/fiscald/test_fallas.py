@@ -17,21 +17,24 @@ PROTOCOLOS = ["epson", "hasar"]
 def test_kill_9_con_una_orden_empezada_y_un_trabajo_en_cola(servicio, simuladores, impresora):
     sim = simuladores[impresora]
     # The ticket opened and filled by one job; its close, the next job.
-    abierto = servicio.enviar(impresora, tique("Antes")[:3], "abrir", esperar_s=60).json
+    abierto = servicio.imprimir(impresora, tique("Antes")[:3], "abrir")
     assert abierto["estado"] == "hecho", abierto
     # The printer takes the close and then works on it, keeping the line
-    # alive; frozen there, the service dies with the close unanswered.
-    sim.orden(f"fault-command {CERRAR}; keepalives 0.2,6")
+    # alive until told to answer, however long a loaded machine takes to
+    # get to the kill; the service dies with the close unanswered. The
+    # worker is frozen meanwhile, not the printer: a driver gives up on a
+    # silent printer, a frozen worker gives up on nothing.
+    sim.orden(f"fault-command {CERRAR}; keepalives 0.2,3600")
     cierre = servicio.enviar(impresora, tique("Antes")[3:], "cerrar").json["id"]
     esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
-    sim.detener()
+    os.kill(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
     en_cola = servicio.enviar(impresora, tique("Despues"), "despues")
     assert en_cola.estado == 202 and en_cola.json["estado"] == "en_cola", en_cola
     en_cola = en_cola.json["id"]
     assert servicio.trabajo(cierre)["estado"] == "imprimiendo"
     servicio.matar()
     # The printer ends the close with nobody listening.
-    sim.continuar()
+    sim.orden("end-keepalives")
     esperar(lambda: sim.respuestas(CERRAR), "la impresora termina el cierre")
 
     servicio.arrancar()
@@ -60,7 +63,7 @@ def test_kill_9_con_una_orden_empezada_y_un_trabajo_en_cola(servicio, simuladore
 def test_kill_9_tras_una_orden_terminada(servicio, simuladores, impresora):
     sim = simuladores[impresora]
     ordenes = tique("Unico")
-    hecho = servicio.enviar(impresora, ordenes, "unico", esperar_s=60).json
+    hecho = servicio.imprimir(impresora, ordenes, "unico")
     assert hecho["estado"] == "hecho"
     items = len(sim.tramas(ITEM))
     servicio.matar()
@@ -70,7 +73,7 @@ def test_kill_9_tras_una_orden_terminada(servicio, simuladores, impresora):
     otra = servicio.enviar(impresora, ordenes, "unico", esperar_s=60)
     assert otra.json == hecho, otra
     assert len(sim.tramas(ITEM)) == items and sim.texto_rollo().count("Unico") == 1
-    assert servicio.enviar(impresora, tique("Otro"), "otro", esperar_s=60).json["estado"] == "hecho"
+    assert servicio.imprimir(impresora, tique("Otro"), "otro")["estado"] == "hecho"
 
 
 def trabajador_de(servicio, biblioteca):
@@ -94,7 +97,7 @@ def test_trabajador_muerto_a_mitad_de_trabajo(servicio, simuladores):
     assert t["incierto"]["orden"] == 216
 
     # The other printer does not notice.
-    h = servicio.enviar("hasar", tique("Sigue"), "sigue", esperar_s=60).json
+    h = servicio.imprimir("hasar", tique("Sigue"), "sigue")
     assert h["estado"] == "hecho", h
     assert trabajador_de(servicio, "libdrvhasar") == otro
 
@@ -111,9 +114,9 @@ def test_trabajador_muerto_a_mitad_de_trabajo(servicio, simuladores):
     r = servicio.pedir("POST", f"/v1/trabajos/{id}/resolver", {"impreso": False})
     assert r.estado == 200 and r.json["estado"] == "fallido", r
     if inc["documento_abierto"]:
-        cancelado = servicio.enviar("epson", [{"orden": 223}], "cancelar", esperar_s=60).json
+        cancelado = servicio.imprimir("epson", [{"orden": 223}], "cancelar")
         assert cancelado["estado"] == "hecho", cancelado
-    assert servicio.enviar("epson", tique("Luego"), "luego", esperar_s=60).json["estado"] == "hecho"
+    assert servicio.imprimir("epson", tique("Luego"), "luego")["estado"] == "hecho"
 
 
 @pytest.mark.parametrize("impresora", PROTOCOLOS)
@@ -122,7 +125,7 @@ def test_comunicacion_perdida_en_una_orden_que_imprime(servicio, simuladores, im
     # The item never gets a good answer: the driver gives up on the line,
     # and nobody knows what the printer did with it.
     sim.orden(f"fault-command {ITEM}; nak 50")
-    t = servicio.enviar(impresora, tique("Dudoso"), "dudoso", esperar_s=60).json
+    t = servicio.imprimir(impresora, tique("Dudoso"), "dudoso")
     assert t["estado"] == "incierto", t
     assert [x["orden"] for x in t["resultados"]] == [216, 218]
     assert t["resultados"][1]["mensaje"].startswith("Error en la comunicacion")

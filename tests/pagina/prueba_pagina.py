@@ -299,12 +299,13 @@ def escenario(pagina, servicio, simuladores):
     # settles it.
     sim = simuladores["epson"]
     ya = len(sim.tramas("39"))
-    sim.orden("fault-command 39; keepalives 0.5,10")
+    sim.orden("fault-command 39; keepalives 0.5,3600")
     pagina.uno('button[data-accion="Z"]', pagina.impresora("caja1")).click()
     confirmar_en_dialogo(pagina, "caja1")
     pagina.uno("#confirmar-si").click()
     esperar(lambda: len(sim.tramas("39")) > ya, "el cierre Z llega a la impresora")
     servicio.matar()
+    sim.orden("end-keepalives")
     esperar(lambda: pagina.visible("conexion"), "el aviso de servicio perdido")
     pagina.foto("sin_servicio")
     servicio.arrancar()

@@ -3,6 +3,7 @@
 // happened on the line and on paper.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -200,6 +201,26 @@ TEST_F(Sesion, FallasDeLaRespuesta) {
     EXPECT_EQ("0000", limpia.Estado(0));
     ++seq;
   }
+}
+
+// Keep-alives held without end, as a printer working on a long command,
+// until an order lets the answer go: a test can act while the printer
+// works, on any machine, and then have the answer.
+TEST_F(Sesion, EsperasHastaQueUnaOrdenLasTermina) {
+  Arrancar(simulador::Protocolo::Epson);
+  std::string e;
+  ASSERT_TRUE(simulador::AplicarOrden(*sim, "keepalives 0.05,900000", e)) << e;
+  host->Escribir(Comando(0x21, '*', {"N"}));
+  std::string previos;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (previos.find('\x12') == std::string::npos && std::chrono::steady_clock::now() < limite)
+    previos += host->Drenar(20);
+  ASSERT_NE(std::string::npos, previos.find('\x12'));
+  ASSERT_TRUE(simulador::AplicarOrden(*sim, "end-keepalives", e)) << e;
+  Leida l = host->Leer(60000);
+  ASSERT_TRUE(l.completa());
+  EXPECT_EQ(0x21, l.seq);
+  EXPECT_EQ(std::string::npos, l.previos.find_first_not_of('\x12'));
 }
 
 TEST_F(Sesion, SilencioCorteYEstadoForzado) {

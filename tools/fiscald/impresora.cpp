@@ -170,8 +170,10 @@ bool Impresora::Consultar() {
   }
   if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
     return false;
-  Anotar(*r, 0);
-  if (SinConexion(*r)) return true;
+  if (SinConexion(*r)) {
+    Anotar(*r, 0);
+    return true;
+  }
 
   json respuesta = {{"consultado", Ahora()},
                     {"documento_abierto", nullptr},
@@ -197,15 +199,14 @@ bool Impresora::Consultar() {
   }
   for (const std::string& id : diario_.PorConsultar(config_.nombre))
     diario_.AnotarConsulta(id, respuesta);
+  // Only now the printer shows as answering: whoever sees it ready finds
+  // what it said in the jobs left in doubt.
+  Anotar(*r, 0);
   avisos_.Notificar();
   return true;
 }
 
 void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
-  {
-    std::lock_guard l(mutex_);
-    estado_.estado = "imprimiendo";
-  }
   const json& ordenes = t.pedido["ordenes"];
   const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
   bool documento_abierto = false;
@@ -310,7 +311,15 @@ void Impresora::Bucle() {
       }
     }
     pausa = 1s;
-    if (auto t = diario_.Tomar(config_.nombre)) {
+    // The printer is imprimiendo from the moment its job is: whoever sees
+    // the job started never finds the printer idle.
+    std::optional<TrabajoTomado> t;
+    {
+      std::lock_guard l(mutex_);
+      t = diario_.Tomar(config_.nombre);
+      if (t) estado_.estado = "imprimiendo";
+    }
+    if (t) {
       CorrerTrabajo(*t);
       const std::string final = diario_.Trabajo(t->id).value_or(json::object()).value("estado", "");
       // After a doubt, the printer is asked what it holds.

@@ -42,9 +42,16 @@ int main(int argc, char** argv) {
 
   std::thread ordenes([&sim] {
     std::string linea;
+    // Each order is answered once it is in effect, so that whoever gives
+    // it knows the next frame meets it.
     while (std::getline(std::cin, linea)) {
       std::string e;
-      if (!simulador::AplicarOrden(sim, linea, e)) std::cerr << "fiscalsim: " << e << "\n";
+      if (simulador::AplicarOrden(sim, linea, e)) {
+        std::cout << "ok" << std::endl;
+      } else {
+        std::cerr << "fiscalsim: " << e << "\n";
+        std::cout << "error: " << e << std::endl;
+      }
     }
   });
   ordenes.detach();

@@ -154,6 +154,8 @@ const std::map<std::string, Opcion>& Tabla() {
                                Real(v.substr(coma + 1), c.fallas.espera_durante) &&
                                c.fallas.espera_cada > 0;
                       }}},
+      {"end-keepalives", {false, "end the keep-alives being sent now: the answer they hold goes out",
+                          [](Configuracion& c, const std::string&) { c.fallas.soltar = true; return true; }}},
       {"cut", {false, "send only the first half of the next answer",
                [](Configuracion& c, const std::string&) { c.fallas.cortar = true; return true; }}},
       {"hangup", {false, "send half of the next answer, then hang up the line",
@@ -316,6 +318,7 @@ bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
   });
   s.impresora().CambiarCondiciones(c.condiciones);
   s.impresora().CambiarModelo(c.modelo);
+  if (c.fallas.soltar) s.SoltarRespuesta();
   return true;
 }
 
@@ -325,7 +328,8 @@ std::string Ayuda() {
       "usage: fiscalsim --protocol epson|hasar [options]\n"
       "Prints the path of the line to open, then serves it until interrupted.\n"
       "While it runs, each line on standard input is an order with the same\n"
-      "names without the dashes (\"nak 2\", \"paper out\"; several joined by ';').\n\n";
+      "names without the dashes (\"nak 2\", \"paper out\"; several joined by ';'),\n"
+      "answered on standard output once in effect: \"ok\", or \"error: \" and why.\n\n";
   for (const auto& [nombre, o] : Tabla()) r += "  --" + nombre + " " + o.ayuda + "\n";
   return r;
 }

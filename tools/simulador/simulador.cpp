@@ -233,9 +233,11 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
     Enviar(std::string(1, static_cast<char>(kACK)), "ack");
   }
   if (f.espera_durante > 0) {
-    Esperar(static_cast<int>(f.espera_durante * 1000), f.espera_cada > 0
-                                                           ? static_cast<int>(f.espera_cada * 1000)
-                                                           : config_.intervalo_espera_ms);
+    soltar_ = false;
+    Esperar(
+        static_cast<int>(f.espera_durante * 1000),
+        f.espera_cada > 0 ? static_cast<int>(f.espera_cada * 1000) : config_.intervalo_espera_ms,
+        /*hasta_soltar=*/true);
   }
   Esperar(trabajo_ms, config_.intervalo_espera_ms);
 
@@ -343,12 +345,13 @@ bool Simulador::EsperarAck() {
   return false;
 }
 
-void Simulador::Esperar(int duracion_ms, int cada_ms) {
+void Simulador::Esperar(int duracion_ms, int cada_ms, bool hasta_soltar) {
   if (duracion_ms <= 0) return;
   if (cada_ms <= 0) cada_ms = 500;
-  // One keep-alive at once, then one every `cada_ms` while the work lasts.
+  // One keep-alive at once, then one every `cada_ms` while the work lasts
+  // (or, for a fault, until an order lets the answer go).
   auto fin = Reloj::now() + milliseconds(duracion_ms);
-  while (!detener_ && Reloj::now() < fin) {
+  while (!detener_ && !(hasta_soltar && soltar_) && Reloj::now() < fin) {
     Enviar(std::string(1, static_cast<char>(config_.byte_espera)), "espera");
     Reloj::duration resta = fin - Reloj::now();
     std::this_thread::sleep_for(std::min<Reloj::duration>(resta, milliseconds(cada_ms)));

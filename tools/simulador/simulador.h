@@ -35,6 +35,7 @@ struct Fallas {
   bool colgar = false;        // send half of the next answer, then hang up the line
   std::string basura;         // bytes before the STX of the next answer
   int codigo = -1;            // the faults wait for a frame of this command code (-1: any)
+  bool soltar = false;        // an order, not kept: end the keep-alives being sent now
 };
 
 struct Configuracion {
@@ -75,6 +76,8 @@ class Simulador {
   // Changes the pending faults while the line runs.
   void CambiarFallas(const std::function<void(Fallas&)>& cambio);
   Fallas LeerFallas() const;
+  // Ends the keep-alives of a fault at once: the answer they hold goes out.
+  void SoltarRespuesta() { soltar_ = true; }
   // Forgets the last answer, so the next frame runs whatever its sequence.
   void OlvidarUltimaRespuesta();
   // Frames served so far (executed or answered from the last answer).
@@ -101,7 +104,7 @@ class Simulador {
   void Atender(const Recibido& r);
   void AtenderTrama(const Trama& t, const std::string& bytes);
   bool Enviar(const std::string& bytes, const std::string& tipo, const std::string& nota = {});
-  void Esperar(int duracion_ms, int cada_ms);
+  void Esperar(int duracion_ms, int cada_ms, bool hasta_soltar = false);
   void EnviarRespuesta(std::string respuesta, const Trama& t, const std::string& nota);
   bool EsperarAck();
   void AnotarRespuesta(const std::string& bytes, const std::string& nota);
@@ -114,6 +117,7 @@ class Simulador {
   std::atomic<bool> detener_{false}, terminado_{false};
   std::atomic<int> atendidas_{0};
   std::atomic<bool> esperando_{false};
+  std::atomic<bool> soltar_{false};
   std::atomic<uint64_t> leidos_{0}, escritos_{0};
 
   mutable std::mutex mutex_fallas_;
