@@ -125,5 +125,24 @@ grep -qxF 'LP_ErrorMensaje        "Error al crear el puerto COM3:|Codigo=2"' "$t
 grep -qF "COM3 es $trabajo/no-hay ([Puertos] COM3 de $trabajo/otro.ini); Codigo=2: no existe ese dispositivo" \
   "$trabajo/errores" || falla "no dice que dispositivo: $(cat "$trabajo/errores")"
 
+# Started with "&" from an interactive terminal, as the README does, the
+# simulator keeps serving: a read of the terminal must not stop it.
+if command -v script >/dev/null; then
+  cat >"$trabajo/terminal.sh" <<FIN
+set -m
+"$simulador" --protocol "$protocolo" >"$trabajo/linea_terminal" &
+for _ in \$(seq 100); do [[ -s "$trabajo/linea_terminal" ]] && break; sleep 0.1; done
+printf '[Impresora Fiscal]\nGrabacion=11/12/26 10:00:00\nLP_ImpresoraPuerto=4\n[Puertos]\nCOM4=%s\n' \
+  "\$(head -n 1 "$trabajo/linea_terminal")" >"$trabajo/terminal.ini"
+"$host" --lib "$biblioteca" --sin-cajas --parametros "$trabajo/terminal.ini" 200 \
+  >"$trabajo/terminal.salida" 2>&1
+echo "estado \$?" >>"$trabajo/terminal.salida"
+kill -CONT %1; kill %1
+FIN
+  script -qec "bash --norc -i $trabajo/terminal.sh" /dev/null >/dev/null 2>&1 </dev/null
+  grep -qx 'estado 0' "$trabajo/terminal.salida" ||
+    falla "fiscalsim con & en una terminal no atendio: $(cat "$trabajo/terminal.salida")"
+fi
+
 ((fallas == 0)) && echo "fiscalhost con $protocolo: bien"
 exit $((fallas > 0))

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   }
   std::cout << sim.Ruta() << std::endl;
 
+  // Started with "&" from a terminal, a read of it would stop the whole
+  // simulator (SIGTTIN); ignored, the read fails and only the orders end.
+  signal(SIGTTIN, SIG_IGN);
   std::thread ordenes([&sim] {
     std::string linea;
     // Each order is answered once it is in effect, so that whoever gives
