@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds both driver libraries, the command-line host and the printer
-# simulator, then, for each library: loads it as a host does and shows its
-# exported variables at load, then, against a simulated printer of its
+# Builds both driver libraries, the command-line host, the printer
+# simulator and the print service (fiscald), then, for each library: loads
+# it as a host does and shows its exported variables at load, then, against a simulated printer of its
 # protocol on a pseudo-terminal mapped to COM2, runs the status order (200),
 # prints a ticket paid by card and the card's coupon after it.
 #   tools/demo.sh [BUILD_DIR]     (default: build)
@@ -21,34 +21,56 @@ trap terminar EXIT
 export XDG_CONFIG_HOME=$perfil
 mkdir -p "$perfil/drvfiscal"
 
-# The build shows how far it is, a line per tenth; its whole output only
-# when it fails.
-echo "demo: compilando drvepson, drvhasar, fiscalhost y fiscalsim en $dir"
-echo "      (la primera vez tarda unos minutos; las siguientes, segundos)"
-avance() {
-  # Ninja says [n/m], make [ p%]: one line each time another tenth is done.
-  awk -v inicio="$(date +%s)" '
-    match($0, /^\[ *[0-9]+\/[0-9]+\]/) {
-      split(substr($0, 2, RLENGTH - 2), p, "/"); pc = int(100 * p[1] / p[2])
-    }
-    match($0, /^\[ *[0-9]+%\]/) { pc = int(substr($0, 2, RLENGTH - 3)) }
-    pc >= hecho + 10 || (pc == 100 && hecho < 100) {
-      hecho = pc - pc % 10
-      printf "  %3d%% (%d s)\n", pc, systime() - inicio; fflush()
-    }'
-}
+# The build says how far it is: the configure, then each target in turn
+# with its own share done, a line each quarter; its whole output only
+# when it fails. Make counts a share per target, so one call per target
+# keeps every line true (one call for all of them would say 100% when the
+# first is done).
+objetivos=(drvepson drvhasar fiscalhost fiscalsim)
+inicio=$(date +%s)
+segundos() { echo $(($(date +%s) - inicio)); }
+echo "demo: compilando en $dir (la primera vez tarda unos minutos; las siguientes, segundos)"
+echo "  configurando"
 if ! cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$perfil/log" 2>&1; then
   cat "$perfil/log"
   exit 1
 fi
-estado=0
-cmake --build "$dir" --target drvepson drvhasar fiscalhost fiscalsim -- -j2 2>&1 |
-  tee -a "$perfil/log" | avance || estado=$?
-if ((estado != 0)); then
-  cat "$perfil/log"
-  echo "demo: la compilacion fallo"
-  exit 1
-fi
+# fiscald is there when its libraries are (tools/instalar.sh installs them).
+[[ -d $dir/tools/fiscald/CMakeFiles/fiscald.dir ]] && objetivos+=(fiscald)
+echo "  configurado ($(segundos) s); ahora ${objetivos[*]}, uno tras otro"
+# Ninja says [n/m], make [ p%]: a line each time another quarter is done.
+# Read line by line in the shell: awk would wait for a whole block of the
+# pipe and print a burst of lines at once.
+avance() {
+  local linea pc hecho=0
+  while IFS= read -r linea; do
+    if [[ $linea =~ ^\[\ *([0-9]+)/([0-9]+)\] ]]; then
+      pc=$((100 * BASH_REMATCH[1] / BASH_REMATCH[2]))
+    elif [[ $linea =~ ^\[\ *([0-9]+)%\] ]]; then
+      pc=$((10#${BASH_REMATCH[1]}))
+    else
+      continue
+    fi
+    if ((pc >= hecho + 25 && pc < 100)); then
+      hecho=$((pc - pc % 25))
+      printf '  %s %3d%% (%d s)\n' "$1" "$hecho" "$(segundos)"
+    fi
+  done
+}
+n=0
+for objetivo in "${objetivos[@]}"; do
+  n=$((n + 1))
+  cual=$(printf '[%d/%d] %-10s' "$n" "${#objetivos[@]}" "$objetivo")
+  estado=0
+  cmake --build "$dir" --target "$objetivo" -- -j2 2>&1 | tee -a "$perfil/log" |
+    avance "$cual" || estado=$?
+  if ((estado != 0)); then
+    cat "$perfil/log"
+    echo "demo: la compilacion de $objetivo fallo"
+    exit 1
+  fi
+  echo "  $cual listo ($(segundos) s)"
+done
 echo "demo: compilado. Ahora, con cada driver: sus variables al cargar, la orden de estado,"
 echo "      un tique pagado con tarjeta y el cupon de la tarjeta, contra la impresora simulada."
 echo

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything natively, installs it into a temporary prefix and
-# builds a host against that; the Windows cross build and the check of its
+# builds a host against that; follows the README's web section in a fresh
+# clone; the Windows cross build and the check of its
 # export table, and runs the 32-bit DLLs and their 64-bit twin under Wine
 # (tools/ci/probar_wine32.sh); runs every test again under the address and
 # undefined-behaviour sanitizers, and the fuzz targets for a short while;
@@ -19,6 +20,17 @@ cmake --build "$dir" -- -j"$trabajos"
 # The users' build (no tests), and what "cmake --install" gives a host
 # developer, used as one would.
 "$raiz/tools/ci/probar_instalacion.sh" "$raiz/build-usuario"
+
+# The README's web section pasted in order into a fresh clone, its build
+# command included (ctest runs the rest against this build).
+estado=0
+"$raiz/tests/fiscald/seccion_web.sh" "$raiz" --compilar >"$dir/seccion_web.log" 2>&1 || estado=$?
+if ((estado != 0 && estado != 77)); then
+  cat "$dir/seccion_web.log"
+  echo "probar: la seccion web del README no anda"
+  exit 1
+fi
+tail -n 1 "$dir/seccion_web.log"
 
 # The Windows DLLs and their export table; then the same DLLs at work
 # under Wine, against the printer simulator, beside the native build.

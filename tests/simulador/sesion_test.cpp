@@ -286,6 +286,47 @@ TEST_F(Sesion, FallasQueEsperanSuComando) {
   EXPECT_EQ("1600", Epson(0x22, 0x40, {"C"}).Estado(1));
 }
 
+// The gate holds for every fault, and whether the faults come at start or
+// as orders one after the other (as typed on standard input): an order
+// that does not name fault-command leaves the code an earlier one set.
+TEST_F(Sesion, LaFallaEsperaSuComandoDeOrdenEnOrden) {
+  struct Caso {
+    const char* inicio;
+    std::vector<const char*> ordenes;
+    std::function<void(const Leida&)> ver;  // the opening's answer
+  } casos[] = {
+      {"--fault-command 40 --reject-field 1",
+       {},
+       [](const Leida& l) { EXPECT_EQ("8610", l.Estado(1)); }},
+      {"",
+       {"fault-command 40", "reject-field 1"},
+       [](const Leida& l) {
+         EXPECT_EQ("8610", l.Estado(1));
+         EXPECT_EQ("Campo con error: 1", l.Campo(1));
+       }},
+      {"", {"fault-command 40", "nak 1"}, [](const Leida& l) { EXPECT_EQ("\x15", l.previos); }},
+      {"--fault-command 40",
+       {"paper low", "garbage 41"},
+       [](const Leida& l) { EXPECT_EQ("A", l.previos); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.inicio) + " " + (c.ordenes.empty() ? "" : c.ordenes.back()));
+    host.reset();
+    Arrancar(simulador::Protocolo::Epson, c.inicio);
+    for (const char* orden : c.ordenes) {
+      std::string e;
+      ASSERT_TRUE(simulador::AplicarOrden(*sim, orden, e)) << e;
+    }
+    // Other commands pass clean, however many.
+    for (unsigned char seq : {0x21, 0x22}) {
+      Leida estado = Epson(seq, '*', {"N"});
+      EXPECT_EQ("", estado.previos);
+      EXPECT_EQ("0600", estado.Estado(1));
+    }
+    c.ver(Epson(0x23, 0x40, {"C"}));
+  }
+}
+
 TEST_F(Sesion, HasarConAcuseEscYReenvioSinAck) {
   Arrancar(simulador::Protocolo::Hasar, "--a1 --serial H-7");
   Leida s = Hasar(0x20, 's', {});

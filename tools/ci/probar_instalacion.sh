@@ -8,7 +8,9 @@
 # (ejemplos/primer_tique) against the installed tree with pkg-config and
 # with find_package, for each driver, and runs it against the printer
 # simulator: the status order and a ticket; and a ticket through the
-# installed fiscald, which finds the installed drivers by name.
+# installed fiscald, which finds the installed drivers by name, and one
+# through the installed example configuration run by a user who is not
+# root. The systemd unit names the prefix given at install time.
 #   tools/ci/probar_instalacion.sh [BUILD_DIR]     (default: build-usuario)
 set -euo pipefail
 
@@ -62,6 +64,11 @@ for b in drvepson drvhasar; do
 done
 ((fallas == 0)) || exit 1
 
+# The systemd unit runs the program where this install put it.
+grep -qxF "ExecStart=$p/bin/fiscald --config /etc/fiscald/fiscald.ini" \
+  "$p/lib/systemd/system/fiscald.service" ||
+  falla "la unidad de systemd no arranca $p/bin/fiscald: $(grep ExecStart "$p/lib/systemd/system/fiscald.service")"
+
 # The simulator of one protocol on a new pseudo-terminal; the parameter
 # file names its line as COM2.
 arrancar() {
@@ -91,14 +98,10 @@ correr() {
   fi
 }
 
-# The installed fiscald finds the installed driver by its name and prints
-# a ticket through it.
-servicio() {
-  printf '[Servicio]\nEscuchar=127.0.0.1:0\nDiario=%s\n[Impresora caja]\nDriver=%s\nParametros=%s\n' \
-    "$tmp/trabajos-$1.db" "$1" "$tmp/fiscal.ini" >"$tmp/fiscald.ini"
-  env -u DISPLAY "$p/bin/fiscald" --config "$tmp/fiscald.ini" >"$tmp/url" 2>"$tmp/fiscald.err" &
-  local pid=$!
-  if ! python3 - "$tmp/url" <<'FIN'; then
+# A ticket through a fiscald that writes its address into file $1, on its
+# printer $2.
+tique_por_fiscald() {
+  python3 - "$1" "$2" <<'FIN'
 import json, sys, time, urllib.request
 for _ in range(600):
     url = open(sys.argv[1]).read().strip()
@@ -109,16 +112,56 @@ textos = [""] * 11 + ["T"]
 cuerpo = {"ordenes": [{"orden": 216, "textos": textos},
                       {"orden": 218, "textos": ["Pan", "", "", "", "1", "301", "", "21", "", "", "T"]},
                       {"orden": 222, "textos": ["Efectivo", "301"]}, {"orden": 224}]}
-pedido = urllib.request.Request(url + "/v1/impresoras/caja/trabajos?esperar=60",
+pedido = urllib.request.Request(url + f"/v1/impresoras/{sys.argv[2]}/trabajos?esperar=60",
                                 json.dumps(cuerpo).encode(), {"Idempotency-Key": "1"})
 trabajo = json.load(urllib.request.urlopen(pedido, timeout=120))
 sys.exit(trabajo["estado"] != "hecho" or trabajo["resultados"][-1]["totales"]["total"] != "301.00")
 FIN
+}
+
+# The installed fiscald finds the installed driver by its name and prints
+# a ticket through it.
+servicio() {
+  printf '[Servicio]\nEscuchar=127.0.0.1:0\nDiario=%s\n[Impresora caja]\nDriver=%s\nParametros=%s\n' \
+    "$tmp/trabajos-$1.db" "$1" "$tmp/fiscal.ini" >"$tmp/fiscald.ini"
+  env -u DISPLAY "$p/bin/fiscald" --config "$tmp/fiscald.ini" >"$tmp/url" 2>"$tmp/fiscald.err" &
+  local pid=$!
+  if ! tique_por_fiscald "$tmp/url" caja; then
     falla "fiscald instalado no imprimio el tique con $1:"
     cat "$tmp/fiscald.err"
   fi
   kill "$pid"
   wait "$pid" || true
+}
+
+# The installed example configuration, copied and pointed at a parameter
+# file, runs as it is for a user who is not root (nobody, when this runs
+# as root), with a simulated printer of that user; on the example's port.
+configuracion_de_ejemplo() {
+  local d=$tmp/ejemplo como=()
+  mkdir -p "$d"
+  if ((EUID == 0)); then
+    como=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    chmod 755 "$tmp"
+    chown nobody "$d"
+  fi
+  "${como[@]}" "$p/bin/fiscalsim" --protocol epson </dev/null >"$d/ruta" 2>/dev/null &
+  local sim=$!
+  for _ in $(seq 50); do
+    [[ -s $d/ruta ]] && break
+    sleep 0.1
+  done
+  printf '[Impresora Fiscal]\nGrabacion=11/12/26 10:00:00\nLP_ImpresoraPuerto=2\nLP_TipoComprobante=TQ\n[Puertos]\nCOM2=%s\n' \
+    "$(head -n 1 "$d/ruta")" >"$d/caja.ini"
+  sed "s|^Parametros=.*|Parametros=caja.ini|" "$p/share/drvfiscal/fiscald.ini.ejemplo" >"$d/fiscald.ini"
+  (cd "$d" && "${como[@]}" env -u DISPLAY "$p/bin/fiscald" --config fiscald.ini) >"$d/url" 2>"$d/err" &
+  local pid=$!
+  if ! tique_por_fiscald "$d/url" caja1; then
+    falla "el ejemplo instalado no anda tal como es:"
+    cat "$d/err"
+  fi
+  kill "$pid" "$sim" 2>/dev/null || true
+  wait "$pid" "$sim" || true
 }
 
 export PKG_CONFIG_PATH=$p/$libdir/pkgconfig
@@ -137,5 +180,6 @@ for b in drvepson drvhasar; do
   servicio "$protocolo"
   parar
 done
+configuracion_de_ejemplo
 ((fallas == 0)) || exit 1
-echo "instalacion: bibliotecas, cabecera, pkg-config y paquete de CMake en orden; primer tique con ambos drivers, tambien por fiscald"
+echo "instalacion: bibliotecas, cabecera, pkg-config y paquete de CMake en orden; primer tique con ambos drivers, tambien por fiscald y con su ejemplo de configuracion"

@@ -1,10 +1,10 @@
 #include "tools/fiscald/trabajador.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +16,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/archivo.h"
 #include "common/texto.h"
 #include "lp_fiscal.h"
+#include "tools/host/biblioteca.h"
 
 namespace fiscald {
 
@@ -35,7 +37,8 @@ struct Driver {
   char* error_mensaje = nullptr;  // [255], NUL-terminated
   int32_t* ultimo_comprobante = nullptr;
   unsigned char* totales[5] = {};
-  char* numero = nullptr;  // [1]
+  char* numero = nullptr;             // [1]
+  char* parametros_leidos = nullptr;  // [17], blank: the driver reads its parameters again
 };
 
 constexpr const char* kTotales[5] = {"LP_UltimoTotal", "LP_UltimoNeto", "LP_UltimoIva",
@@ -51,13 +54,24 @@ std::string Fijo(const char* t, size_t ancho) {
   return fiscal::Cp1252AUtf8(fiscal::SinBlancosFinales(std::string_view(t, ancho)));
 }
 
-std::string Importe(const unsigned char* d) {
-  const int64_t c = lp_decimal_a_centesimos(d);
-  const int64_t a = c < 0 ? -c : c;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(a / 100),
-                static_cast<long long>(a % 100));
-  return buf;
+// The parameter file as last seen. The driver reads its parameters once;
+// a file replaced, rewritten or grown since makes it read them again
+// before the next order, so a change takes effect without a restart.
+struct Huella {
+  bool existe = false;
+  ino_t inodo = 0;
+  off_t tamano = 0;
+  timespec modificado{};
+  bool operator==(const Huella& o) const {
+    return existe == o.existe && inodo == o.inodo && tamano == o.tamano &&
+           modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec;
+  }
+};
+
+Huella HuellaDe(const std::string& archivo) {
+  struct stat st;
+  if (stat(archivo.c_str(), &st) != 0) return {};
+  return {true, st.st_ino, st.st_size, st.st_mtim};
 }
 
 // Runs one order. Before the call the result variables get values no
@@ -81,7 +95,8 @@ json Correr(Driver& d, const json& pedido) {
   *d.ultimo_comprobante = INT32_MIN;
   for (auto* t : d.totales) std::memset(t, 0xFF, 6);
   // What the previous order left in LP_Resultado is not this order's answer.
-  if (std::strncmp(d.resultado, "FIL:", 4) != 0) std::memset(d.resultado, ' ', 255);
+  if (!std::string_view(d.resultado, 255).starts_with(host::kPrefijoParametros))
+    std::memset(d.resultado, ' ', 255);
   *d.resultado_mostrar = 0;
   *d.error_mostrar = 0;
 
@@ -110,7 +125,7 @@ json Correr(Driver& d, const json& pedido) {
     for (int b = 0; b < 6; ++b) escritos |= t[b] != 0xFF;
   if (escritos) {
     r["totales"] = json::object();
-    for (int i = 0; i < 5; ++i) r["totales"][kNombresTotales[i]] = Importe(d.totales[i]);
+    for (int i = 0; i < 5; ++i) r["totales"][kNombresTotales[i]] = host::Importe(d.totales[i]);
   } else {
     for (int i = 0; i < 5; ++i) std::memcpy(d.totales[i], totales_antes[i], 6);
   }
@@ -138,37 +153,28 @@ int MainTrabajador(int argc, char** argv) {
                                     std::strerror(errno)}});
     return 1;
   }
-  void* lib = dlopen(biblioteca.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    Escribir(salida, {{"fallo", "no se pudo cargar " + biblioteca + ": " + dlerror()}});
-    return 1;
-  }
+  host::Biblioteca lib(biblioteca);
   Driver d;
-  std::string falta;
-  auto simbolo = [&](const char* nombre) {
-    void* s = dlsym(lib, nombre);
-    if (!s) falta = nombre;
-    return s;
-  };
-  d.imprimir = reinterpret_cast<decltype(&LP_IMPRIMIR)>(simbolo("LP_IMPRIMIR"));
-  d.resultado = static_cast<char*>(simbolo("LP_Resultado"));
-  d.resultado_mostrar = static_cast<uint8_t*>(simbolo("LP_ResultadoMostrar"));
-  d.error = static_cast<uint8_t*>(simbolo("LP_Error"));
-  d.error_mensaje = static_cast<char*>(simbolo("LP_ErrorMensaje"));
-  d.error_mostrar = static_cast<uint8_t*>(simbolo("LP_ErrorMostrar"));
-  d.ultimo_comprobante = static_cast<int32_t*>(simbolo("LP_UltimoComprobante"));
-  for (int i = 0; i < 5; ++i) d.totales[i] = static_cast<unsigned char*>(simbolo(kTotales[i]));
-  d.numero = static_cast<char*>(simbolo("LP_NumeroImpresora"));
-  if (!falta.empty()) {
-    Escribir(salida, {{"fallo", biblioteca + " no exporta " + falta}});
+  d.imprimir = reinterpret_cast<decltype(&LP_IMPRIMIR)>(lib.Simbolo("LP_IMPRIMIR"));
+  d.resultado = lib.Variable<char>("LP_Resultado");
+  d.resultado_mostrar = lib.Variable<uint8_t>("LP_ResultadoMostrar");
+  d.error = lib.Variable<uint8_t>("LP_Error");
+  d.error_mensaje = lib.Variable<char>("LP_ErrorMensaje");
+  d.error_mostrar = lib.Variable<uint8_t>("LP_ErrorMostrar");
+  d.ultimo_comprobante = lib.Variable<int32_t>("LP_UltimoComprobante");
+  for (int i = 0; i < 5; ++i) d.totales[i] = lib.Variable<unsigned char>(kTotales[i]);
+  d.numero = lib.Variable<char>("LP_NumeroImpresora");
+  d.parametros_leidos = lib.Variable<char>("LP_ParametrosLeidos");
+  if (!lib.Error().empty()) {
+    Escribir(salida, {{"fallo", lib.Error()}});
     return 1;
   }
-  d.numero[0] = numero.empty() ? ' ' : numero[0];
-  if (!parametros.empty()) {
-    const std::string fil = "FIL:" + parametros;
-    std::memset(d.resultado, ' ', 255);
-    std::memcpy(d.resultado, fil.data(), std::min<size_t>(fil.size(), 255));
-  }
+  host::AsignarFijo(d.numero, 1, numero);
+  if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
+  // Without a file of its own the driver reads the default profile file.
+  const std::string archivo_parametros =
+      parametros.empty() ? fiscal::RutaPerfilPorDefecto() : parametros;
+  Huella vista = HuellaDe(archivo_parametros);
   Escribir(salida, {{"listo", true}});
 
   char* linea = nullptr;
@@ -178,6 +184,11 @@ int MainTrabajador(int argc, char** argv) {
     if (pedido.is_discarded() || !pedido.contains("orden")) {
       Escribir(salida, {{"error", true}, {"mensaje", "pedido ilegible"}});
       continue;
+    }
+    if (Huella ahora = HuellaDe(archivo_parametros); !(ahora == vista)) {
+      vista = ahora;
+      host::AsignarFijo(d.parametros_leidos, 17, "");
+      if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
     }
     Escribir(salida, Correr(d, pedido));
   }

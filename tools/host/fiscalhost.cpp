@@ -7,14 +7,7 @@
 // runs one order per line in the same process, so that a document opened
 // by one order is still open for the next. The usage text below says the
 // rest.
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
-
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +23,7 @@
 #include "common/perfil.h"
 #include "common/referencia_ordenes.h"
 #include "lp_fiscal.h"
+#include "tools/host/biblioteca.h"
 #include "tools/host/texto_host.h"
 
 namespace {
@@ -142,12 +136,7 @@ std::string Valor(const Variable& v, const void* dir) {
     }
     case Tipo::Byte: return std::to_string(*static_cast<const uint8_t*>(dir));
     case Tipo::Entero: return std::to_string(*static_cast<const int32_t*>(dir));
-    case Tipo::Decimal: {
-      int64_t c = lp_decimal_a_centesimos(static_cast<const unsigned char*>(dir));
-      std::snprintf(buf, sizeof buf, "%s%" PRId64 ".%02d", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100,
-                    static_cast<int>((c < 0 ? -c : c) % 100));
-      return buf;
-    }
+    case Tipo::Decimal: return host::Importe(static_cast<const unsigned char*>(dir));
     case Tipo::Fecha: {
       int32_t s = *static_cast<const int32_t*>(dir);
       if (s == 0) return "0 (sin fecha)";
@@ -178,33 +167,11 @@ constexpr int kMalUso = 2;
 }
 
 #ifdef _WIN32
-using Biblioteca = HMODULE;
-Biblioteca Cargar(const std::string& ruta) { return LoadLibraryA(ruta.c_str()); }
-void* Buscar(Biblioteca b, const char* nombre) {
-  return reinterpret_cast<void*>(GetProcAddress(b, nombre));
-}
-void Descargar(Biblioteca b) { FreeLibrary(b); }
-std::string ErrorDeCarga() { return "codigo " + std::to_string(GetLastError()); }
 // Windows hands the program its arguments in the ANSI code page already.
 constexpr bool kArgumentosUtf8 = false;
 #else
-using Biblioteca = void*;
-Biblioteca Cargar(const std::string& ruta) {
-  // A path with no slash would make dlopen search the system folders.
-  return dlopen((ruta.find('/') == std::string::npos ? "./" + ruta : ruta).c_str(),
-                RTLD_NOW | RTLD_LOCAL);
-}
-void* Buscar(Biblioteca b, const char* nombre) { return dlsym(b, nombre); }
-void Descargar(Biblioteca b) { dlclose(b); }
-std::string ErrorDeCarga() { return dlerror(); }
 constexpr bool kArgumentosUtf8 = true;
 #endif
-
-// Copies a text into a fixed-width variable, blank-padded.
-void AsignarFijo(char* destino, size_t ancho, std::string_view texto) {
-  std::memset(destino, ' ', ancho);
-  std::memcpy(destino, texto.data(), texto.size() < ancho ? texto.size() : ancho);
-}
 
 // One order: its code and its texts in Windows-1252.
 struct Orden {
@@ -464,25 +431,15 @@ std::string ExplicarPuerto(std::string_view mensaje, const char* parametros) {
 
 class Host {
  public:
-  Host(const std::string& ruta) : ruta_(ruta) {
-    lib_ = Cargar(ruta);
-    if (!lib_) {
-      std::fprintf(stderr, "fiscalhost: no se pudo cargar %s: %s\n", ruta.c_str(),
-                   ErrorDeCarga().c_str());
-      std::exit(kFallo);
-    }
+  Host(const std::string& ruta) : lib_(ruta) {
+    if (!lib_.Cargada()) Abandonar();
     imprimir_ = reinterpret_cast<Imprimir>(Simbolo("LP_IMPRIMIR"));
     for (const Variable& v : kVariables) direcciones_.push_back(Simbolo(v.nombre));
   }
-  // The variables live inside the library: nothing may read them after this.
-  ~Host() { Descargar(lib_); }
 
   void* Simbolo(const char* nombre) {
-    void* s = Buscar(lib_, nombre);
-    if (!s) {
-      std::fprintf(stderr, "fiscalhost: %s no exporta %s\n", ruta_.c_str(), nombre);
-      std::exit(kFallo);
-    }
+    void* s = lib_.Simbolo(nombre);
+    if (!s) Abandonar();
     return s;
   }
   bool Error() { return *static_cast<uint8_t*>(Simbolo("LP_Error")) != 0; }
@@ -510,8 +467,12 @@ class Host {
   }
 
  private:
-  std::string ruta_;
-  Biblioteca lib_;
+  [[noreturn]] void Abandonar() {
+    std::fprintf(stderr, "fiscalhost: %s\n", lib_.Error().c_str());
+    std::exit(kFallo);
+  }
+
+  host::Biblioteca lib_;
   Imprimir imprimir_;
   std::vector<const void*> direcciones_;
 };
@@ -578,11 +539,10 @@ int main(int argc, char** argv) {
 
   Host anfitrion(o.biblioteca);
   if (o.parametros) {
-    AsignarFijo(static_cast<char*>(anfitrion.Simbolo("LP_Resultado")), 255,
-                std::string("FIL:") + o.parametros);
+    host::NombrarParametros(static_cast<char*>(anfitrion.Simbolo("LP_Resultado")), o.parametros);
   }
   if (o.impresora)
-    AsignarFijo(static_cast<char*>(anfitrion.Simbolo("LP_NumeroImpresora")), 1, o.impresora);
+    host::AsignarFijo(static_cast<char*>(anfitrion.Simbolo("LP_NumeroImpresora")), 1, o.impresora);
   if (o.sin_cajas) {
     *static_cast<uint8_t*>(anfitrion.Simbolo("LP_ErrorMostrar")) = 0;
     *static_cast<uint8_t*>(anfitrion.Simbolo("LP_ResultadoMostrar")) = 0;

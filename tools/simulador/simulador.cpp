@@ -55,11 +55,6 @@ const std::string& Simulador::Ruta() const {
 void Simulador::CambiarFallas(const std::function<void(Fallas&)>& cambio) {
   std::lock_guard<std::mutex> l(mutex_fallas_);
   cambio(fallas_);
-  // The field refusal belongs to the printer's next command.
-  if (fallas_.rechazar_campo > 0) {
-    impresora_.RechazarCampo(fallas_.rechazar_campo);
-    fallas_.rechazar_campo = 0;
-  }
 }
 
 Fallas Simulador::LeerFallas() const {
@@ -179,6 +174,7 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
       fallas_.espera_cada = fallas_.espera_durante = 0;
       fallas_.cortar = fallas_.colgar = false;
       fallas_.basura.clear();
+      fallas_.rechazar_campo = 0;
     }
   }
   if (f.nak) {
@@ -218,6 +214,7 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
                                  fiscal, {});
       nota = "buffer lleno: no se ejecuta";
     } else {
+      if (f.rechazar_campo > 0) impresora_.RechazarCampo(f.rechazar_campo);
       Respuesta r = impresora_.Ejecutar(t);
       respuesta = ArmarRespuesta(t.secuencia, t.esc, t.codigo, r.impresora, r.fiscal, r.campos);
       trabajo_ms = r.trabajo_ms;
