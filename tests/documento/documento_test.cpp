@@ -1,0 +1,5 @@
+#include "tools/documento/documento.h"
+
+#include <gtest/gtest.h>
+
+TEST(Documento, Compila) {}
