@@ -316,6 +316,29 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 1, "iva": 21}],
                    "pagos": [{"medio": "Efectivo", "importe": 1.005}]})",
             "pagos[0].importe: 1.005 tiene 3 decimales y se admiten a lo sumo 2"},
+        // Epson keeps six decimals of the internal tax: a seventh would be rounded.
+        Rechazo{
+            "decimales_del_impuesto_interno", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 1, "iva": 21,
+                   "impuesto_interno": "0.1234567"}]})",
+            "items[0].impuesto_interno: 0.1234567 tiene 7 decimales y se admiten a lo sumo 6"},
+        // Wider than the printer's field: the driver would stop the open document.
+        Rechazo{
+            "precio_mas_ancho_que_el_campo", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": "10000000", "iva": 21}]})",
+            "items[0].precio: 10000000 no entra en el campo de la impresora (7 digitos enteros "
+            "con 2 decimales)"},
+        Rechazo{
+            "cantidad_mas_ancha_que_el_campo", Familia::Hasar, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": "12345678901234.5", "precio": 1, "iva": 21}]})",
+            "items[0].cantidad: 12345678901234.5 no entra en el campo de la impresora (15 "
+            "caracteres con el punto y los decimales)"},
+        Rechazo{
+            "pago_mas_ancho_que_el_campo", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 1, "iva": 21}],
+                   "pagos": [{"importe": "12345678"}]})",
+            "pagos[0].importe: 12345678 no entra en el campo de la impresora (7 digitos enteros "
+            "con 2 decimales)"},
         Rechazo{
             "campo_desconocido", Familia::Epson, kTF,
             R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 1, "iva": 21, "color": "rojo"}]})",
@@ -459,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Documentos, Numeros,
                          ::testing::Values(Numero{"1.5e2", "150"}, Numero{"1E-2", "0.01"},
                                            Numero{"0.1", "0.1"}, Numero{"\"0150.50\"", "150.5"},
                                            Numero{"-2.50", "-2.5"},
-                                           Numero{"12345678901", "12345678901"},
+                                           Numero{"1234567.89", "1234567.89"},
                                            Numero{"250e-2", "2.5"}, Numero{"\"7\"", "7"}));
 
 // ---- The parameters, as each driver reads them.

@@ -250,7 +250,7 @@ class Traductor {
       if (v == nullptr) {
         textos.emplace_back();
       } else if (nombre == "importe") {
-        Cifra c = Numero(*v, ruta, 2, "");
+        Cifra c = Numero(*v, ruta, reglas_.cupon, "");
         if (c.negativo || c.Cero()) Rechazar(ruta, "debe ser mayor que cero");
         textos.push_back(c.Texto());
       } else if (nombre == "cuotas" && v->is_number_integer()) {
@@ -475,7 +475,8 @@ class Traductor {
                  {"descripcion", "cantidad", "precio", "iva", "impuesto_interno", "lineas"});
       Cifra interno;
       if (const json* v = Campo(item, ruta, "impuesto_interno", false)) {
-        interno = Numero(*v, Hijo(ruta, "impuesto_interno"), 8, "");
+        interno =
+            Numero(*v, Hijo(ruta, "impuesto_interno"), reglas_.decimales_impuesto_interno, "");
         if (interno.negativo && !interno.Cero())
           Rechazar(Hijo(ruta, "impuesto_interno"), "no puede ser negativo");
       }
@@ -490,14 +491,14 @@ class Traductor {
 
       const std::string ruta_cantidad = Hijo(ruta, "cantidad");
       Cifra cantidad = Numero(*Campo(item, ruta, "cantidad", true), ruta_cantidad,
-                              reglas_.decimales_cantidad(imp_, remito), "LP_CanDecimales");
+                              reglas_.cantidad(imp_, remito), "LP_CanDecimales");
       if (imp_.can_maxima > 0 && cantidad.PasaDe(imp_.can_maxima))
         Rechazar(ruta_cantidad, "pasa de " + std::to_string(imp_.can_maxima) +
                                     ", la cantidad maxima de la impresora (LP_CanMaxima)");
       std::string precio = "0", tasa = "0";
       if (const json* p = Campo(item, ruta, "precio", !remito)) {
         const std::string ruta_precio = Hijo(ruta, "precio");
-        Cifra c = Numero(*p, ruta_precio, reglas_.decimales_precio(imp_), "LP_PreDecimales");
+        Cifra c = Numero(*p, ruta_precio, reglas_.precio(imp_), "LP_PreDecimales");
         if (imp_.pre_maximo > 0 && c.PasaDe(imp_.pre_maximo))
           Rechazar(ruta_precio, "pasa de " + std::to_string(imp_.pre_maximo) +
                                     ", el precio maximo de la impresora (LP_PreMaximo)");
@@ -521,7 +522,8 @@ class Traductor {
       std::string descripcion;
       if (const json* v = Campo(a, ruta, "descripcion", false))
         descripcion = Texto(*v, Hijo(ruta, "descripcion"), reglas_.largo_ajuste(imp_));
-      Cifra importe = Importe(*Campo(a, ruta, "importe", true), Hijo(ruta, "importe"));
+      Cifra importe =
+          Importe(*Campo(a, ruta, "importe", true), Hijo(ruta, "importe"), reglas_.ajuste);
       std::vector<std::string> textos = {descripcion, importe.Texto()};
       if (reglas_.ajuste_lleva_base) textos.push_back(base);
       Agregar(221, Paso("ajuste", i), textos);
@@ -548,7 +550,8 @@ class Traductor {
       std::string descripcion;
       if (const json* v = Campo(p, ruta, "descripcion", false))
         descripcion = Texto(*v, Hijo(ruta, "descripcion"), {imp_.lon_pag_fac, "LP_LonPagFac"});
-      Cifra importe = Importe(*Campo(p, ruta, "importe", true), Hijo(ruta, "importe"));
+      Cifra importe =
+          Importe(*Campo(p, ruta, "importe", true), Hijo(ruta, "importe"), reglas_.percepcion);
       Agregar(220, Paso("percepcion", i), {tasa, descripcion, importe.Texto()});
     }
   }
@@ -574,7 +577,8 @@ class Traductor {
       std::string medio;
       if (const json* v = Campo(p, ruta, "medio", false))
         medio = Texto(*v, Hijo(ruta, "medio"), {imp_.lon_pag_fac, "LP_LonPagFac"});
-      Cifra importe = Importe(*Campo(p, ruta, "importe", true), Hijo(ruta, "importe"));
+      Cifra importe =
+          Importe(*Campo(p, ruta, "importe", true), Hijo(ruta, "importe"), reglas_.pago);
       if (importe.negativo) Rechazar(Hijo(ruta, "importe"), "debe ser mayor que cero");
       suma += importe.Centesimos();
       textos.push_back({medio, importe.Texto()});
@@ -698,9 +702,33 @@ class Traductor {
     return *c;
   }
 
-  // An amount of the document: two decimals, not zero.
-  Cifra Importe(const json& v, const std::string& ruta) {
-    Cifra c = Numero(v, ruta, 2, "");
+  // A number for a printer field: its decimals, and its width.
+  Cifra Numero(const json& v, const std::string& ruta, const CampoNumerico& campo,
+               std::string_view parametro) {
+    Cifra c = Numero(v, ruta, campo.decimales, parametro);
+    const size_t enteros = c.entero.size();
+    const size_t decimales = c.decimales.size();
+    switch (campo.forma) {
+      case CampoNumerico::kImplicita:
+        if (enteros + campo.decimales <= static_cast<size_t>(campo.ancho)) return c;
+        Rechazar(ruta, c.Texto() + " no entra en el campo de la impresora (" +
+                           std::to_string(campo.ancho - campo.decimales) + " digitos enteros con " +
+                           std::to_string(campo.decimales) + " decimales)");
+      case CampoNumerico::kConPunto:
+        if (enteros + 1 + campo.decimales <= static_cast<size_t>(campo.ancho)) return c;
+        break;
+      case CampoNumerico::kRecortada:
+        if (enteros + (decimales > 0 ? 1 + decimales : 0) <= static_cast<size_t>(campo.ancho))
+          return c;
+        break;
+    }
+    Rechazar(ruta, c.Texto() + " no entra en el campo de la impresora (" +
+                       std::to_string(campo.ancho) + " caracteres con el punto y los decimales)");
+  }
+
+  // An amount of the document, for its field: not zero.
+  Cifra Importe(const json& v, const std::string& ruta, const CampoNumerico& campo) {
+    Cifra c = Numero(v, ruta, campo, "");
     if (c.Cero()) Rechazar(ruta, "no puede ser cero");
     return c;
   }

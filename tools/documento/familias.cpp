@@ -14,16 +14,23 @@ const ReglasFamilia kEpson = {
     .nombre = "epson",
     .tipo_comprobante_defecto = "TF",
     .modelos = fiscal::kModelosEpson,
-    .decimales_cantidad =
+    .cantidad =
         [](const Impresora& i, bool) {
           int d = i.can_decimales;
-          return d >= 1 && d <= 4 ? d : d >= 5 && d <= 9 ? 5 : 3;
+          if (d >= 1 && d <= 9) return CampoNumerico{CampoNumerico::kConPunto, 8, d <= 4 ? d : 5};
+          return CampoNumerico{CampoNumerico::kImplicita, 8, 3};
         },
-    .decimales_precio =
+    .precio =
         [](const Impresora& i) {
           int d = i.pre_decimales;
-          return d >= 1 && d <= 5 ? d : d >= 6 && d <= 9 ? 6 : 2;
+          if (d >= 1 && d <= 9) return CampoNumerico{CampoNumerico::kConPunto, 8, d <= 5 ? d : 6};
+          return CampoNumerico{CampoNumerico::kImplicita, 9, 2};
         },
+    .ajuste = {CampoNumerico::kImplicita, 9, 2},
+    .pago = {CampoNumerico::kImplicita, 9, 2},
+    .percepcion = {CampoNumerico::kImplicita, 10, 2},
+    .cupon = {CampoNumerico::kImplicita, 11, 2},
+    .decimales_impuesto_interno = 6,
     .largo_nombre = LinNoF,
     .domicilio_unido = false,
     .largo_domicilio = LinNoF,
@@ -48,17 +55,34 @@ const ReglasFamilia kHasar = {
     .nombre = "hasar",
     .tipo_comprobante_defecto = "TQ",
     .modelos = fiscal::kModelosHasar,
-    .decimales_cantidad =
+    .cantidad =
         [](const Impresora& i, bool remito) {
           int d = i.can_decimales;
-          return remito ? 3 : d >= 1 && d <= 6 ? 6 : d >= 7 && d <= 9 ? d : 10;
+          if (remito) return CampoNumerico{CampoNumerico::kRecortada, 7, 3};
+          return CampoNumerico{CampoNumerico::kRecortada, 15,
+                               d >= 1 && d <= 6   ? 6
+                               : d >= 7 && d <= 9 ? d
+                                                  : 10};
         },
-    .decimales_precio =
+    .precio =
         [](const Impresora& i) {
           int d = i.pre_decimales;
-          if (i.Formularios()) return d >= 1 && d <= 2 ? 2 : d >= 3 && d <= 9 ? d : 4;
-          return d >= 3 && d <= 7 ? d : d == 8 || d == 9 ? 7 : 2;
+          if (i.Formularios())
+            return CampoNumerico{CampoNumerico::kRecortada, 12,
+                                 d >= 1 && d <= 2   ? 2
+                                 : d >= 3 && d <= 9 ? d
+                                                    : 4};
+          return CampoNumerico{CampoNumerico::kRecortada, 10,
+                               d >= 3 && d <= 7   ? d
+                               : d == 8 || d == 9 ? 7
+                                                  : 2};
         },
+    .ajuste = {CampoNumerico::kRecortada, 10, 2},
+    .pago = {CampoNumerico::kRecortada, 12, 2},
+    .percepcion = {CampoNumerico::kRecortada, 10, 2},
+    // Read from its first 20 characters and shown in 14.
+    .cupon = {CampoNumerico::kRecortada, 14, 2},
+    .decimales_impuesto_interno = 8,
     .largo_nombre = NombreHasar,
     .domicilio_unido = true,
     .largo_domicilio = DomicilioHasar,

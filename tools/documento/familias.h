@@ -18,17 +18,30 @@ struct Limite {
   std::string_view parametro;
 };
 
+// A number's field in a printer command: its width, its decimals, and
+// whether the point is written. Hasar's fields drop decimal zeros that do
+// not fit, so a value fits there by its own decimals.
+struct CampoNumerico {
+  enum Forma { kImplicita, kConPunto, kRecortada } forma;
+  int ancho;
+  int decimales;
+};
+
 struct ReglasFamilia {
   std::string_view nombre;
   // LP_TipoComprobante when the key is missing.
   std::string_view tipo_comprobante_defecto;
   // Line lengths and issue flags the parameter file leaves unsaid.
   std::span<const fiscal::FilaModelo> modelos;
-  // Decimals of the quantity and price fields of an item (218), as
-  // LP_CanDecimales and LP_PreDecimales choose them; a delivery note's
-  // quantity on Hasar has its own form.
-  int (*decimales_cantidad)(const Impresora&, bool remito);
-  int (*decimales_precio)(const Impresora&);
+  // The quantity and price fields of an item (218), as LP_CanDecimales
+  // and LP_PreDecimales choose them; a delivery note's quantity on Hasar
+  // has its own form.
+  CampoNumerico (*cantidad)(const Impresora&, bool remito);
+  CampoNumerico (*precio)(const Impresora&);
+  // The amounts of 221, 222, 220 and 228.
+  CampoNumerico ajuste, pago, percepcion, cupon;
+  // Epson keeps six decimals of an item's internal tax, Hasar eight.
+  int decimales_impuesto_interno;
   // The customer of 216: Epson takes the name and each address line as
   // they are, cut to LP_LonLinNoF; Hasar joins the address lines with
   // blanks into one field and cuts name and address to its own widths.
