@@ -485,6 +485,18 @@ INSTANTIATE_TEST_SUITE_P(Documentos, Numeros,
                                            Numero{"1234567.89", "1234567.89"},
                                            Numero{"250e-2", "2.5"}, Numero{"\"7\"", "7"}));
 
+// A document parsed by someone else keeps the digits a double shows.
+TEST(Numeros, DeUnJsonYaLeidoPorSuTextoMasCorto) {
+  const json valor = json::parse(R"({"tipo": "tique", "items": [{"descripcion": "a",
+      "cantidad": 1, "iva": 21, "precio": 0.30000000000000004}]})");
+  Traduccion t;
+  std::string error;
+  EXPECT_FALSE(Traducir(DocumentoDeJson(valor), Leer(Familia::Hasar, ""), t, error));
+  EXPECT_EQ(error,
+            "items[0].precio: 0.30000000000000004 tiene 17 decimales y la impresora toma 2 "
+            "(LP_PreDecimales 0)");
+}
+
 // ---- The parameters, as each driver reads them.
 
 TEST(Parametros, SinClavesTomanLosValoresDelDriver) {

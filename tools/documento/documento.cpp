@@ -375,7 +375,7 @@ class Traductor {
     const json* nombre = Campo(c, ruta, "nombre", iva != 'F');
     if (nombre != nullptr)
       apertura[0] = Texto(*nombre, Hijo(ruta, "nombre"), reglas_.largo_nombre(imp_));
-    if (iva != 'F' && Recortado(apertura[0]).empty())
+    if (iva != 'F' && fiscal::Recortado(apertura[0]).empty())
       Rechazar(Hijo(ruta, "nombre"), "no puede estar en blanco");
 
     const bool con_cuit = kConCuit.find(iva) != std::string_view::npos;
@@ -393,7 +393,8 @@ class Traductor {
         lineas = Textos(*dom, ruta_dom, 3, largo, 1);
       }
       for (size_t i = 0; i < lineas.size(); ++i) {
-        if (Recortado(lineas[i]).empty()) Rechazar(Indice(ruta_dom, i), "no puede estar en blanco");
+        if (fiscal::Recortado(lineas[i]).empty())
+          Rechazar(Indice(ruta_dom, i), "no puede estar en blanco");
         apertura[6 + i] = lineas[i];
       }
       if (reglas_.domicilio_unido) {
@@ -748,19 +749,13 @@ class Traductor {
     return std::to_string(v.get<int64_t>());
   }
 
-  static std::string_view Recortado(std::string_view t) {
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    return t;
-  }
-
   static std::string Paso(std::string_view que, size_t i) {
     return std::string(que) + " " + std::to_string(i + 1);
   }
 
   // An order; blank texts at the end are left out.
   void Agregar(int16_t codigo, std::string paso, std::vector<std::string> textos) {
-    while (!textos.empty() && Recortado(textos.back()).empty()) textos.pop_back();
+    while (!textos.empty() && fiscal::Recortado(textos.back()).empty()) textos.pop_back();
     Orden o;
     o.codigo = codigo;
     o.paso = std::move(paso);

@@ -6,7 +6,7 @@
 // before anything reaches the printer. It prints nothing and loads no
 // driver: a print service or a command-line host runs the orders.
 //
-//   documento::Impresora imp = documento::LeerImpresora(Familia::Epson, "caja1.ini");
+//   documento::Impresora imp = documento::LeerImpresora(documento::Familia::Epson, "caja1.ini");
 //   documento::Documento doc;
 //   documento::Traduccion t;
 //   std::string error;
