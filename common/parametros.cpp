@@ -56,16 +56,13 @@ std::string SeccionParametros() {
 void AplicarTablaModelos(std::span<const FilaModelo> filas) {
   std::string_view tipo = Param().LP_TipoComprobante.Valor();
   std::string_view modelo = Estado().ModeloImpresora.Valor();
-  for (const FilaModelo& f : filas) {
-    bool tipo_coincide = f.tipo.empty() ? (tipo != "FC" && tipo != "TQ") : f.tipo == tipo;
-    if (!tipo_coincide || (!f.modelo.empty() && f.modelo != modelo)) continue;
-    uint8_t* longitudes[] = {&LP_LonObsFac, &LP_LonLinFac, &LP_LonPagFac,
-                             &LP_LonLinNoF, &LP_LonLinPag, &LP_LonLinCot};
-    uint8_t* emite[] = {&LP_EmiteFAC, &LP_EmiteCRE, &LP_EmiteRTO, &LP_EmitePAG, &LP_EmiteCOT};
-    for (int i = 0; i < 6; ++i) *longitudes[i] = f.longitudes[i];
-    for (int i = 0; i < 5; ++i) *emite[i] = f.emite[i];
-    return;
-  }
+  const FilaModelo* f = BuscarFilaModelo(filas, tipo, modelo);
+  if (f == nullptr) return;
+  uint8_t* longitudes[] = {&LP_LonObsFac, &LP_LonLinFac, &LP_LonPagFac,
+                           &LP_LonLinNoF, &LP_LonLinPag, &LP_LonLinCot};
+  uint8_t* emite[] = {&LP_EmiteFAC, &LP_EmiteCRE, &LP_EmiteRTO, &LP_EmitePAG, &LP_EmiteCOT};
+  for (int i = 0; i < 6; ++i) *longitudes[i] = f->longitudes[i];
+  for (int i = 0; i < 5; ++i) *emite[i] = f->emite[i];
 }
 
 std::string SelloGrabacion() {

@@ -14,19 +14,6 @@ const DescripcionDriver kDriver = {
     .separador_serie = "",
 };
 
-namespace {
-constexpr FilaModelo kModelos[] = {
-    {"FC", "LX-300F", {23, 23, 40, 40, 40, 100}, {1, 1, 1, 1, 1}},
-    {"FC", "FX-880F", {40, 23, 40, 40, 40, 100}, {1, 0, 0, 0, 1}},
-    {"FC", "", {40, 23, 40, 40, 40, 100}, {1, 0, 0, 0, 0}},
-    {"TQ", "U950-F", {26, 20, 25, 40, 40, 100}, {0, 0, 0, 0, 0}},
-    {"TQ", "", {22, 20, 25, 40, 40, 100}, {0, 0, 0, 0, 0}},
-    {"", "U950-F", {26, 20, 25, 40, 40, 100}, {1, 0, 0, 0, 0}},
-    {"", "TM-U200", {22, 20, 25, 40, 40, 100}, {1, 1, 0, 0, 0}},
-    {"", "", {22, 20, 25, 40, 40, 100}, {1, 0, 0, 0, 0}},
-};
-}  // namespace
-
-void AplicarModelo() { AplicarTablaModelos(kModelos); }
+void AplicarModelo() { AplicarTablaModelos(kModelosEpson); }
 
 }  // namespace fiscal

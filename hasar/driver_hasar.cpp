@@ -14,15 +14,6 @@ const DescripcionDriver kDriver = {
     .separador_serie = " #",
 };
 
-namespace {
-// The printer model plays no part here.
-constexpr FilaModelo kModelos[] = {
-    {"FC", "", {50, 50, 50, 120, 106, 106}, {1, 1, 1, 1, 1}},
-    {"TQ", "", {30, 20, 30, 40, 40, 106}, {0, 0, 0, 0, 0}},
-    {"", "", {30, 20, 30, 40, 40, 106}, {1, 0, 0, 0, 0}},
-};
-}  // namespace
-
-void AplicarModelo() { AplicarTablaModelos(kModelos); }
+void AplicarModelo() { AplicarTablaModelos(kModelosHasar); }
 
 }  // namespace fiscal

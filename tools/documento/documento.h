@@ -1,0 +1,145 @@
+// From a document to the orders of a printer. A point of sale describes a
+// sale (its kind, customer, items, adjustments, perceptions, payments and
+// footer) as JSON; this module checks it against what one printer is (its
+// family and the parameters the orders read) and turns it into the orders
+// LP_IMPRIMIR takes, or refuses it with a message that names the field,
+// before anything reaches the printer. It prints nothing and loads no
+// driver: a print service or a command-line host runs the orders.
+//
+//   documento::Impresora imp = documento::LeerImpresora(documento::Familia::Epson, "caja1.ini");
+//   documento::Documento doc;
+//   documento::Traduccion t;
+//   std::string error;
+//   if (!documento::LeerDocumento(cuerpo, doc, error) ||
+//       !documento::Traducir(doc, imp, t, error))
+//     return Rechazar(400, error);  // e.g. "items[1].precio: tiene 17 decimales ..."
+//   for (const documento::Orden& o : t.ordenes) ...  // see Orden for the two run-time steps
+//
+// Paths in messages count list entries from 0 (`items[1]` is the second
+// item); the steps of the orders (`Orden::paso`) count from 1 ("item 2"),
+// as a person does.
+//
+// The document, one JSON object:
+//   tipo         tique, factura, nota_credito, nota_debito, remito, recibo,
+//                presupuesto, no_fiscal, cierre_x, cierre_z, cupon_tarjeta,
+//                cupon_obra_social
+//   cliente      {nombre, iva, documento: {tipo, numero}, domicilio: [up to 3]}
+//                iva: responsable_inscripto (I), no_inscripto (R),
+//                no_responsable (N), exento (E), monotributo (M),
+//                consumidor_final (F), no_categorizado (S),
+//                pequeno_contribuyente_eventual (V),
+//                pequeno_contribuyente_eventual_social (W), or the letter
+//   items        [{descripcion, cantidad, precio, iva, impuesto_interno, lineas}]
+//   ajustes      [{descripcion, importe}]  (negative: a discount)
+//   percepciones [{descripcion, importe, tasa}]
+//   pagos        [{medio, importe}]  (omitted: cash for the printer's total)
+//   pie          up to 3 lines;  copias: 1 to 255;  precios: "netos"
+//   referencias  1 or 2 texts;  lineas: text lines;  hoja_suelta: true/false
+//   coupons      tipo_tarjeta, tarjeta, titular, vencimiento (yymm),
+//                comercio, cupon, autorizacion, operacion, importe, cuotas,
+//                moneda, terminal, lote, comprobante; datos (up to 5), copias
+// A quantity, price, rate or amount is a JSON number or a text such as
+// "150.50", and is taken exactly as written (see LeerDocumento).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace documento {
+
+using nlohmann::json;
+
+enum class Familia { Epson, Hasar };
+
+// What a document depends on in one printer: its family and the driver
+// parameters its orders read (the keys of the parameter file, by the same
+// names).
+struct Impresora {
+  Familia familia = Familia::Epson;
+  std::string tipo_comprobante = "TF";  // LP_TipoComprobante; "RF" is read as "FC"
+  std::string tipo_iva = "I";           // LP_TipoIva, the issuer's category
+  int lon_obs_fac = 22, lon_lin_fac = 20, lon_pag_fac = 25;  // LP_LonObsFac ...
+  int lon_lin_no_f = 40, lon_lin_pag = 40, lon_lin_cot = 100;
+  bool emite_fac = true, emite_cre = false, emite_rto = false;  // LP_EmiteFAC ...
+  bool emite_pag = false, emite_cot = false;
+  bool osoc_emitir = false;                  // LP_OSocEmitir
+  int can_decimales = 0, pre_decimales = 0;  // LP_CanDecimales, LP_PreDecimales
+  int64_t can_maxima = 0, pre_maximo = 0;    // LP_CanMaxima, LP_PreMaximo; 0: no limit
+
+  bool ModoTique() const { return tipo_comprobante == "TQ"; }
+  bool Formularios() const { return tipo_comprobante == "FC"; }
+};
+
+// The parameters as the driver of `familia` reads them from a parameter
+// file (blank: the default profile file), section "Impresora Fiscal" and
+// the printer number: a missing key takes the driver's default, the line
+// lengths and issue flags the defaults of the document type and model.
+Impresora LeerImpresora(Familia familia, std::string_view archivo, std::string_view numero = "",
+                        std::string_view modelo = "");
+
+// A document as read: its JSON, and the text of each number as it was
+// written, by its path ("items[1].precio"). A double cannot tell 0.3 from
+// 0.30000000000000001, so the checks of decimals read that text.
+struct Documento {
+  json valor;
+  std::map<std::string, std::string> numeros;
+};
+
+// Parses a request body. False, with the message, when it is not JSON.
+bool LeerDocumento(std::string_view cuerpo, Documento& documento, std::string& error);
+
+// A document already parsed by someone else: its numbers with decimals are
+// taken by their shortest text that reads back as the same double, which
+// hides digits beyond the seventeenth. Prefer LeerDocumento.
+Documento DocumentoDeJson(json valor);
+
+// One order for LP_IMPRIMIR. Texts are UTF-8 (Windows-1252 can carry each
+// of them); a null text is omitted, and trailing blank texts are left out.
+struct Orden {
+  int16_t codigo = 0;
+  std::vector<std::optional<std::string>> textos;
+  // What a failure of this order is called: "apertura", "item 2",
+  // "ajuste 1", "percepcion 1", "subtotal", "pago 1", "cierre", "linea 3".
+  std::string paso;
+  // Two steps depend on the printer's answer, both on the LP_UltimoTotal
+  // left by the order before (a subtotal asked without printing, 219 with
+  // text 2 "1"):
+  // - texto_del_total n > 0: text n (null here) is that total, written with
+  //   two decimals ("370.99"): the document paid for its whole total.
+  // - total_maximo: after this order the total must not pass this amount
+  //   (the sum of the payments); when it does, the document is cancelled
+  //   (cancelar_con) and fails with MensajePagosCortos.
+  int texto_del_total = 0;
+  std::optional<std::string> total_maximo;
+};
+
+struct Traduccion {
+  std::string tipo;                  // the document's kind, as in the request
+  std::optional<std::string> letra;  // "A", "B", "C", "X" when known beforehand
+  std::vector<Orden> ordenes;
+  // The order that leaves the printer without the open document after a
+  // failure past the first order: 223 for fiscal documents, 227 for a
+  // non-fiscal one; 0 when there is nothing to undo.
+  int16_t cancelar_con = 0;
+};
+
+// The orders of the document for this printer. False, with a Spanish
+// message that begins with the path of the field at fault, when the
+// printer could not print it as it is.
+bool Traducir(const Documento& documento, const Impresora& impresora, Traduccion& traduccion,
+              std::string& error);
+
+// {"tipo", "letra", "cancelar_con", "ordenes": [{"orden", "textos", "paso",
+// "texto_del_total", "total_maximo"}]}; the last two only where they apply.
+// "ordenes" is a job's list of orders as fiscald takes it.
+json ComoJson(const Traduccion& traduccion);
+
+// The failure of a document whose payments fall short of the total.
+std::string MensajePagosCortos(std::string_view total, std::string_view pagos);
+
+}  // namespace documento
