@@ -158,7 +158,9 @@ def test_token_cors_salud_y_metricas(tmp_path, simuladores):
 
         t = s.imprimir("epson", tique("Medido"), "m1")
         assert t["estado"] == "hecho"
-        m = s.pedir("GET", "/metrics", token=False)
+        # Prometheus sends the token as a bearer token: /metrics asks for it too.
+        assert s.pedir("GET", "/metrics", token=False).estado == 401
+        m = s.pedir("GET", "/metrics")
         assert m.estado == 200 and m.cabeceras["content-type"].startswith("text/plain")
         for linea in ('fiscald_trabajos{impresora="epson",estado="hecho"} 1',
                       'fiscald_ordenes_total{impresora="epson",orden="224",resultado="bien"} 1',

@@ -2,6 +2,7 @@
 or value at fault, and nothing reaches a printer."""
 
 import json
+import sqlite3
 import subprocess
 
 import pytest
@@ -90,6 +91,26 @@ CASOS = [
     ("resolver uno desconocido", "POST", "/v1/trabajos/abc/resolver", {}, '{"impreso": true}',
      404, "abc"),
     ("cancelar un trabajo hecho", "DELETE", "/v1/trabajos/{id}", {}, None, 409, "hecho"),
+    # DNS rebinding: a page whose own name points at this machine. Every
+    # route refuses it, the page and /salud included, token or not.
+    ("Host ajeno", "GET", "/v1/impresoras", {"Host": "ataque.example"}, None, 421,
+     "ataque.example"),
+    ("Host ajeno con puerto y token", "POST", TRABAJOS, {**CLAVE, "Host": "ataque.example:8620"},
+     json.dumps(BIEN), 421, "ataque.example"),
+    ("Host ajeno en /salud", "GET", "/salud", {"Host": "ataque.example"}, None, 421, "Nombres"),
+    ("Host ajeno en la pagina", "GET", "/", {"Host": "ataque.example"}, None, 421, "Nombres"),
+    ("Host ajeno en /metrics", "GET", "/metrics", {"Host": "ataque.example"}, None, 421,
+     "Nombres"),
+    ("Host ajeno en un preflight", "OPTIONS", TRABAJOS,
+     {"Host": "ataque.example", "Origin": "http://ataque.example"}, None, 421, "Nombres"),
+    ("Host que empieza como loopback", "GET", "/v1/impresoras",
+     {"Host": "127.0.0.1.ataque.example"}, None, 421, "127.0.0.1.ataque.example"),
+    ("Host que empieza como localhost", "GET", "/v1/impresoras",
+     {"Host": "localhost.ataque.example"}, None, 421, "localhost.ataque.example"),
+    ("Host que contiene un nombre de la lista", "GET", "/v1/impresoras",
+     {"Host": "caja1.local.ataque.example"}, None, 421, "caja1.local.ataque.example"),
+    ("Host de otra red", "GET", "/v1/impresoras", {"Host": "192.168.7.8"}, None, 421,
+     "192.168.7.8"),
 ]
 
 
@@ -97,7 +118,7 @@ CASOS = [
 def entorno(tmp_path_factory):
     carpeta = tmp_path_factory.mktemp("entradas")
     sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
-    s = Servicio(carpeta, sims, token="secreto")
+    s = Servicio(carpeta, sims, token="secreto", extra="Nombres=caja1.local, 192.168.7.7")
     hecho = s.imprimir("epson", tique("Base"), "base")
     assert hecho["estado"] == "hecho"
     yield s, sims, hecho["id"]
@@ -121,6 +142,21 @@ def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estad
     assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
 
 
+# Names this machine answers to: loopback addresses and names, and those
+# listed in Nombres, with or without a port, in any case.
+HOSTS_PROPIOS = ["127.0.0.1", "127.0.0.1:8620", "127.8.9.10", "localhost", "LocalHost:80",
+                 "caja.localhost", "localhost.", "[::1]", "[::1]:8620", "caja1.local",
+                 "CAJA1.Local:8620", "192.168.7.7:8620"]
+
+
+@pytest.mark.parametrize("host", HOSTS_PROPIOS)
+def test_host_propio(entorno, host):
+    s, _, _ = entorno
+    for ruta in ("/salud", "/v1/impresoras", "/"):
+        r = s.pedir("GET", ruta, cabeceras={"Host": host})
+        assert r.estado == 200, (ruta, r)
+
+
 # (what, configuration after the line "[Servicio]", words of the message)
 CONFIGURACIONES = [
     ("clave desconocida", "Escuhar=127.0.0.1:0\n[Impresora a]\nDriver=epson\n",
@@ -142,6 +178,12 @@ CONFIGURACIONES = [
      "Driver=hasar\nCarpeta=x\n", "[Impresora b] Carpeta"),
     ("origen sin esquema", "Origenes=tienda:3000\n[Impresora a]\nDriver=epson\n",
      "[Servicio] Origenes"),
+    ("nombre con esquema", "Nombres=http://caja1\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Nombres"),
+    ("nombre con puerto", "Nombres=caja1:8620\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Nombres"),
+    ("token del ejemplo", "Token=cambie-este-secreto-por-uno-largo\n[Impresora a]\n"
+     "Driver=epson\n", "[Servicio] Token"),
 ]
 
 
@@ -165,3 +207,16 @@ def test_un_solo_servicio_por_diario(entorno):
     s, _, _ = entorno
     r = fiscald(s.config)
     assert r.returncode == 1 and "otro fiscald" in r.stderr, r
+
+
+def test_error_interno_sin_el_texto_de_sqlite(servicio):
+    # The journal refuses every new job, as a full disk would.
+    diario = sqlite3.connect(servicio.carpeta / "trabajos.db")
+    diario.execute("CREATE TRIGGER lleno BEFORE INSERT ON trabajos "
+                   "BEGIN SELECT RAISE(ABORT, 'disco lleno de prueba'); END")
+    diario.commit()
+    diario.close()
+    r = servicio.enviar("epson", tique("Perdida"), "lleno")
+    assert r.estado == 500 and r.json == {"error": "error interno"}, r
+    # The detail goes to the log, for whoever runs the service.
+    assert "disco lleno de prueba" in (servicio.carpeta / "fiscald.err").read_text()
