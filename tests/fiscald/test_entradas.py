@@ -91,6 +91,22 @@ CASOS = [
     ("resolver uno desconocido", "POST", "/v1/trabajos/abc/resolver", {}, '{"impreso": true}',
      404, "abc"),
     ("cancelar un trabajo hecho", "DELETE", "/v1/trabajos/{id}", {}, None, 409, "hecho"),
+    # Texts the driver reads as numbers are read before anything is queued.
+    ("precio que no es un numero", "POST", TRABAJOS, CLAVE,
+     con(ordenes=tique("Pan", "abc")), 400,
+     'orden 2 (218), texto 6 (precio unitario): "abc" no es un numero'),
+    ("una letra por un cero en la cantidad", "POST", TRABAJOS, CLAVE,
+     orden(orden=218, textos=["Pan", "", "", "", "1O", "10", "", "21"]), 400,
+     'orden 2 (218), texto 5 (cantidad): "1O" no es un numero'),
+    ("coma decimal y punto de miles", "POST", TRABAJOS, CLAVE,
+     orden(orden=222, textos=["Efectivo", "1.234,50"]), 400,
+     'orden 2 (222), texto 2 (importe): "1.234,50" no es un numero'),
+    ("importe que no cabe en ningun campo", "POST", TRABAJOS, CLAVE,
+     orden(orden=221, textos=["Descuento", "-1e30"]), 400,
+     'orden 2 (221), texto 2 (importe): "-1e30" esta fuera de rango'),
+    ("tasa de percepcion de Hasar", "POST", "/v1/impresoras/hasar/trabajos", CLAVE,
+     orden(orden=220, textos=["tres", "Percepcion", "1.00"]), 400,
+     'orden 2 (220), texto 1 (tasa de la percepcion): "tres" no es un numero'),
     # DNS rebinding: a page whose own name points at this machine. Every
     # route refuses it, the page and /salud included, token or not.
     ("Host ajeno", "GET", "/v1/impresoras", {"Host": "ataque.example"}, None, 421,
@@ -220,3 +236,56 @@ def test_error_interno_sin_el_texto_de_sqlite(servicio):
     assert r.estado == 500 and r.json == {"error": "error interno"}, r
     # The detail goes to the log, for whoever runs the service.
     assert "disco lleno de prueba" in (servicio.carpeta / "fiscald.err").read_text()
+
+
+# The README's sale, with a typo in its price.
+VENTA_DEL_README = [
+    {"orden": 216, "textos": ["", "", "", "", "", "", "", "", "", "", "", "T"]},
+    {"orden": 218, "textos": ["Yerba mate 1kg", "", "", "", "2", "abc", "", "21", "", "", "T"]},
+    {"orden": 222, "textos": ["Efectivo", "400.99"]},
+    {"orden": 224, "textos": ["Gracias por su compra"]}]
+
+
+def test_un_precio_mal_escrito_no_llega_al_papel(servicio, simuladores):
+    sim = simuladores["epson"]
+    antes = len(sim.tramas())
+    r = servicio.enviar("epson", VENTA_DEL_README, "venta-0001")
+    assert r.estado == 400, r
+    assert r.json["error"] == 'orden 2 (218), texto 6 (precio unitario): "abc" no es un numero'
+    assert len(sim.tramas()) == antes
+    assert servicio.pedir("GET", "/v1/trabajos").json["trabajos"] == []
+    # Fixed, the same key prints it: the refused one was never queued.
+    VENTA_DEL_README[1]["textos"][5] = "150.50"
+    t = servicio.imprimir("epson", VENTA_DEL_README, "venta-0001")
+    assert t["estado"] == "hecho", t
+    assert sim.texto_rollo().count("Yerba mate 1kg") == 1
+
+
+def venta(cantidad="1", precio="10.00", interno="", tasa_adicional=""):
+    return [{"orden": 216, "textos": [""] * 11 + ["T"]},
+            {"orden": 218, "textos": ["Pan", "", "", "", "3", "10.00", "", "21", "", "", "T"]},
+            {"orden": 218, "textos": ["Pan", "", "", "", cantidad, precio, "", "21",
+                                      tasa_adicional, interno, "T"]},
+            {"orden": 222, "textos": ["Efectivo", "100"]},
+            {"orden": 224, "textos": []}]
+
+
+# (what, printer, orders): numbers as the drivers take them.
+BIEN_ESCRITAS = [
+    ("coma decimal sola", "epson", venta(precio="10,50")),
+    ("coma decimal sola", "hasar", venta(cantidad="1,5")),
+    ("impuesto interno en blanco", "epson", venta(interno="   ")),
+    ("cantidad negativa: una devolucion", "hasar", venta(cantidad="-1")),
+    ("cantidad negativa: una devolucion", "epson", venta(cantidad="-1")),
+    ("con exponente", "epson", venta(precio="1e1")),
+    # Hasar does not read the additional rate.
+    ("tasa adicional en Hasar", "hasar", venta(tasa_adicional="no se lee")),
+]
+
+
+@pytest.mark.parametrize("que,impresora,ordenes", BIEN_ESCRITAS,
+                         ids=[f"{c[0]} ({c[1]})" for c in BIEN_ESCRITAS])
+def test_numeros_bien_escritos(entorno, que, impresora, ordenes):
+    s, _, _ = entorno
+    t = s.imprimir(impresora, ordenes, f"bien-{que.replace(' ', '_')}-{impresora}")
+    assert t["estado"] == "hecho", t
