@@ -19,7 +19,7 @@ const fiscal::ReferenciaOrden* Orden(long long codigo) {
 
 bool LaLee(fiscal::LectoresTexto lectores, Familia familia) {
   using fiscal::LectoresTexto;
-  // A library of unknown protocol may be either.
+  // A library of unknown protocol may be either: only what both read counts.
   return lectores == LectoresTexto::kAmbos ||
          (lectores == LectoresTexto::kEpson && familia == Familia::Epson) ||
          (lectores == LectoresTexto::kHasar && familia == Familia::Hasar);
