@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/lectura_numero.h"
 #include "common/plataforma.h"
 
 namespace fiscal {
@@ -31,21 +32,6 @@ Decimal LeerDecimal(std::string_view texto);
 // The same conversion to `decimales` places (at most 18), as a count of
 // units of the last place; the whole part saturates at `tope_entero`.
 int64_t LeerEscalado(std::string_view texto, int decimales, int64_t tope_entero);
-
-// An order argument read whole. The text, blanks and tabs around it
-// aside, is a sign, digits with at most one decimal mark, and an exponent
-// ("1e1" is 10); the mark is a point, or a comma when it is the text's only
-// comma and there is no point ("1,5" is 1.5, as hosts in this country
-// write it). A blank text is 0.
-struct LecturaNumero {
-  enum Clase { kNumero, kNoNumero, kFueraDeRango } clase = kNumero;
-  // In units of the last of the decimal places asked for, rounded half away
-  // from zero; 0 unless `clase` is kNumero.
-  int64_t valor = 0;
-};
-// `decimales` places (at most 18); a value whose whole part passes
-// `tope_entero` is kFueraDeRango.
-LecturaNumero LeerNumero(std::string_view texto, int decimales, int64_t tope_entero);
 
 // W digits, zero-filled, no sign. A value with more digits than W keeps
 // them all, so the printer refuses the field instead of taking a cut one.

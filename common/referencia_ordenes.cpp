@@ -1,6 +1,9 @@
 #include "common/referencia_ordenes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "common/ordenes.h"
 
@@ -9,6 +12,11 @@ namespace fiscal {
 namespace {
 
 constexpr DriversOrden kAmbos = DriversOrden::kAmbos;
+constexpr ClaseTexto kNumero = ClaseTexto::kNumero;
+constexpr ClaseTexto kEntero = ClaseTexto::kEntero;
+constexpr ClaseTexto kLetra = ClaseTexto::kLetra;
+constexpr LectoresTexto kEpson = LectoresTexto::kEpson;
+constexpr LectoresTexto kHasar = LectoresTexto::kHasar;
 
 const std::vector<ReferenciaOrden>& Tabla() {
   static const std::vector<ReferenciaOrden> tabla = {
@@ -102,8 +110,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
        "Fiscal memory report by closing numbers",
        kAmbos,
        "Prints the fiscal memory report between two Z closing numbers.",
-       {{"1", "first closing number", "whole number, sent as 4 digits", "0"},
-        {"2", "last closing number", "as text 1", "0"},
+       {{"1", "first closing number", "whole number, sent as 4 digits", "0", kEntero},
+        {"2", "last closing number", "as text 1", "0", kEntero},
         {"3", "kind of report, as the printer's model takes it", "sent as given",
          "an empty field"}},
        "nothing",
@@ -123,7 +131,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
        "Paper feed",
        kAmbos,
        "Feeds the paper by some lines.",
-       {{"1", "lines to feed", "whole number", "1 line (so does 0)"}},
+       {{"1", "lines to feed", "whole number", "1 line (so does 0)", kEntero}},
        "nothing",
        "\"Lineas fuera de rango: [text]\" when the count does not fit",
        "Epson sends the count as 4 digits and, when the printer does not know \"R\", feeds "
@@ -181,7 +189,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"3", "customer's IVA category",
          "one letter of IRNEMFSVW (I registered, R not registered, "
          "N not responsible, E exempt, M monotributo, F final consumer, S, V, W)",
-         "\"Mal tipo de iva cliente|Enviado=\""},
+         "\"Mal tipo de iva cliente|Enviado=\"", kLetra},
         {"4", "identity document kind",
          "\"CUIT\" (required for categories I, R, N, E, M), "
          "\"CUIL\", \"DNI\", \"LE\", \"LC\", \"PAS\", \"CI\"; upper-cased",
@@ -205,10 +213,10 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"12", "kind of document, first letter, any case",
          "R delivery note, P receipt, C credit note, D debit note, Z quotation; any other letter "
          "(T) a ticket, ticket-invoice or invoice by LP_TipoComprobante",
-         "as T"},
-        {"13", "number of copies", "whole number, 0 to 255", "1 copy (so does 0)"},
+         "as T", kLetra},
+        {"13", "number of copies", "whole number, 0 to 255", "1 copy (so does 0)", kEntero},
         {"14", "Hasar: printing station, \"1\" the loose-sheet station", "number",
-         "the ticket station"}},
+         "the ticket station", kEntero, "", kHasar}},
        "nothing exported; the open document's kind, letter and copies are kept for the next "
        "orders",
        "\"La impresora no emite remitos\", \"La impresora no emite recibos\", \"La impresora no "
@@ -246,17 +254,21 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"2-4", "extra description lines, printed before the item",
          "text, cut to LP_LonObsFac characters", "no line"},
         {"5", "quantity",
-         "number with a decimal point (2, 1.5); the decimals LP_CanDecimales allows", "0"},
+         "number with a decimal point (2, 1.5); the decimals LP_CanDecimales allows", "0", kNumero,
+         "cantidad"},
         {"6", "unit price",
          "number with a decimal point (150.50); the decimals LP_PreDecimales "
          "allows",
-         "0"},
-        {"7", "Epson: number of packages", "whole number, up to 5 digits", "0"},
-        {"8", "VAT rate in percent", "number (21, 10.5)", "0"},
-        {"9", "Epson: additional rate in percent, on invoices", "number", "0"},
-        {"10", "internal tax per unit", "number with a decimal point", "no internal tax"},
+         "0", kNumero, "precio unitario"},
+        {"7", "Epson: number of packages", "whole number, up to 5 digits", "0", kEntero, "",
+         kEpson},
+        {"8", "VAT rate in percent", "number (21, 10.5)", "0", kNumero, "tasa de IVA"},
+        {"9", "Epson: additional rate in percent, on invoices", "number", "0", kNumero,
+         "tasa adicional", kEpson},
+        {"10", "internal tax per unit", "number with a decimal point", "no internal tax", kNumero,
+         "impuesto interno"},
         {"11", "how the price is given: T with taxes, B net of VAT", "one letter",
-         "as the document's letter takes it: net for letter A, with taxes for the rest"}},
+         "as the document's letter takes it: net for letter A, with taxes for the rest", kLetra}},
        "nothing",
        "\"Cantidad supera maximo de [LP_CanMaxima]\", \"Precio supera maximo de "
        "[LP_PreMaximo]\", \"[Cantidad, Precio, Tasa IVA, ...] fuera de rango: [text]\", "
@@ -282,9 +294,9 @@ const std::vector<ReferenciaOrden>& Tabla() {
        kAmbos,
        "Adds a tax or perception line to the open document.",
        {{"1", "Hasar: the perception's rate in percent", "number; \"0\" or \"1\": no rate",
-         "no rate"},
+         "no rate", kNumero, "tasa de la percepcion", kHasar},
         {"2", "description", "text (Epson: cut to LP_LonPagFac characters)", "no description"},
-        {"3", "amount", "number with 2 decimals", "0"}},
+        {"3", "amount", "number with 2 decimals", "0", kNumero, "importe"}},
        "nothing",
        "Epson: \"No se utiliza en TQ\" in ticket mode; \"Importe fuera de rango: [text]\", "
        "\"Importe no es un numero: [text]\" (Hasar: \"Tasa\" for text 1)",
@@ -297,9 +309,9 @@ const std::vector<ReferenciaOrden>& Tabla() {
        {{"1", "caption", "text, cut to LP_LonPagFac (Hasar: LP_LonLinFac) characters",
          "\"Descuento\" or \"Recargo\""},
         {"2", "amount; negative is a discount", "number with 2 decimals",
-         "\"Falta indicar importe\""},
+         "\"Falta indicar importe\"", kNumero, "importe"},
         {"3", "Hasar: how the amount is given, T with taxes, B net", "one letter",
-         "as the document's letter takes it"}},
+         "as the document's letter takes it", kLetra, "", kHasar}},
        "nothing",
        "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\", "
        "\"Importe no es un numero: [text]\"",
@@ -311,7 +323,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
        {{"1", "means of payment", "text, cut to LP_LonPagFac characters",
          "\"Pago\" or \"Anulacion pago\""},
         {"2", "amount; negative cancels a payment", "number with 2 decimals",
-         "\"Falta indicar importe\""}},
+         "\"Falta indicar importe\"", kNumero, "importe"}},
        "nothing",
        "\"Falta indicar importe\" (0 or blank), \"Importe fuera de rango: [text]\", "
        "\"Importe no es un numero: [text]\"",
@@ -340,7 +352,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
        "Open a non-fiscal document",
        kAmbos,
        "Opens a non-fiscal document on the ticket paper or on a loose sheet.",
-       {{"1", "above 0: on a loose sheet", "number", "on the ticket paper"}},
+       {{"1", "above 0: on a loose sheet", "number", "on the ticket paper", kEntero}},
        "nothing",
        "Epson: \"No se coloco la hoja suelta en la impresora|Espera=300 segundos\"",
        "Epson asks the operator for the loose sheet and waits for it; Hasar erases the header "
@@ -375,7 +387,7 @@ const std::vector<ReferenciaOrden>& Tabla() {
         {"6", "coupon number", "text", "not printed"},
         {"7", "authorisation number", "text", "not printed"},
         {"8", "operation", "text", "not printed"},
-        {"9", "amount", "number with 2 decimals", "0"},
+        {"9", "amount", "number with 2 decimals", "0", kNumero, "importe"},
         {"10", "instalments", "text", "not printed"},
         {"11", "currency", "text", "not printed"},
         {"12", "terminal number", "text", "not printed"},
@@ -393,7 +405,8 @@ const std::vector<ReferenciaOrden>& Tabla() {
        "payment, once per copy; the parameters LP_OSocDomicilio, LP_OSocDocumento, "
        "LP_OSocFirma, LP_OSocAclaracion and LP_OSocTelefono add the customer's blocks.",
        {{"1-5", "the coupon's data", "text, first 20 characters", "empty"},
-        {"6", "number of copies", "whole number; more than 4 prints 4", "1 copy (so does 0)"}},
+        {"6", "number of copies", "whole number; more than 4 prints 4", "1 copy (so does 0)",
+         kEntero}},
        "nothing",
        "\"Debe indicar en parametros que utiliza|este tipo de comprobantes.\" when "
        "LP_OSocEmitir is not set; \"Copias fuera de rango: [text]\" beyond 255",
@@ -412,13 +425,13 @@ const std::vector<ReferenciaOrden>& Tabla() {
        kAmbos,
        "Writes one of the printer's numbered title lines (header and trailer), with its print "
        "attributes.",
-       {{"1", "line number", "whole number", "0"},
+       {{"1", "line number", "whole number", "0", kEntero},
         {"2", "the text", "text, cut to LP_LonLinNoF characters (2 fewer with attributes)",
          "the line is erased"},
-        {"3", "above 0: highlighted", "number", "off"},
-        {"4", "above 0: double height", "number", "off"},
-        {"5", "above 0: double width", "number", "off"},
-        {"6", "above 0: underlined", "number", "off"}},
+        {"3", "above 0: highlighted", "number", "off", kEntero},
+        {"4", "above 0: double height", "number", "off", kEntero},
+        {"5", "above 0: double width", "number", "off", kEntero},
+        {"6", "above 0: underlined", "number", "off", kEntero}},
        "nothing",
        "only the common ones; a refusal of the line is an error",
        "Epson sends the line number as 4 digits, Hasar as 2."},
@@ -474,6 +487,34 @@ const ReferenciaOrden* BuscarReferencia(int16_t codigo) {
   for (const ReferenciaOrden& r : Tabla())
     if (r.codigo == codigo) return &r;
   return nullptr;
+}
+
+const TextoReferencia* BuscarTexto(const ReferenciaOrden& orden, int numero) {
+  // Each order's texts by number, read once from the entries' "numeros":
+  // numbers and ranges separated by commas ("1", "7-9", "10, 11").
+  static const auto por_numero = [] {
+    std::map<const ReferenciaOrden*, std::map<int, const TextoReferencia*>> m;
+    for (const ReferenciaOrden& r : Tabla()) {
+      for (const TextoReferencia& t : r.textos) {
+        std::string_view resto = t.numeros;
+        while (!resto.empty()) {
+          const std::string_view parte = resto.substr(0, resto.find(','));
+          resto.remove_prefix(std::min(resto.size(), parte.size() + 1));
+          const size_t guion = parte.find('-');
+          const int desde = std::atoi(std::string(parte.substr(0, guion)).c_str());
+          const int hasta = guion == std::string_view::npos
+                                ? desde
+                                : std::atoi(std::string(parte.substr(guion + 1)).c_str());
+          for (int n = desde; n <= hasta; ++n) m[&r][n] = &t;
+        }
+      }
+    }
+    return m;
+  }();
+  const auto r = por_numero.find(&orden);
+  if (r == por_numero.end()) return nullptr;
+  const auto t = r->second.find(numero);
+  return t == r->second.end() ? nullptr : t->second;
 }
 
 std::string ReferenciaEnTexto(const ReferenciaOrden& r) {

@@ -16,11 +16,27 @@ namespace fiscal {
 // Which drivers know an order.
 enum class DriversOrden { kAmbos, kSoloEpson };
 
+// How the drivers read a text, so that a host can check it before sending.
+enum class ClaseTexto {
+  kTexto,   // taken as written, cut to a length
+  kNumero,  // read whole (LeerNumero): anything else in it ends the order
+            // with "... no es un numero", before anything is sent
+  kEntero,  // a number read from its start; what follows it is ignored
+  kLetra,   // its first letter counts; another letter takes the default
+};
+
+// Which drivers read a text.
+enum class LectoresTexto { kAmbos, kEpson, kHasar };
+
 struct TextoReferencia {
-  const char* numeros;      // "1", "7-9"
+  const char* numeros;      // "1", "7-9", "10, 11"
   const char* significado;  // what it is
   const char* forma;        // how it is written and cut
   const char* blanco;       // what a blank (omitted) text means
+  ClaseTexto clase = ClaseTexto::kTexto;
+  // For a number, its name in the service's messages: "precio unitario".
+  const char* nombre = "";
+  LectoresTexto lectores = LectoresTexto::kAmbos;
 };
 
 struct ReferenciaOrden {
@@ -38,6 +54,9 @@ struct ReferenciaOrden {
 std::span<const ReferenciaOrden> ReferenciaOrdenes();
 // The entry of `codigo`, or null.
 const ReferenciaOrden* BuscarReferencia(int16_t codigo);
+// The entry of text `numero` (from 1) of an order, or null when the order
+// takes no such text.
+const TextoReferencia* BuscarTexto(const ReferenciaOrden& orden, int numero);
 
 // One entry as plain text, for the terminal.
 std::string ReferenciaEnTexto(const ReferenciaOrden& r);

@@ -1,11 +1,13 @@
 """Load: 20 clients, each sending 10 tickets one after the other, on two
 printers at once. Every job ends hecho, every ticket is once on its roll,
-and each client's tickets come out in the order it sent them."""
+and each client's tickets come out in the order it sent them. And 200
+clients holding long polls while a sale is answered."""
 
 import re
 import threading
+import time
 
-from conftest import tique
+from conftest import CERRAR, esperar, tique
 
 CLIENTES = 20
 TRABAJOS = 10
@@ -51,3 +53,54 @@ def test_20_clientes_por_10_trabajos_en_dos_impresoras(servicio, simuladores):
         for n in range(CLIENTES):
             propios = [v for v in vistos if v.startswith(f"C{n:02d}")]
             assert propios == sorted(propios)
+
+
+ESPERAS = 200
+
+
+def esperas_en_curso(servicio):
+    m = servicio.pedir("GET", "/metrics")
+    return int(re.search(r"^fiscald_esperas (\d+)$", m.texto, re.M).group(1))
+
+
+def test_una_venta_y_salud_mientras_200_clientes_esperan(servicio, simuladores):
+    hasar, epson = simuladores["hasar"], simuladores["epson"]
+    # A stopped printer holds a job; 200 clients long-poll the one behind it.
+    hasar.detener()
+    retenido = servicio.enviar("hasar", tique("Retenido"), "retenido").json["id"]
+    esperar(lambda: servicio.trabajo(retenido)["estado"] == "imprimiendo", "empieza el retenido")
+    detras = servicio.enviar("hasar", tique("Detras"), "detras").json["id"]
+    respuestas = []
+
+    def esperar_largo():
+        respuestas.append(servicio.pedir("GET", f"/v1/trabajos/{detras}?esperar=60"))
+
+    hilos = [threading.Thread(target=esperar_largo) for _ in range(ESPERAS)]
+    for h in hilos:
+        h.start()
+    # Every client has been heard: held in its wait, or answered at once.
+    esperar(lambda: len(respuestas) + esperas_en_curso(servicio) == ESPERAS,
+            "el servicio atiende a los 200 clientes")
+
+    inicio = time.monotonic()
+    salud = servicio.pedir("GET", "/salud")
+    salud_s = time.monotonic() - inicio
+    venta = servicio.enviar("epson", tique("Venta"), "venta", esperar_s=60)
+    respondida = time.time()
+    assert salud.estado == 200, salud
+    assert venta.estado == 200 and venta.json["estado"] == "hecho", venta
+    impresa = epson.respuestas(CERRAR)[-1]["t"]
+    print(f"\n/salud en {salud_s * 1000:.0f} ms; la venta respondida "
+          f"{(respondida - impresa) * 1000:.0f} ms despues de su cierre en la impresora, "
+          f"con {esperas_en_curso(servicio)} esperas largas en curso")
+
+    # The held waits end with the job, not by running out: the sale was
+    # answered while they were held. Those past the service's limit were
+    # answered at once, with when to ask again.
+    hasar.continuar()
+    for h in hilos:
+        h.join()
+    retenidas = [r for r in respuestas if r.estado == 200]
+    assert retenidas and all(r.json["estado"] == "hecho" for r in retenidas), respuestas[:3]
+    for r in respuestas:
+        assert r.estado == 200 or (r.estado == 202 and "retry-after" in r.cabeceras), r

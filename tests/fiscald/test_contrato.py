@@ -80,12 +80,13 @@ def test_cancelar_un_trabajo_en_cola(servicio, simuladores, impresora):
     assert "Primero" in rollo and "Segundo" not in rollo
 
 
+@pytest.mark.parametrize("al_fallar", [None, "cancelar"])
 @pytest.mark.parametrize("impresora", PROTOCOLOS)
-def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora):
+def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora, al_fallar):
     sim = simuladores[impresora]
-    # An item over the price limit fails: with "cancelar" the job cancels
-    # the ticket it opened; the orders after the failure never run.
-    t = servicio.imprimir(impresora, tique("Caro", "999999.00"), "f1", al_fallar="cancelar")
+    # An item over the price limit fails: with "cancelar", the default, the
+    # job cancels the ticket it opened; the orders after the failure never run.
+    t = servicio.imprimir(impresora, tique("Caro", "999999.00"), "f1", al_fallar=al_fallar)
     assert t["estado"] == "fallido", t
     assert [(x["orden"], x["error"]) for x in t["resultados"]] == [
         (216, False), (218, True), (223, False)]
@@ -158,7 +159,9 @@ def test_token_cors_salud_y_metricas(tmp_path, simuladores):
 
         t = s.imprimir("epson", tique("Medido"), "m1")
         assert t["estado"] == "hecho"
-        m = s.pedir("GET", "/metrics", token=False)
+        # Prometheus sends the token as a bearer token: /metrics asks for it too.
+        assert s.pedir("GET", "/metrics", token=False).estado == 401
+        m = s.pedir("GET", "/metrics")
         assert m.estado == 200 and m.cabeceras["content-type"].startswith("text/plain")
         for linea in ('fiscald_trabajos{impresora="epson",estado="hecho"} 1',
                       'fiscald_ordenes_total{impresora="epson",orden="224",resultado="bien"} 1',

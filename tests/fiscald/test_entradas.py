@@ -2,6 +2,7 @@
 or value at fault, and nothing reaches a printer."""
 
 import json
+import sqlite3
 import subprocess
 
 import pytest
@@ -90,6 +91,42 @@ CASOS = [
     ("resolver uno desconocido", "POST", "/v1/trabajos/abc/resolver", {}, '{"impreso": true}',
      404, "abc"),
     ("cancelar un trabajo hecho", "DELETE", "/v1/trabajos/{id}", {}, None, 409, "hecho"),
+    # Texts the driver reads as numbers are read before anything is queued.
+    ("precio que no es un numero", "POST", TRABAJOS, CLAVE,
+     con(ordenes=tique("Pan", "abc")), 400,
+     'orden 2 (218), texto 6 (precio unitario): "abc" no es un numero'),
+    ("una letra por un cero en la cantidad", "POST", TRABAJOS, CLAVE,
+     orden(orden=218, textos=["Pan", "", "", "", "1O", "10", "", "21"]), 400,
+     'orden 2 (218), texto 5 (cantidad): "1O" no es un numero'),
+    ("coma decimal y punto de miles", "POST", TRABAJOS, CLAVE,
+     orden(orden=222, textos=["Efectivo", "1.234,50"]), 400,
+     'orden 2 (222), texto 2 (importe): "1.234,50" no es un numero'),
+    ("importe que no cabe en ningun campo", "POST", TRABAJOS, CLAVE,
+     orden(orden=221, textos=["Descuento", "-1e30"]), 400,
+     'orden 2 (221), texto 2 (importe): "-1e30" esta fuera de rango'),
+    ("tasa de percepcion de Hasar", "POST", "/v1/impresoras/hasar/trabajos", CLAVE,
+     orden(orden=220, textos=["tres", "Percepcion", "1.00"]), 400,
+     'orden 2 (220), texto 1 (tasa de la percepcion): "tres" no es un numero'),
+    # DNS rebinding: a page whose own name points at this machine. Every
+    # route refuses it, the page and /salud included, token or not.
+    ("Host ajeno", "GET", "/v1/impresoras", {"Host": "ataque.example"}, None, 421,
+     "ataque.example"),
+    ("Host ajeno con puerto y token", "POST", TRABAJOS, {**CLAVE, "Host": "ataque.example:8620"},
+     json.dumps(BIEN), 421, "ataque.example"),
+    ("Host ajeno en /salud", "GET", "/salud", {"Host": "ataque.example"}, None, 421, "Nombres"),
+    ("Host ajeno en la pagina", "GET", "/", {"Host": "ataque.example"}, None, 421, "Nombres"),
+    ("Host ajeno en /metrics", "GET", "/metrics", {"Host": "ataque.example"}, None, 421,
+     "Nombres"),
+    ("Host ajeno en un preflight", "OPTIONS", TRABAJOS,
+     {"Host": "ataque.example", "Origin": "http://ataque.example"}, None, 421, "Nombres"),
+    ("Host que empieza como loopback", "GET", "/v1/impresoras",
+     {"Host": "127.0.0.1.ataque.example"}, None, 421, "127.0.0.1.ataque.example"),
+    ("Host que empieza como localhost", "GET", "/v1/impresoras",
+     {"Host": "localhost.ataque.example"}, None, 421, "localhost.ataque.example"),
+    ("Host que contiene un nombre de la lista", "GET", "/v1/impresoras",
+     {"Host": "caja1.local.ataque.example"}, None, 421, "caja1.local.ataque.example"),
+    ("Host de otra red", "GET", "/v1/impresoras", {"Host": "192.168.7.8"}, None, 421,
+     "192.168.7.8"),
 ]
 
 
@@ -97,7 +134,7 @@ CASOS = [
 def entorno(tmp_path_factory):
     carpeta = tmp_path_factory.mktemp("entradas")
     sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
-    s = Servicio(carpeta, sims, token="secreto")
+    s = Servicio(carpeta, sims, token="secreto", extra="Nombres=caja1.local, 192.168.7.7")
     hecho = s.imprimir("epson", tique("Base"), "base")
     assert hecho["estado"] == "hecho"
     yield s, sims, hecho["id"]
@@ -121,6 +158,21 @@ def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estad
     assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
 
 
+# Names this machine answers to: loopback addresses and names, and those
+# listed in Nombres, with or without a port, in any case.
+HOSTS_PROPIOS = ["127.0.0.1", "127.0.0.1:8620", "127.8.9.10", "localhost", "LocalHost:80",
+                 "caja.localhost", "localhost.", "[::1]", "[::1]:8620", "caja1.local",
+                 "CAJA1.Local:8620", "192.168.7.7:8620"]
+
+
+@pytest.mark.parametrize("host", HOSTS_PROPIOS)
+def test_host_propio(entorno, host):
+    s, _, _ = entorno
+    for ruta in ("/salud", "/v1/impresoras", "/"):
+        r = s.pedir("GET", ruta, cabeceras={"Host": host})
+        assert r.estado == 200, (ruta, r)
+
+
 # (what, configuration after the line "[Servicio]", words of the message)
 CONFIGURACIONES = [
     ("clave desconocida", "Escuhar=127.0.0.1:0\n[Impresora a]\nDriver=epson\n",
@@ -142,6 +194,12 @@ CONFIGURACIONES = [
      "Driver=hasar\nCarpeta=x\n", "[Impresora b] Carpeta"),
     ("origen sin esquema", "Origenes=tienda:3000\n[Impresora a]\nDriver=epson\n",
      "[Servicio] Origenes"),
+    ("nombre con esquema", "Nombres=http://caja1\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Nombres"),
+    ("nombre con puerto", "Nombres=caja1:8620\n[Impresora a]\nDriver=epson\n",
+     "[Servicio] Nombres"),
+    ("token del ejemplo", "Token=cambie-este-secreto-por-uno-largo\n[Impresora a]\n"
+     "Driver=epson\n", "[Servicio] Token"),
 ]
 
 
@@ -165,3 +223,69 @@ def test_un_solo_servicio_por_diario(entorno):
     s, _, _ = entorno
     r = fiscald(s.config)
     assert r.returncode == 1 and "otro fiscald" in r.stderr, r
+
+
+def test_error_interno_sin_el_texto_de_sqlite(servicio):
+    # The journal refuses every new job, as a full disk would.
+    diario = sqlite3.connect(servicio.carpeta / "trabajos.db")
+    diario.execute("CREATE TRIGGER lleno BEFORE INSERT ON trabajos "
+                   "BEGIN SELECT RAISE(ABORT, 'disco lleno de prueba'); END")
+    diario.commit()
+    diario.close()
+    r = servicio.enviar("epson", tique("Perdida"), "lleno")
+    assert r.estado == 500 and r.json == {"error": "error interno"}, r
+    # The detail goes to the log, for whoever runs the service.
+    assert "disco lleno de prueba" in (servicio.carpeta / "fiscald.err").read_text()
+
+
+# The README's sale, with a typo in its price.
+VENTA_DEL_README = [
+    {"orden": 216, "textos": ["", "", "", "", "", "", "", "", "", "", "", "T"]},
+    {"orden": 218, "textos": ["Yerba mate 1kg", "", "", "", "2", "abc", "", "21", "", "", "T"]},
+    {"orden": 222, "textos": ["Efectivo", "400.99"]},
+    {"orden": 224, "textos": ["Gracias por su compra"]}]
+
+
+def test_un_precio_mal_escrito_no_llega_al_papel(servicio, simuladores):
+    sim = simuladores["epson"]
+    antes = len(sim.tramas())
+    r = servicio.enviar("epson", VENTA_DEL_README, "venta-0001")
+    assert r.estado == 400, r
+    assert r.json["error"] == 'orden 2 (218), texto 6 (precio unitario): "abc" no es un numero'
+    assert len(sim.tramas()) == antes
+    assert servicio.pedir("GET", "/v1/trabajos").json["trabajos"] == []
+    # Fixed, the same key prints it: the refused one was never queued.
+    VENTA_DEL_README[1]["textos"][5] = "150.50"
+    t = servicio.imprimir("epson", VENTA_DEL_README, "venta-0001")
+    assert t["estado"] == "hecho", t
+    assert sim.texto_rollo().count("Yerba mate 1kg") == 1
+
+
+def venta(cantidad="1", precio="10.00", interno="", tasa_adicional=""):
+    return [{"orden": 216, "textos": [""] * 11 + ["T"]},
+            {"orden": 218, "textos": ["Pan", "", "", "", "3", "10.00", "", "21", "", "", "T"]},
+            {"orden": 218, "textos": ["Pan", "", "", "", cantidad, precio, "", "21",
+                                      tasa_adicional, interno, "T"]},
+            {"orden": 222, "textos": ["Efectivo", "100"]},
+            {"orden": 224, "textos": []}]
+
+
+# (what, printer, orders): numbers as the drivers take them.
+BIEN_ESCRITAS = [
+    ("coma decimal sola", "epson", venta(precio="10,50")),
+    ("coma decimal sola", "hasar", venta(cantidad="1,5")),
+    ("impuesto interno en blanco", "epson", venta(interno="   ")),
+    ("cantidad negativa: una devolucion", "hasar", venta(cantidad="-1")),
+    ("cantidad negativa: una devolucion", "epson", venta(cantidad="-1")),
+    ("con exponente", "epson", venta(precio="1e1")),
+    # Hasar does not read the additional rate.
+    ("tasa adicional en Hasar", "hasar", venta(tasa_adicional="no se lee")),
+]
+
+
+@pytest.mark.parametrize("que,impresora,ordenes", BIEN_ESCRITAS,
+                         ids=[f"{c[0]} ({c[1]})" for c in BIEN_ESCRITAS])
+def test_numeros_bien_escritos(entorno, que, impresora, ordenes):
+    s, _, _ = entorno
+    t = s.imprimir(impresora, ordenes, f"bien-{que.replace(' ', '_')}-{impresora}")
+    assert t["estado"] == "hecho", t

@@ -1,5 +1,6 @@
 #include "tools/fiscald/configuracion.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kPrefijoImpresora = "Impresora ";
+// The placeholder of the installed example: a token anyone can read.
+constexpr std::string_view kTokenDeEjemplo = "cambie-este-secreto-por-uno-largo";
 
 std::string Minusculas(std::string t) {
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -72,10 +75,40 @@ bool LeerEscuchar(const std::string& valor, std::string& host, int& puerto) {
   return puerto >= 0 && puerto <= 65535;  // 0: any free port
 }
 
+// The values of a list key, separated by commas or blanks.
+std::vector<std::string> Lista(const std::string& valor) {
+  std::vector<std::string> lista;
+  std::string v;
+  for (char ch : valor + ",") {
+    if (ch == ',' || ch == ' ' || ch == '\t') {
+      if (!v.empty()) lista.push_back(std::move(v));
+      v.clear();
+    } else {
+      v += ch;
+    }
+  }
+  return lista;
+}
+
 }  // namespace
 
+std::string NombreCanonico(std::string nombre) {
+  nombre = Minusculas(std::move(nombre));
+  if (nombre.size() > 2 && nombre.front() == '[' && nombre.back() == ']')
+    nombre = nombre.substr(1, nombre.size() - 2);
+  if (nombre.size() > 1 && nombre.back() == '.') nombre.pop_back();  // the root's dot
+  return nombre;
+}
+
 bool EsLoopback(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  const std::string h = NombreCanonico(host);
+  constexpr std::string_view kLocal = ".localhost";
+  if (h == "localhost" ||
+      (h.size() > kLocal.size() && h.compare(h.size() - kLocal.size(), kLocal.size(), kLocal) == 0))
+    return true;
+  unsigned char a[16];
+  if (inet_pton(AF_INET, h.c_str(), a) == 1) return a[0] == 127;
+  return inet_pton(AF_INET6, h.c_str(), a) == 1 && IN6_IS_ADDR_LOOPBACK(a);
 }
 
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
@@ -104,20 +137,28 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
           if (!LeerEscuchar(valor, config.host, config.puerto))
             return falla(s.nombre, clave, "se espera DIRECCION:PUERTO, como 127.0.0.1:8620");
         } else if (c == "token") {
+          if (valor == kTokenDeEjemplo)
+            return falla(s.nombre, clave,
+                         "es el del ejemplo, que cualquiera conoce: ponga un secreto largo propio "
+                         "(openssl rand -hex 32 da uno)");
           config.token = valor;
         } else if (c == "origenes") {
-          std::string o;
-          for (char ch : valor + ",") {
-            if (ch == ',' || ch == ' ' || ch == '\t') {
-              if (o.empty()) continue;
-              if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
-                return falla(s.nombre, clave, "el origen \"" + o + "\" no empieza con http(s)://");
-              while (o.size() > 1 && o.back() == '/') o.pop_back();
-              config.origenes.push_back(o);
-              o.clear();
-            } else {
-              o += ch;
-            }
+          for (std::string o : Lista(valor)) {
+            if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
+              return falla(s.nombre, clave, "el origen \"" + o + "\" no empieza con http(s)://");
+            while (o.size() > 1 && o.back() == '/') o.pop_back();
+            config.origenes.push_back(o);
+          }
+        } else if (c == "nombres") {
+          for (std::string n : Lista(valor)) {
+            n = NombreCanonico(n);
+            in6_addr v6;
+            if (n.find('/') != std::string::npos || n.find('[') != std::string::npos ||
+                (n.find(':') != std::string::npos && inet_pton(AF_INET6, n.c_str(), &v6) != 1))
+              return falla(
+                  s.nombre, clave,
+                  "\"" + n + "\" no es un nombre: va sin esquema ni puerto, como caja1.local");
+            config.nombres.push_back(n);
           }
         } else if (c == "diario") {
           if (valor.empty()) return falla(s.nombre, clave, "falta el archivo");

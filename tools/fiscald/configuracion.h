@@ -25,6 +25,9 @@ struct Configuracion {
   int puerto = 8620;
   std::string token;
   std::vector<std::string> origenes;
+  // Names besides the loopback ones that requests may carry in Host, in
+  // lower case, without brackets.
+  std::vector<std::string> nombres;
   std::string diario;  // absolute
   std::vector<ConfigImpresora> impresoras;
 };
@@ -35,7 +38,12 @@ struct Configuracion {
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
                        Configuracion& config, std::string& error);
 
-// Whether the address is one of this machine's loopback addresses.
+// A host name as names are compared: lower case, without the brackets of
+// an IPv6 address or the root's final dot.
+std::string NombreCanonico(std::string nombre);
+
+// Whether the address or name is one of this machine's loopback ones:
+// 127.0.0.0/8, ::1, localhost and the names under .localhost.
 bool EsLoopback(const std::string& host);
 
 }  // namespace fiscald

@@ -34,6 +34,7 @@ constexpr const char* kUso =
     "  Escuchar=127.0.0.1:8620     (fuera de la maquina, solo con Token)\n"
     "  Token=un-secreto-largo      (Authorization: Bearer en cada pedido a /v1)\n"
     "  Origenes=http://localhost:3000\n"
+    "  Nombres=caja1.local         (nombres de esta maquina en Host, ademas de localhost)\n"
     "  Diario=trabajos.db\n"
     "\n"
     "  [Impresora caja1]\n"

@@ -1,20 +1,42 @@
 #include "tools/fiscald/pedido.h"
 
 #include <algorithm>
+#include <cstdint>
 
-#include "common/ordenes.h"
+#include "common/lectura_numero.h"
+#include "common/referencia_ordenes.h"
 #include "tools/host/texto_host.h"
 
 namespace fiscald {
 
 namespace {
 
-bool OrdenConocida(long long orden, Familia familia) {
-  using namespace fiscal;
-  if (orden >= kOrdenEstado && orden <= kOrdenCuponObraSocial) return true;
-  if (orden == kOrdenLeerReloj || orden == kOrdenGrabarTitulo) return true;
-  // The print-zone set-up exists only in the Epson protocol.
-  return (orden == kOrdenZonasDiseno1 || orden == kOrdenZonasDiseno2) && familia != Familia::Hasar;
+// The order of that code, or null.
+const fiscal::ReferenciaOrden* Orden(long long codigo) {
+  if (codigo < INT16_MIN || codigo > INT16_MAX) return nullptr;
+  return fiscal::BuscarReferencia(static_cast<int16_t>(codigo));
+}
+
+bool LaLee(fiscal::LectoresTexto lectores, Familia familia) {
+  using fiscal::LectoresTexto;
+  // A library of unknown protocol may be either: only what both read counts.
+  return lectores == LectoresTexto::kAmbos ||
+         (lectores == LectoresTexto::kEpson && familia == Familia::Epson) ||
+         (lectores == LectoresTexto::kHasar && familia == Familia::Hasar);
+}
+
+// A text the driver reads whole as a number, read as it will: "" when it
+// is one, otherwise what is wrong with it. Beyond the largest whole part
+// the reader holds no field takes it either.
+std::string FallaNumero(const fiscal::TextoReferencia& forma, Familia familia,
+                        const std::string& cp1252) {
+  if (forma.clase != fiscal::ClaseTexto::kNumero || !LaLee(forma.lectores, familia)) return {};
+  switch (fiscal::LeerNumero(cp1252, 0, INT64_MAX).clase) {
+    case fiscal::LecturaNumero::kNumero: return {};
+    case fiscal::LecturaNumero::kNoNumero: return "no es un numero";
+    case fiscal::LecturaNumero::kFueraDeRango: return "esta fuera de rango";
+  }
+  return {};
 }
 
 const char* Tipo(const json& j) {
@@ -67,7 +89,9 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
       return rechazar(400, "al_fallar debe ser \"detener\" o \"cancelar\"");
     pedido["al_fallar"] = a;
   } else {
-    pedido["al_fallar"] = "detener";
+    // A failed order cancels the document the job opened: a sale is one
+    // job. "detener" is for a host that spreads a document over jobs.
+    pedido["al_fallar"] = "cancelar";
   }
   if (!j.contains("ordenes")) return rechazar(400, "falta el campo \"ordenes\"");
   const json& ordenes = j["ordenes"];
@@ -93,11 +117,13 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
                                (codigo.is_number() ? std::string("uno con decimales")
                                                    : std::string(Tipo(codigo))));
     const long long n = codigo.get<long long>();
-    if (!OrdenConocida(n, familia))
-      return rechazar(400, cual + ": el codigo " + std::to_string(n) +
-                               (familia == Familia::Hasar && n >= 200 && n <= 234
-                                    ? " no existe en el driver hasar"
-                                    : " no es una orden de ningun driver"));
+    const fiscal::ReferenciaOrden* referencia = Orden(n);
+    if (!referencia)
+      return rechazar(
+          400, cual + ": el codigo " + std::to_string(n) + " no es una orden de ningun driver");
+    if (referencia->drivers == fiscal::DriversOrden::kSoloEpson && familia == Familia::Hasar)
+      return rechazar(400,
+                      cual + ": el codigo " + std::to_string(n) + " no existe en el driver hasar");
     json limpia = {{"orden", n}, {"textos", json::array()}};
     if (o.contains("textos")) {
       const json& textos = o["textos"];
@@ -121,6 +147,14 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
           return rechazar(400, que + ": lleva el caracter nulo");
         if (cp1252.size() > kMaxTexto)
           return rechazar(400, que + ": pasa de " + std::to_string(kMaxTexto) + " caracteres");
+        // Read before anything is queued, so that a typo never opens a
+        // document it cannot finish.
+        if (const fiscal::TextoReferencia* forma = fiscal::BuscarTexto(*referencia, k + 1)) {
+          if (const std::string falla = FallaNumero(*forma, familia, cp1252); !falla.empty())
+            return rechazar(400, cual + " (" + std::to_string(n) + "), texto " +
+                                     std::to_string(k + 1) + " (" + forma->nombre + "): \"" +
+                                     t.get<std::string>() + "\" " + falla);
+        }
         limpia["textos"].push_back(t);
       }
     }

@@ -1,6 +1,6 @@
 // The body of a job request, checked whole before anything is queued:
 //   {"ordenes": [{"orden": 216, "textos": ["", null, "T"]}, ...],
-//    "al_fallar": "detener" | "cancelar"}
+//    "al_fallar": "cancelar" (the default) | "detener"}
 #pragma once
 
 #include <nlohmann/json.hpp>

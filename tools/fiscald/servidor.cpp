@@ -1,10 +1,17 @@
 #include "tools/fiscald/servidor.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "common/archivo.h"
 #include "common/perfil.h"
@@ -19,9 +26,95 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-constexpr size_t kHilos = 64;
+// cpp-httplib serves each connection whole on one thread of its task
+// queue: a keep-alive connection holds its thread while idle, a long poll
+// (?esperar) while it waits. So that /salud, a new sale and the page are
+// answered however many clients wait:
+// - at most kMaxEsperas long polls wait at once, and the pool has room for
+//   them and kHilos - kMaxEsperas threads more; a wait beyond that is
+//   answered at once with the job's state (202) and Retry-After, as when
+//   the wait runs out;
+// - threads start as connections need them, up to kHilos, and stay;
+// - an idle keep-alive connection gives its thread back after a second;
+// - connections accepted while every thread is busy wait in a queue of at
+//   most kEnCola; past that the listening thread stops accepting, and new
+//   connections wait in the kernel's listen backlog instead of in memory.
+constexpr int kMaxEsperas = 256;
+constexpr size_t kHilos = kMaxEsperas + 64;
+constexpr size_t kEnCola = 256;
+constexpr time_t kKeepAliveSegundos = 1;
 constexpr int kMaxEspera = 60;
 constexpr int kMaxListado = 200;
+
+// The task queue of the HTTP server: a bounded pool, a bounded queue.
+class Pileta : public httplib::TaskQueue {
+ public:
+  Pileta(size_t hilos, size_t cola) : hilos_max_(hilos), cola_max_(cola) {}
+  // Called by the listening thread alone: blocks it while the queue is full.
+  void enqueue(std::function<void()> tarea) override {
+    std::unique_lock l(mutex_);
+    lugar_.wait(l, [&] { return cola_.size() < cola_max_ || fin_; });
+    cola_.push_back(std::move(tarea));
+    if (libres_ < cola_.size() && hilos_.size() < hilos_max_)
+      hilos_.emplace_back([this] { Trabajar(); });
+    else
+      hay_.notify_one();
+  }
+  // Serves what was accepted, then ends the threads.
+  void shutdown() override {
+    {
+      std::lock_guard l(mutex_);
+      fin_ = true;
+    }
+    hay_.notify_all();
+    lugar_.notify_all();
+    for (auto& h : hilos_) h.join();
+  }
+
+ private:
+  void Trabajar() {
+    std::unique_lock l(mutex_);
+    for (;;) {
+      ++libres_;
+      hay_.wait(l, [&] { return !cola_.empty() || fin_; });
+      --libres_;
+      if (cola_.empty()) return;
+      std::function<void()> tarea = std::move(cola_.front());
+      cola_.pop_front();
+      l.unlock();
+      lugar_.notify_one();
+      tarea();
+      l.lock();
+    }
+  }
+
+  const size_t hilos_max_, cola_max_;
+  std::mutex mutex_;
+  std::condition_variable hay_, lugar_;
+  std::deque<std::function<void()>> cola_;
+  size_t libres_ = 0;  // threads waiting for a connection
+  bool fin_ = false;
+  std::vector<std::thread> hilos_;
+};
+
+// One of at most `maximo` long polls at once, while it lives.
+class Espera {
+ public:
+  Espera(std::atomic<int>& en_curso, int maximo) : en_curso_(en_curso) {
+    tomada_ = en_curso_.fetch_add(1) < maximo;
+    if (!tomada_) en_curso_.fetch_sub(1);
+  }
+  ~Espera() {
+    if (tomada_) en_curso_.fetch_sub(1);
+  }
+  Espera(const Espera&) = delete;
+  Espera& operator=(const Espera&) = delete;
+  bool Tomada() const { return tomada_; }
+
+ private:
+  std::atomic<int>& en_curso_;
+  bool tomada_;
+};
 
 void Json(Response& res, int estado, const json& cuerpo) {
   res.status = estado;
@@ -122,9 +215,9 @@ json LeerCierres(const std::string& carpeta) {
 Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
                    std::vector<std::unique_ptr<Impresora>>& impresoras)
     : config_(config), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
-  http_.new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
+  http_.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
   http_.set_payload_max_length(kMaxCuerpo);
-  http_.set_keep_alive_timeout(2);
+  http_.set_keep_alive_timeout(kKeepAliveSegundos);
   http_.set_keep_alive_max_count(1000);
   // Answers are small and waited for: no delay for the next segment.
   http_.set_tcp_nodelay(true);
@@ -142,12 +235,45 @@ int Servidor::Escuchar(std::string& error) {
 
 void Servidor::Servir() { http_.listen_after_bind(); }
 
-void Servidor::Parar() { http_.stop(); }
+void Servidor::Parar() {
+  // Long polls answer now, so that their threads end with the server.
+  parando_ = true;
+  avisos_.Notificar();
+  http_.stop();
+}
 
 Impresora* Servidor::Buscar(const std::string& nombre) {
   for (auto& i : impresoras_)
     if (i->Config().nombre == nombre) return i.get();
   return nullptr;
+}
+
+// A page on another site can point its own name at this machine (DNS
+// rebinding) and call the service as its own origin, past CORS and the
+// browser's checks; the name it used stays in Host. Only this machine's
+// names are served: the loopback ones, those in Nombres and the address
+// the service listens on.
+bool Servidor::HostPropio(const Request& req) const {
+  std::string host = req.get_header_value("Host");
+  const size_t corchete = host.rfind(']');
+  const size_t dos = host.rfind(':');
+  // A port follows the last ':' unless that is inside an IPv6 address.
+  if (dos != std::string::npos &&
+      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
+    host.erase(dos);
+  host = NombreCanonico(host);
+  if (host.empty()) return false;
+  if (EsLoopback(host)) return true;
+  if (std::find(config_.nombres.begin(), config_.nombres.end(), host) != config_.nombres.end())
+    return true;
+  // The address it listens on, unless that stands for every address.
+  const std::string escucha = NombreCanonico(config_.host);
+  in_addr v4;
+  in6_addr v6;
+  const bool comodin =
+      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
+      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+  return !comodin && host == escucha;
 }
 
 bool Servidor::Autorizado(const Request& req, Response& res) {
@@ -180,6 +306,9 @@ void Servidor::Cors(const Request& req, Response& res) {
 }
 
 void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res) {
+  const Espera espera(esperas_, kMaxEsperas);
+  // Too many waiting: the state now, and when to ask again.
+  if (!espera.Tomada()) segundos = 0;
   const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
   for (;;) {
     const uint64_t visto = avisos_.Generacion();
@@ -187,11 +316,12 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
     if (!t) return Error(res, 404, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
     if (Final((*t)["estado"])) return Json(res, 200, *t);
-    if (segundos == 0 || !avisos_.Esperar(visto, hasta)) {
+    if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
       if (segundos > 0) {
         t = diario_.Trabajo(id);
         if (t && Final((*t)["estado"])) return Json(res, 200, *t);
       }
+      if (!espera.Tomada()) res.set_header("Retry-After", "1");
       return Json(res, 202, {{"id", id}, {"estado", (*t)["estado"]}});
     }
   }
@@ -239,7 +369,9 @@ void Servidor::Crear(const Request& req, Response& res) {
 }
 
 void Servidor::Rutas() {
-  http_.set_exception_handler([](const Request&, Response& res, std::exception_ptr e) {
+  // The detail (SQLite's words, a path) is for whoever runs the service,
+  // not for every client.
+  http_.set_exception_handler([](const Request& req, Response& res, std::exception_ptr e) {
     std::string que = "error interno";
     try {
       std::rethrow_exception(e);
@@ -247,8 +379,15 @@ void Servidor::Rutas() {
       que += std::string(": ") + x.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "fiscald: %s\n", que.c_str());
-    Error(res, 500, que);
+    std::fprintf(stderr, "fiscald: %s %s: %s\n", req.method.c_str(), req.path.c_str(), que.c_str());
+    Error(res, 500, "error interno");
+  });
+  http_.set_pre_routing_handler([this](const Request& req, Response& res) {
+    if (HostPropio(req)) return httplib::Server::HandlerResponse::Unhandled;
+    Error(res, 421,
+          "el nombre \"" + req.get_header_value("Host") +
+              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
+    return httplib::Server::HandlerResponse::Handled;
   });
   // Answers without a body of their own (an unknown path, a body too
   // large) get one in JSON too.
@@ -357,7 +496,8 @@ void Servidor::Rutas() {
     Json(res, 200, *diario_.Trabajo(id));
   });
 
-  http_.Get("/metrics", [this](const Request&, Response& res) {
+  http_.Get("/metrics", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
     std::ostringstream m;
     m << "# HELP fiscald_trabajos Trabajos del diario por impresora y estado.\n"
          "# TYPE fiscald_trabajos gauge\n";
@@ -383,6 +523,9 @@ void Servidor::Rutas() {
       m << "fiscald_orden_segundos_sum{" << imp << "} " << x.suma << "\n";
       m << "fiscald_orden_segundos_count{" << imp << "} " << x.cantidad << "\n";
     }
+    m << "# HELP fiscald_esperas Pedidos con ?esperar en curso.\n# TYPE fiscald_esperas gauge\n"
+         "fiscald_esperas "
+      << esperas_.load() << "\n";
     m << "# HELP fiscald_impresora_lista 1 si la impresora respondio y no hay falla de "
          "conexion.\n# TYPE fiscald_impresora_lista gauge\n";
     for (auto& i : impresoras_)

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class Servidor {
  private:
   void Rutas();
   Impresora* Buscar(const std::string& nombre);
+  bool HostPropio(const httplib::Request& req) const;
   bool Autorizado(const httplib::Request& req, httplib::Response& res);
   void Cors(const httplib::Request& req, httplib::Response& res);
 
@@ -40,6 +42,8 @@ class Servidor {
   Avisos& avisos_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
   httplib::Server http_;
+  std::atomic<int> esperas_{0};  // long polls under way
+  std::atomic<bool> parando_{false};
 };
 
 // The closings log of a printer's folder, newest first:
