@@ -298,9 +298,10 @@ bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
     Seguir(fiscal::kOrdenCancelar, *c);
     if (c->value("error", true)) {
       diario_.TerminarOrden(d.id, posicion, Resultado(*c));
-      FueraDeUso("la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo "
-                 "anular: " +
-                 c->value("mensaje", ""));
+      FueraDeUso(
+          "la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo "
+          "anular: " +
+          c->value("mensaje", ""));
       return false;
     }
     json respuesta = l.respuesta;
@@ -370,7 +371,7 @@ bool Impresora::Consultar() {
 }
 
 std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
-                               const std::optional<Diario::Fin>& fin) {
+                                    const std::optional<Diario::Fin>& fin) {
   diario_.Incierto(id, incierto, fin);
   FueraDeUso("esperando que la impresora diga si imprimio el trabajo " + id);
   return et::kIncierto;

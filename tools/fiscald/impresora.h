@@ -96,7 +96,7 @@ class Impresora {
   // The job cut by the worker's death or a lost line: incierto until the
   // printer says what it holds, and the printer out of use until then.
   std::string_view Cortado(const std::string& id, const json& incierto,
-                      const std::optional<Diario::Fin>& fin = std::nullopt);
+                           const std::optional<Diario::Fin>& fin = std::nullopt);
   // What an order that ended tells of the printer: its document and numbers.
   void Seguir(int orden, const json& respuesta);
   // The printer's state after an answer; the order's count and duration.

@@ -387,8 +387,7 @@ void Servidor::Rutas() {
          "conexion.\n# TYPE fiscald_impresora_lista gauge\n";
     for (auto& i : impresoras_)
       m << "fiscald_impresora_lista{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
-        << (i->Estado().estado == estado_impresora::kSinConexion ? 0 : 1)
-        << "\n";
+        << (i->Estado().estado == estado_impresora::kSinConexion ? 0 : 1) << "\n";
     res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
   });
 
