@@ -372,8 +372,10 @@ bool Impresora::Consultar() {
 
 std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
                                     const std::optional<Diario::Fin>& fin) {
-  diario_.Incierto(id, incierto, fin);
+  // Out of use before the job shows incierto: whoever sees the doubt never
+  // finds the printer ready for the next job.
   FueraDeUso("esperando que la impresora diga si imprimio el trabajo " + id);
+  diario_.Incierto(id, incierto, fin);
   return et::kIncierto;
 }
 
