@@ -143,9 +143,12 @@ class Servicio:
     """fiscald with one printer per simulator, [Impresora epson] and
     [Impresora hasar], its configuration and journal in `carpeta`."""
 
-    def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra=""):
+    def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra="",
+                 entorno=None, listas=True):
         self.carpeta = carpeta
         self.token = token
+        self.entorno = entorno
+        self.listas = listas
         self.simuladores = simuladores
         self.config = carpeta / "fiscald.ini"
         lineas = ["[Servicio]", "Escuchar=127.0.0.1:0", f"Token={token}",
@@ -166,7 +169,7 @@ class Servicio:
         self.salida_errores = open(self.carpeta / "fiscald.err", "a")
         self.proceso = subprocess.Popen([FISCALD, "--config", str(self.config)],
                                         stdout=subprocess.PIPE, stderr=self.salida_errores,
-                                        text=True)
+                                        text=True, env={**os.environ, **(self.entorno or {})})
         url = self.proceso.stdout.readline().strip()
         if not url:
             self.proceso.wait(timeout=30)
@@ -174,8 +177,9 @@ class Servicio:
         partes = urllib.parse.urlsplit(url)
         self.host, self.puerto = partes.hostname, partes.port
         # Ready once every printer has answered its first question.
-        esperar(lambda: all(i["estado"] == "lista" for i in self.impresoras()),
-                "las impresoras quedan listas")
+        if self.listas:
+            esperar(lambda: all(i["estado"] == "lista" for i in self.impresoras()),
+                    "las impresoras quedan listas")
 
     def matar(self):
         """kill -9 of the service; returns once it and its workers are gone."""
@@ -192,6 +196,10 @@ class Servicio:
         self.proceso.wait(timeout=60)
         esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")
         self.salida_errores.close()
+
+    def errores(self):
+        """What the service wrote on its standard error so far."""
+        return (self.carpeta / "fiscald.err").read_text()
 
     def trabajadores(self):
         return hijos(self.proceso.pid)

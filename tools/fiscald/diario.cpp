@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tools/fiscald/estados.h"
+
 namespace fiscald {
 
 std::string Ahora() {
@@ -27,7 +29,7 @@ class Diario::Sentencia {
       throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db));
   }
   ~Sentencia() { sqlite3_finalize(s_); }
-  Sentencia& Texto(int i, const std::string& v) {
+  Sentencia& Texto(int i, std::string_view v) {
     sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
@@ -59,6 +61,16 @@ class Diario::Sentencia {
 };
 
 namespace {
+
+namespace et = estado_trabajo;
+
+// A JSON text the journal stored; a row that does not read is the
+// journal's error, not the caller's.
+json Leer(const std::string& texto) {
+  json j = json::parse(texto, nullptr, false);
+  if (j.is_discarded()) throw ErrorDiario("diario: una fila ilegible: " + texto.substr(0, 80));
+  return j;
+}
 
 // A transaction that rolls back unless committed.
 class Transaccion {
@@ -94,6 +106,8 @@ CREATE TABLE IF NOT EXISTS trabajos (
   incierto TEXT,
   consultar INTEGER NOT NULL DEFAULT 0,
   resuelto TEXT,
+  antes TEXT,
+  mensaje TEXT,
   UNIQUE (impresora, clave)
 );
 CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
@@ -109,7 +123,7 @@ CREATE TABLE IF NOT EXISTS ordenes (
 )";
 
 constexpr const char* kColumnasTrabajo =
-    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto";
+    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto, mensaje";
 
 }  // namespace
 
@@ -124,11 +138,14 @@ Diario::Diario(const std::string& ruta) {
   }
   sqlite3_busy_timeout(db_, 5000);
   try {
-    // WAL keeps readers off the writer's way; FULL makes every commit
-    // reach the disk before it returns.
+    // WAL keeps readers off the writer's way; FULL makes a commit reach
+    // the disk before it returns, NORMAL only the log (see Sincronizar).
     Ejecutar("PRAGMA journal_mode=WAL");
     Ejecutar("PRAGMA synchronous=FULL");
     Ejecutar(kEsquema);
+    // A journal written before these columns existed.
+    Columna("antes", "TEXT");
+    Columna("mensaje", "TEXT");
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -146,10 +163,25 @@ void Diario::Ejecutar(const char* sql) {
   }
 }
 
+void Diario::Columna(const char* nombre, const char* tipo) {
+  Sentencia s(db_, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
+  s.Texto(1, nombre);
+  if (s.Paso()) return;
+  Ejecutar((std::string("ALTER TABLE trabajos ADD COLUMN ") + nombre + " " + tipo).c_str());
+}
+
+void Diario::Sincronizar(bool si) {
+  if (si == sincrono_) return;
+  Ejecutar(si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  sincrono_ = si;
+}
+
 int Diario::Recuperar() {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
-  Sentencia s(db_, "SELECT id FROM trabajos WHERE estado = 'imprimiendo'");
+  Sentencia s(db_, "SELECT id FROM trabajos WHERE estado = ?");
+  s.Texto(1, et::kImprimiendo);
   std::vector<std::string> ids;
   while (s.Paso()) ids.push_back(s.Col(0));
   for (const std::string& id : ids) {
@@ -163,9 +195,9 @@ int Diario::Recuperar() {
                 {"posicion", nullptr}};
     if (o.Paso()) inc["posicion"] = o.ColEntero(0), inc["orden"] = o.ColEntero(1);
     Sentencia u(db_,
-                "UPDATE trabajos SET estado = 'incierto', terminado = ?, incierto = ?, "
-                "consultar = 1 WHERE id = ?");
-    u.Texto(1, Ahora()).Texto(2, inc.dump()).Texto(3, id).Paso();
+                "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
+                "WHERE id = ?");
+    u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, inc.dump()).Texto(4, id).Paso();
   }
   t.Confirmar();
   return static_cast<int>(ids.size());
@@ -174,6 +206,7 @@ int Diario::Recuperar() {
 Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
                              const std::string& cuerpo, std::string& id) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
   Sentencia s(db_, "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND clave = ?");
   s.Texto(1, impresora).Texto(2, clave);
@@ -183,24 +216,29 @@ Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& cl
   }
   Sentencia i(db_,
               "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado) "
-              "VALUES (?, ?, ?, ?, 'en_cola', ?)");
-  i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, Ahora()).Paso();
+              "VALUES (?, ?, ?, ?, ?, ?)");
+  i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, et::kEnCola);
+  i.Texto(6, Ahora()).Paso();
   t.Confirmar();
   return Alta::Nuevo;
 }
 
-std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora) {
+std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
   Sentencia s(db_,
-              "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = 'en_cola' "
+              "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = ? "
               "ORDER BY seq LIMIT 1");
-  s.Texto(1, impresora);
+  s.Texto(1, impresora).Texto(2, et::kEnCola);
   if (!s.Paso()) return std::nullopt;
-  TrabajoTomado tomado{s.Col(0), json::parse(s.Col(1))};
-  Sentencia u(db_, "UPDATE trabajos SET estado = 'imprimiendo' WHERE id = ?");
-  u.Texto(1, tomado.id).Paso();
-  AnotarInicio(tomado.id, 1, tomado.pedido["ordenes"][0]["orden"].get<int>());
+  TrabajoTomado tomado{s.Col(0), Leer(s.Col(1))};
+  const json& ordenes = tomado.pedido.value("ordenes", json());
+  if (!ordenes.is_array() || ordenes.empty() || !ordenes[0].value("orden", json()).is_number())
+    throw ErrorDiario("diario: el trabajo " + tomado.id + " no tiene ordenes legibles");
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
+  u.Texto(1, et::kImprimiendo).Texto(2, antes.dump()).Texto(3, tomado.id).Paso();
+  AnotarInicio(tomado.id, 1, ordenes[0]["orden"].get<int>());
   t.Confirmar();
   return tomado;
 }
@@ -219,6 +257,9 @@ void Diario::AnotarFin(const std::string& id, int posicion, const json& resultad
 void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
                           const std::optional<Fin>& anterior) {
   std::lock_guard l(mutex_);
+  // Where the job stands, nothing more: a power cut that loses it leaves
+  // the job incierto all the same, never run again.
+  Sincronizar(false);
   Transaccion t(db_);
   if (anterior) AnotarFin(id, anterior->posicion, anterior->resultado);
   AnotarInicio(id, posicion, orden);
@@ -226,44 +267,84 @@ void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
 }
 
 void Diario::TerminarOrden(const std::string& id, int posicion, const json& resultado,
-                           const std::optional<std::string>& estado) {
+                           std::string_view estado, const std::string& mensaje) {
   std::lock_guard l(mutex_);
+  Sincronizar(!estado.empty());
   Transaccion t(db_);
   AnotarFin(id, posicion, resultado);
-  if (estado) {
-    Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
-    u.Texto(1, *estado).Texto(2, Ahora()).Texto(3, id).Paso();
+  if (!estado.empty()) {
+    Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ? WHERE id = ?");
+    u.Texto(1, estado).Texto(2, Ahora());
+    mensaje.empty() ? u.Nulo(3) : u.Texto(3, mensaje);
+    u.Texto(4, id).Paso();
   }
   t.Confirmar();
 }
 
-void Diario::Incierto(const std::string& id, const json& incierto) {
+void Diario::Incierto(const std::string& id, const json& incierto, const std::optional<Fin>& fin) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(db_);
+  if (fin) AnotarFin(id, fin->posicion, fin->resultado);
   Sentencia u(db_,
-              "UPDATE trabajos SET estado = 'incierto', terminado = ?, incierto = ?, consultar = 1 "
+              "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
               "WHERE id = ?");
-  u.Texto(1, Ahora()).Texto(2, incierto.dump()).Texto(3, id).Paso();
+  u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, incierto.dump()).Texto(4, id).Paso();
+  t.Confirmar();
 }
 
-std::vector<std::string> Diario::PorConsultar(const std::string& impresora) {
+std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_, "SELECT id FROM trabajos WHERE impresora = ? AND consultar = 1 ORDER BY seq");
+  Sentencia s(db_,
+              "SELECT id, cuerpo, antes FROM trabajos WHERE impresora = ? AND consultar = 1 "
+              "ORDER BY seq");
   s.Texto(1, impresora);
-  std::vector<std::string> ids;
-  while (s.Paso()) ids.push_back(s.Col(0));
-  return ids;
+  std::vector<Duda> dudas;
+  while (s.Paso()) {
+    Duda d{s.Col(0), Leer(s.Col(1)), s.EsNulo(2) ? json() : Leer(s.Col(2)), {}};
+    Sentencia o(db_, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
+    o.Texto(1, d.id);
+    while (o.Paso()) d.empezadas.push_back(static_cast<int>(o.ColEntero(0)));
+    dudas.push_back(std::move(d));
+  }
+  return dudas;
+}
+
+void Diario::AnotarEnIncierto(const std::string& id, const json& respuesta) {
+  Sentencia s(db_, "SELECT incierto FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return;
+  json inc = s.EsNulo(0) ? json::object() : Leer(s.Col(0));
+  inc.update(respuesta);
+  Sentencia u(db_, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
+  u.Texto(1, inc.dump()).Texto(2, id).Paso();
 }
 
 void Diario::AnotarConsulta(const std::string& id, const json& respuesta) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
-  Sentencia s(db_, "SELECT incierto FROM trabajos WHERE id = ?");
-  s.Texto(1, id);
-  if (!s.Paso()) return;
-  json inc = s.EsNulo(0) ? json::object() : json::parse(s.Col(0));
-  inc.update(respuesta);
-  Sentencia u(db_, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
-  u.Texto(1, inc.dump()).Texto(2, id).Paso();
+  AnotarEnIncierto(id, respuesta);
+  t.Confirmar();
+}
+
+void Diario::Asentar(const std::string& id, const json& respuesta, bool impreso,
+                     const std::string& mensaje, const json& comprobante,
+                     const std::optional<Fin>& fin) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(db_);
+  if (fin) AnotarFin(id, fin->posicion, fin->resultado);
+  AnotarEnIncierto(id, respuesta);
+  const json resuelto = {{"impreso", impreso},
+                         {"cuando", Ahora()},
+                         {"por", "servicio"},
+                         {"ultimo_comprobante", comprobante}};
+  Sentencia u(db_,
+              "UPDATE trabajos SET estado = ?, resuelto = ?, mensaje = ? "
+              "WHERE id = ? AND estado = ?");
+  u.Texto(1, impreso ? et::kHecho : et::kFallido).Texto(2, resuelto.dump()).Texto(3, mensaje);
+  u.Texto(4, id).Texto(5, et::kIncierto).Paso();
   t.Confirmar();
 }
 
@@ -277,23 +358,25 @@ bool Diario::LeerEstado(const std::string& id, std::string& estado) {
 
 Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
-  if (estado == "cancelado") return Cambio::Hecho;
-  if (estado != "en_cola") return Cambio::OtroEstado;
-  Sentencia u(db_, "UPDATE trabajos SET estado = 'cancelado', terminado = ? WHERE id = ?");
-  u.Texto(1, Ahora()).Texto(2, id).Paso();
+  if (estado == et::kCancelado) return Cambio::Hecho;
+  if (estado != et::kEnCola) return Cambio::OtroEstado;
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
+  u.Texto(1, et::kCancelado).Texto(2, Ahora()).Texto(3, id).Paso();
   t.Confirmar();
-  estado = "cancelado";
+  estado = et::kCancelado;
   return Cambio::Hecho;
 }
 
 Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
   std::lock_guard l(mutex_);
+  Sincronizar(true);
   Transaccion t(db_);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
-  if (estado != "incierto") return Cambio::OtroEstado;
-  estado = impreso ? "hecho" : "fallido";
+  if (estado != et::kIncierto) return Cambio::OtroEstado;
+  estado = impreso ? et::kHecho : et::kFallido;
   const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
   Sentencia u(db_, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
   u.Texto(1, estado).Texto(2, resuelto.dump()).Texto(3, id).Paso();
@@ -303,7 +386,7 @@ Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string
 
 json Diario::ArmarTrabajo(Sentencia& f) {
   const std::string id = f.Col(0);
-  const json pedido = json::parse(f.Col(3));
+  const json pedido = Leer(f.Col(3));
   json t = {{"id", id},
             {"impresora", f.Col(1)},
             {"clave", f.Col(2)},
@@ -313,15 +396,16 @@ json Diario::ArmarTrabajo(Sentencia& f) {
             {"al_fallar", pedido.value("al_fallar", "detener")},
             {"ordenes", pedido["ordenes"].size()},
             {"resultados", json::array()}};
-  if (!f.EsNulo(7)) t["incierto"] = json::parse(f.Col(7));
-  if (!f.EsNulo(8)) t["resuelto"] = json::parse(f.Col(8));
+  if (!f.EsNulo(7)) t["incierto"] = Leer(f.Col(7));
+  if (!f.EsNulo(8)) t["resuelto"] = Leer(f.Col(8));
+  if (!f.EsNulo(9)) t["mensaje"] = f.Col(9);
   // The orders as asked, texts included: what the shop's page shows of a job.
   t["ordenes_pedidas"] = pedido["ordenes"];
   Sentencia o(db_,
               "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
               "ORDER BY posicion");
   o.Texto(1, id);
-  while (o.Paso()) t["resultados"].push_back(json::parse(o.Col(0)));
+  while (o.Paso()) t["resultados"].push_back(Leer(o.Col(0)));
   return t;
 }
 
@@ -355,8 +439,8 @@ std::vector<Diario::Conteo> Diario::Conteos() {
 
 long long Diario::EnCola(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = 'en_cola'");
-  s.Texto(1, impresora);
+  Sentencia s(db_, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = ?");
+  s.Texto(1, impresora).Texto(2, et::kEnCola);
   s.Paso();
   return s.ColEntero(0);
 }

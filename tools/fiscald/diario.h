@@ -1,8 +1,13 @@
 // The journal of fiscald: every job and every order it ran, in an SQLite
-// database in WAL mode with synchronous commits, so that what a method
-// wrote is on disk when it returns. A job is written before the service
-// answers for it; an order's start before it reaches the driver and its
-// end after. One connection, one caller at a time.
+// database in WAL mode. What the promise never to print a sale twice rests
+// on (a job accepted, a job taken with the printer's numbers before it, a
+// job's end, a doubt settled) is a synchronous commit: on disk when the
+// method returns. An order's start and end only say where a job stood:
+// committed without waiting for the disk, which survives the death of the
+// service though not a power cut (the next synchronous commit takes them
+// along). A job is written before the service answers for it; an order's
+// start before it reaches the driver and its end after. One connection,
+// one caller at a time.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fiscald {
@@ -26,6 +32,15 @@ struct ErrorDiario : std::runtime_error {
 struct TrabajoTomado {
   std::string id;
   json pedido;
+};
+
+// A job left incierto that waits for its printer's answer: what settling
+// it by the printer's evidence needs.
+struct Duda {
+  std::string id;
+  json pedido;
+  json antes;                  // the printer's numbers before its first order, or null
+  std::vector<int> empezadas;  // the orders begun, by position
 };
 
 // The time now as ISO 8601 UTC with milliseconds.
@@ -50,8 +65,9 @@ class Diario {
                std::string& id);
 
   // The oldest queued job of the printer, now imprimiendo, with the start
-  // of its first order written in the same commit.
-  std::optional<TrabajoTomado> Tomar(const std::string& impresora);
+  // of its first order and `antes` (the printer's numbers before it, the
+  // evidence that settles a doubt) written in the same commit.
+  std::optional<TrabajoTomado> Tomar(const std::string& impresora, const json& antes);
   // The end of an order that ended well, written with the start of the
   // next one: one commit, one wait for the disk.
   struct Fin {
@@ -60,16 +76,26 @@ class Diario {
   };
   void EmpezarOrden(const std::string& id, int posicion, int orden,
                     const std::optional<Fin>& anterior = std::nullopt);
-  // The order's outcome; with `estado`, the job ends in the same commit.
+  // The order's outcome; with `estado`, the job ends in the same commit,
+  // with `mensaje` when the shop needs more words than the order's.
   void TerminarOrden(const std::string& id, int posicion, const json& resultado,
-                     const std::optional<std::string>& estado = std::nullopt);
+                     std::string_view estado = {}, const std::string& mensaje = {});
   // The job cannot be known: `incierto` says why; the printer's answer is
-  // added by AnotarConsulta.
-  void Incierto(const std::string& id, const json& incierto);
+  // added by AnotarConsulta. With `fin`, the end of the order it stopped at,
+  // in the same commit.
+  void Incierto(const std::string& id, const json& incierto,
+                const std::optional<Fin>& fin = std::nullopt);
 
   // Uncertain jobs of the printer still waiting for its answer.
-  std::vector<std::string> PorConsultar(const std::string& impresora);
+  std::vector<Duda> PorConsultar(const std::string& impresora);
+  // The printer's answer; the job stays incierto, for a person.
   void AnotarConsulta(const std::string& id, const json& respuesta);
+  // The printer's answer settled the doubt: the job hecho or fallido, saying
+  // why, with the end of the order the service ran for it (`fin`, the
+  // cancel of the document it left open) in the same commit.
+  void Asentar(const std::string& id, const json& respuesta, bool impreso,
+               const std::string& mensaje, const json& comprobante,
+               const std::optional<Fin>& fin = std::nullopt);
 
   enum class Cambio { Hecho, NoExiste, OtroEstado };
   // en_cola -> cancelado (a cancelled job stays so).
@@ -92,12 +118,17 @@ class Diario {
  private:
   class Sentencia;
   void Ejecutar(const char* sql);
+  void Columna(const char* nombre, const char* tipo);
+  // Whether the next commit waits for the disk.
+  void Sincronizar(bool si);
   bool LeerEstado(const std::string& id, std::string& estado);
+  void AnotarEnIncierto(const std::string& id, const json& respuesta);
   void AnotarInicio(const std::string& id, int posicion, int orden);
   void AnotarFin(const std::string& id, int posicion, const json& resultado);
   json ArmarTrabajo(Sentencia& fila);
 
   sqlite3* db_ = nullptr;
+  bool sincrono_ = true;
   std::recursive_mutex mutex_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "common/ordenes.h"
 
@@ -29,6 +30,16 @@ uint64_t Avisos::Generacion() {
 
 namespace {
 
+namespace ei = estado_impresora;
+namespace et = estado_trabajo;
+
+constexpr const char* kAnulado = "el comprobante quedó abierto y se anuló: no se vendió";
+constexpr const char* kNoCerrado = "la impresora no cerró el comprobante: no se vendió";
+constexpr const char* kCerrado = "la impresora cerró el comprobante: se vendió";
+constexpr const char* kAbiertoAntes =
+    "la impresora tiene un comprobante abierto que no cerró este servicio: anúlelo (orden 223) "
+    "o ciérrelo antes de imprimir otro";
+
 // The printer did not get the order or its answer was lost: the port, the
 // link, or parameters that were never saved.
 bool SinConexion(const json& r) {
@@ -49,6 +60,33 @@ bool ComunicacionPerdida(const json& r) {
 bool SoloConsulta(int orden) {
   return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
          orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
+}
+
+// The printer refused the command for the state it is in: at an opening,
+// a document is already open.
+bool RechazoPorEstado(const json& r) {
+  return r.value("error", false) &&
+         r.value("mensaje", "").rfind("Comando no valido para el estado fiscal actual", 0) == 0;
+}
+
+// The fields of the answer to 201 that hold the printer's last numbers:
+// Epson lists the last document closed, of any kind, and the last Z
+// closing; Hasar the last of each kind (B/C, A, credit notes B/C and A,
+// delivery notes).
+constexpr int kNumerosEpson[] = {1, 4};
+constexpr int kNumerosHasar[] = {1, 3, 5, 6, 7};
+
+// A job that is one fiscal document closed by its last order: the only
+// kind of job whose outcome the printer's numbers tell.
+bool UnComprobante(const json& ordenes) {
+  if (ordenes.empty() || ordenes.back().value("orden", 0) != fiscal::kOrdenCerrarComprobante)
+    return false;
+  for (size_t i = 0; i + 1 < ordenes.size(); ++i) {
+    const int o = ordenes[i].value("orden", 0);
+    if (!SoloConsulta(o) && (o < fiscal::kOrdenAbrirComprobante || o > fiscal::kOrdenPago))
+      return false;
+  }
+  return true;
 }
 
 // Entry `n` of an answer list "|01=...|02=...", trimmed; empty when absent.
@@ -86,7 +124,6 @@ json Resultado(const json& r) {
 Impresora::Impresora(const ConfigImpresora& config, Diario& diario, Avisos& avisos,
                      const std::string& ejecutable)
     : config_(config), diario_(diario), avisos_(avisos), trabajador_(ejecutable, config) {
-  estado_.estado = "sin_conexion";
   estado_.problema = "arrancando";
 }
 
@@ -104,13 +141,22 @@ void Impresora::Despertar() {
   cv_.notify_all();
 }
 
-void Impresora::Detener() {
+void Impresora::Parar() {
   {
     std::lock_guard l(mutex_);
     detener_ = true;
   }
   cv_.notify_all();
+}
+
+void Impresora::Detener() {
+  Parar();
   if (hilo_.joinable()) hilo_.join();
+}
+
+bool Impresora::Parando() {
+  std::lock_guard l(mutex_);
+  return detener_;
 }
 
 EstadoImpresora Impresora::Estado() {
@@ -131,19 +177,28 @@ bool Impresora::Esperar(std::chrono::steady_clock::duration tiempo) {
   return detener_;
 }
 
-void Impresora::Anotar(const json& r, int orden) {
+void Impresora::FueraDeUso(const std::string& problema) {
+  std::lock_guard l(mutex_);
+  estado_.estado = ei::kSinConexion;
+  estado_.problema = problema;
+}
+
+void Impresora::Anotar(const json& r) {
   std::lock_guard l(mutex_);
   if (SinConexion(r)) {
-    if (estado_.estado != "imprimiendo") estado_.estado = "sin_conexion";
+    if (estado_.estado != ei::kImprimiendo) estado_.estado = ei::kSinConexion;
     estado_.problema = r.value("mensaje", "");
   } else {
-    if (estado_.estado == "sin_conexion") estado_.estado = "lista";
+    if (estado_.estado == ei::kSinConexion) estado_.estado = ei::kLista;
     estado_.problema.clear();
     estado_.ultima_respuesta = Ahora();
     if (r.contains("comprobante_impresora") && r["comprobante_impresora"].is_number())
       estado_.ultimo_comprobante = r["comprobante_impresora"].get<long long>();
   }
-  if (orden == 0) return;  // the service's own questions are not counted
+}
+
+void Impresora::Medir(const json& r, int orden) {
+  std::lock_guard l(mutex_);
   const bool error = r.value("error", true);
   ++metricas_.ordenes[{orden, error}];
   const double s = r.value("segundos", 0.0);
@@ -153,12 +208,40 @@ void Impresora::Anotar(const json& r, int orden) {
   metricas_.suma += s;
 }
 
+void Impresora::Seguir(int orden, const json& r) {
+  if (SoloConsulta(orden)) return;
+  const bool bien = !r.value("error", true);
+  {
+    std::lock_guard l(mutex_);
+    if (bien && (orden == fiscal::kOrdenAbrirComprobante || orden == fiscal::kOrdenAbrirNoFiscal))
+      estado_.documento_abierto = true;
+    if (bien && (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante ||
+                 orden == fiscal::kOrdenCerrarNoFiscal))
+      estado_.documento_abierto = false;
+  }
+  // Inside a document the numbers stay; a closing moves the one number that
+  // was one less than the document's, when only one was. Anything else may
+  // have moved them: the printer is asked again before the next job.
+  if (bien && orden >= fiscal::kOrdenAbrirComprobante && orden <= fiscal::kOrdenPago) return;
+  const json n = r.value("ultimo_comprobante", json());
+  if (bien && orden == fiscal::kOrdenCerrarComprobante && n.is_number() && numeros_.is_object()) {
+    std::vector<std::string> previos;
+    for (const auto& [campo, v] : numeros_.items())
+      if (v.is_number() && v.get<long long>() + 1 == n.get<long long>()) previos.push_back(campo);
+    if (previos.size() == 1) {
+      numeros_[previos[0]] = n;
+      return;
+    }
+  }
+  numeros_ = nullptr;
+}
+
 std::optional<json> Impresora::Correr(int orden, const json& textos) {
   return trabajador_.Correr({{"orden", orden}, {"textos", textos}});
 }
 
-bool Impresora::Consultar() {
-  // The last number and whether a document is open, as each family
+std::optional<Impresora::Lectura> Impresora::Leer() {
+  // The last numbers and whether a document is open, as each family
   // answers them; a library of unknown family is only asked its status.
   std::optional<json> r, documento;
   if (config_.familia == Familia::Desconocida) {
@@ -169,165 +252,285 @@ bool Impresora::Consultar() {
       documento = Correr(fiscal::kOrdenInformacion5);
   }
   if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
-    return false;
-  if (SinConexion(*r)) {
-    Anotar(*r, 0);
+    return std::nullopt;
+
+  Lectura l{*r,
+            {{"consultado", Ahora()},
+             {"documento_abierto", nullptr},
+             {"ultimo_comprobante", nullptr},
+             {"mensaje", r->value("mensaje", "")}},
+            json::object()};
+  if (r->value("error", true)) return l;
+  json& respuesta = l.respuesta;
+  const std::string lista = r->value("resultado", "");
+  if (config_.familia == Familia::Desconocida) {
+    respuesta["ultimo_comprobante"] = r->value("comprobante_impresora", json(nullptr));
+    return l;
+  }
+  if (auto n = Numero(Campo(lista, 1))) respuesta["ultimo_comprobante"] = *n;
+  for (int campo : config_.familia == Familia::Hasar ? std::span<const int>(kNumerosHasar)
+                                                     : std::span<const int>(kNumerosEpson))
+    if (auto n = Numero(Campo(lista, campo))) l.numeros[std::to_string(campo)] = *n;
+  if (config_.familia == Familia::Hasar) {
+    // Field 4, the document status: zero when none is open.
+    if (auto n = Numero(Campo(lista, 4))) respuesta["documento_abierto"] = *n != 0;
+  } else if (!documento->value("error", true)) {
+    // Field 1, the kind of document in progress: "N" when none.
+    const std::string tipo = Campo(documento->value("resultado", ""), 1);
+    if (!tipo.empty()) respuesta["documento_abierto"] = tipo != "N";
+    if (documento->value("mensaje", "") != "")
+      respuesta["mensaje"] = documento->value("mensaje", "");
+  }
+  return l;
+}
+
+bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
+  const json& abierto = l.respuesta["documento_abierto"];
+  if (abierto == true) {
+    // The service is the printer's only host: the document still open was
+    // opened by the job cut, never closed, never a sale. It is cancelled,
+    // so that no queued job runs into it.
+    const int posicion = static_cast<int>(d.empezadas.size()) + 1;
+    diario_.EmpezarOrden(d.id, posicion, fiscal::kOrdenCancelar);
+    auto c = Correr(fiscal::kOrdenCancelar);
+    if (!c) return false;
+    Medir(*c, fiscal::kOrdenCancelar);
+    Seguir(fiscal::kOrdenCancelar, *c);
+    if (c->value("error", true)) {
+      diario_.TerminarOrden(d.id, posicion, Resultado(*c));
+      FueraDeUso(
+          "la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo "
+          "anular: " +
+          c->value("mensaje", ""));
+      return false;
+    }
+    json respuesta = l.respuesta;
+    respuesta["anulado"] = true;
+    diario_.Asentar(d.id, respuesta, false, kAnulado, nullptr,
+                    Diario::Fin{posicion, Resultado(*c)});
     return true;
   }
-
-  json respuesta = {{"consultado", Ahora()},
-                    {"documento_abierto", nullptr},
-                    {"ultimo_comprobante", nullptr},
-                    {"mensaje", r->value("mensaje", "")}};
-  const std::string lista = r->value("resultado", "");
-  if (!r->value("error", true)) {
-    if (config_.familia == Familia::Desconocida) {
-      respuesta["ultimo_comprobante"] = r->value("comprobante_impresora", json(nullptr));
-    } else if (auto n = Numero(Campo(lista, 1))) {
-      respuesta["ultimo_comprobante"] = *n;
+  const json& ordenes = d.pedido.value("ordenes", json::array());
+  if (abierto == false && UnComprobante(ordenes) && d.antes.is_object() && !d.antes.empty() &&
+      l.numeros.is_object()) {
+    // Which numbers moved since before the job, and by how much.
+    int movidos = 0;
+    json nuevo;
+    for (const auto& [campo, antes] : d.antes.items()) {
+      const json ahora = l.numeros.value(campo, json());
+      if (ahora == antes) continue;
+      ++movidos;
+      if (ahora.is_number() && antes.is_number() &&
+          ahora.get<long long>() == antes.get<long long>() + 1)
+        nuevo = ahora;
     }
-    if (config_.familia == Familia::Hasar) {
-      // Field 4, the document status: zero when none is open.
-      if (auto n = Numero(Campo(lista, 4))) respuesta["documento_abierto"] = *n != 0;
-    } else if (documento && !documento->value("error", true)) {
-      // Field 1, the kind of document in progress: "N" when none.
-      const std::string tipo = Campo(documento->value("resultado", ""), 1);
-      if (!tipo.empty()) respuesta["documento_abierto"] = tipo != "N";
-      if (documento->value("mensaje", "") != "")
-        respuesta["mensaje"] = documento->value("mensaje", "");
+    const bool cerrando = d.empezadas.size() == ordenes.size() &&
+                          d.empezadas.back() == fiscal::kOrdenCerrarComprobante;
+    if (movidos == 0) {
+      diario_.Asentar(d.id, l.respuesta, false, kNoCerrado, nullptr);
+      return true;
+    }
+    if (movidos == 1 && !nuevo.is_null() && cerrando) {
+      diario_.Asentar(d.id, l.respuesta, true, kCerrado, nuevo);
+      return true;
     }
   }
-  for (const std::string& id : diario_.PorConsultar(config_.nombre))
-    diario_.AnotarConsulta(id, respuesta);
+  diario_.AnotarConsulta(d.id, l.respuesta);
+  return true;
+}
+
+bool Impresora::Consultar() {
+  auto l = Leer();
+  if (!l) return false;
+  if (SinConexion(l->crudo)) {
+    Anotar(l->crudo);
+    return true;
+  }
+  numeros_ = l->numeros;
+  {
+    std::lock_guard lk(mutex_);
+    const json& abierto = l->respuesta["documento_abierto"];
+    if (abierto.is_boolean()) estado_.documento_abierto = abierto.get<bool>();
+  }
+  // Only the newest doubt can be settled by the numbers: any older one has
+  // a job after it.
+  const std::vector<Duda> dudas = diario_.PorConsultar(config_.nombre);
+  for (size_t i = 0; i < dudas.size(); ++i) {
+    if (i + 1 < dudas.size()) {
+      diario_.AnotarConsulta(dudas[i].id, l->respuesta);
+    } else if (!Dirimir(dudas[i], *l)) {
+      avisos_.Notificar();
+      return trabajador_.Vivo();
+    }
+  }
   // Only now the printer shows as answering: whoever sees it ready finds
-  // what it said in the jobs left in doubt.
-  Anotar(*r, 0);
+  // its doubtful jobs settled or holding what it said.
+  Anotar(l->crudo);
   avisos_.Notificar();
   return true;
 }
 
-void Impresora::CorrerTrabajo(const TrabajoTomado& t) {
+std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
+                                    const std::optional<Diario::Fin>& fin) {
+  // Out of use before the job shows incierto: whoever sees the doubt never
+  // finds the printer ready for the next job.
+  FueraDeUso("esperando que la impresora diga si imprimio el trabajo " + id);
+  diario_.Incierto(id, incierto, fin);
+  return et::kIncierto;
+}
+
+std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
   const json& ordenes = t.pedido["ordenes"];
   const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
-  bool documento_abierto = false;
-  int posicion = 0;
-  std::string final;
+  bool abrio = false;  // a document this job opened is open
   // The end of the order that ended well, written with the next start.
-  std::optional<Diario::Fin> pendiente;
-
-  auto correr = [&](int orden, const json& textos) -> std::optional<json> {
-    // The journal took the start of the first order with the job.
-    if (++posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, pendiente);
-    pendiente.reset();
-    auto r = Correr(orden, textos);
-    if (!r) {
-      diario_.Incierto(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
-                                             trabajador_.Final() + ")"},
-                              {"orden", orden},
-                              {"posicion", posicion}});
-      final = "incierto";
-      return std::nullopt;
-    }
-    Anotar(*r, orden);
-    if (ComunicacionPerdida(*r) && !SoloConsulta(orden)) {
-      diario_.TerminarOrden(t.id, posicion, Resultado(*r));
-      diario_.Incierto(t.id, {{"motivo", "se perdio la comunicacion con la impresora"},
-                              {"orden", orden},
-                              {"posicion", posicion}});
-      final = "incierto";
-      return std::nullopt;
-    }
-    return r;
-  };
-
-  for (size_t i = 0; i < ordenes.size() && final.empty(); ++i) {
+  std::optional<Diario::Fin> anterior;
+  for (size_t i = 0; i < ordenes.size(); ++i) {
+    const int posicion = static_cast<int>(i) + 1;
     const int orden = ordenes[i]["orden"].get<int>();
-    auto r = correr(orden, ordenes[i].value("textos", json::array()));
-    if (!r) break;
-    if (!(*r)["error"].get<bool>()) {
-      if (orden == fiscal::kOrdenAbrirComprobante) documento_abierto = true;
+    // The journal took the start of the first order with the job.
+    if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
+    auto r = Correr(orden, ordenes[i].value("textos", json::array()));
+    if (!r)
+      return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
+                                           trabajador_.Final() + ")"},
+                            {"orden", orden},
+                            {"posicion", posicion}});
+    Anotar(*r);
+    Medir(*r, orden);
+    Seguir(orden, *r);
+    const Diario::Fin fin{posicion, Resultado(*r)};
+    if (ComunicacionPerdida(*r) && !SoloConsulta(orden))
+      return Cortado(t.id,
+                     {{"motivo", "se perdio la comunicacion con la impresora"},
+                      {"orden", orden},
+                      {"posicion", posicion}},
+                     fin);
+    if (!r->value("error", true)) {
+      if (orden == fiscal::kOrdenAbrirComprobante) abrio = true;
       if (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante)
-        documento_abierto = false;
-      if (i + 1 < ordenes.size()) {
-        pendiente = Diario::Fin{posicion, Resultado(*r)};
-      } else {
-        diario_.TerminarOrden(t.id, posicion, Resultado(*r), "hecho");
-        final = "hecho";
-      }
+        abrio = false;
+      anterior = fin;
       continue;
     }
-    final = "fallido";
-    if (!cancelar || !documento_abierto) {
-      diario_.TerminarOrden(t.id, posicion, Resultado(*r), final);
-      break;
+
+    const std::string mensaje =
+        orden == fiscal::kOrdenAbrirComprobante && RechazoPorEstado(*r) ? kAbiertoAntes : "";
+    if (!cancelar || !abrio) {
+      diario_.TerminarOrden(t.id, posicion, fin.resultado, et::kFallido, mensaje);
+      return et::kFallido;
     }
-    // The document this job opened is not left open on the printer.
-    diario_.TerminarOrden(t.id, posicion, Resultado(*r));
-    if (auto c = correr(fiscal::kOrdenCancelar, json::array()))
-      diario_.TerminarOrden(t.id, posicion, Resultado(*c), "fallido");
+    // The document this job opened is not left open on the printer; the
+    // cancel starts in the commit that ends the failed order.
+    diario_.EmpezarOrden(t.id, posicion + 1, fiscal::kOrdenCancelar, fin);
+    auto c = Correr(fiscal::kOrdenCancelar);
+    if (!c)
+      return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
+                                           trabajador_.Final() + ")"},
+                            {"orden", fiscal::kOrdenCancelar},
+                            {"posicion", posicion + 1}});
+    Anotar(*c);
+    Medir(*c, fiscal::kOrdenCancelar);
+    Seguir(fiscal::kOrdenCancelar, *c);
+    diario_.TerminarOrden(t.id, posicion + 1, Resultado(*c), et::kFallido, mensaje);
+    return et::kFallido;
   }
-  {
-    std::lock_guard l(mutex_);
-    if (estado_.estado == "imprimiendo")
-      estado_.estado = estado_.problema.empty() ? "lista" : "sin_conexion";
-  }
-  avisos_.Notificar();
+  diario_.TerminarOrden(t.id, anterior->posicion, anterior->resultado, et::kHecho);
+  return et::kHecho;
 }
 
 void Impresora::Bucle() {
   auto pausa = 1s;  // between attempts while the worker or the printer fails
+  auto esperar = [&](std::chrono::seconds tope) {
+    const bool parar = Esperar(pausa);
+    pausa = std::min<std::chrono::seconds>(pausa * 2, tope);
+    return parar;
+  };
   bool consultar = true;
-  for (;;) {
-    {
-      std::lock_guard l(mutex_);
-      if (detener_) break;
-    }
-    if (!trabajador_.Vivo()) {
-      std::string error;
-      if (!trabajador_.Lanzar(error)) {
-        std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), error.c_str());
+  std::string en_curso;  // the job running, should the journal fail under it
+  std::string colgado;   // a job begun that the journal could not end
+  while (!Parando()) {
+    try {
+      if (!colgado.empty()) {
+        diario_.Incierto(colgado, {{"motivo", "el diario fallo durante el trabajo"},
+                                   {"orden", nullptr},
+                                   {"posicion", nullptr}});
+        colgado.clear();
+        consultar = true;
+      }
+      if (!trabajador_.Vivo()) {
+        std::string error;
+        if (!trabajador_.Lanzar(error)) {
+          std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), error.c_str());
+          FueraDeUso(error);
+          {
+            std::lock_guard l(mutex_);
+            estado_.trabajador = -1;
+          }
+          if (esperar(30s)) break;
+          continue;
+        }
+        std::lock_guard l(mutex_);
+        estado_.trabajador = trabajador_.Pid();
+        consultar = true;
+      }
+      // Before a job, the printer's numbers must be known: they settle a
+      // doubt should the job be cut.
+      const bool sin_numeros = numeros_.is_null() && config_.familia != Familia::Desconocida &&
+                               diario_.EnCola(config_.nombre) > 0;
+      if (consultar || sin_numeros || Estado().estado == ei::kSinConexion) {
+        if (!Consultar()) {
+          const std::string error =
+              "el proceso de la impresora termino al consultarla (" + trabajador_.Final() + ")";
+          std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), error.c_str());
+          FueraDeUso(error);
+          if (esperar(30s)) break;
+          continue;
+        }
+        consultar = false;
+        if (Estado().estado == ei::kSinConexion) {
+          // Queued jobs wait for the printer to answer again.
+          if (esperar(15s)) break;
+          continue;
+        }
+      }
+      pausa = 1s;
+      // The printer is imprimiendo from the moment its job is: whoever sees
+      // the job started never finds the printer idle.
+      std::optional<TrabajoTomado> t;
+      {
+        std::lock_guard l(mutex_);
+        if (detener_) break;
+        t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_);
+        if (t) estado_.estado = ei::kImprimiendo;
+      }
+      if (t) {
+        en_curso = t->id;
+        const std::string_view final = CorrerTrabajo(*t);
+        en_curso.clear();
         {
           std::lock_guard l(mutex_);
-          estado_.estado = "sin_conexion";
-          estado_.problema = error;
-          estado_.trabajador = -1;
+          if (estado_.estado == ei::kImprimiendo)
+            estado_.estado = estado_.problema.empty() ? ei::kLista : ei::kSinConexion;
         }
-        if (Esperar(pausa)) break;
-        pausa = std::min<std::chrono::seconds>(pausa * 2, 30s);
+        avisos_.Notificar();
+        // After a doubt, the printer is asked what it holds.
+        if (final == et::kIncierto) consultar = true;
         continue;
       }
-      std::lock_guard l(mutex_);
-      estado_.trabajador = trabajador_.Pid();
+      // Idle: wake for a new job, and now and then to see the worker lives.
+      if (Esperar(1s)) break;
+    } catch (const std::exception& e) {
+      // The journal failed (a full disk, a row it cannot read): this
+      // printer stops until it works again; the others go on.
+      std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), e.what());
+      if (!en_curso.empty()) colgado = en_curso;
+      en_curso.clear();
+      FueraDeUso(e.what());
+      avisos_.Notificar();
       consultar = true;
+      if (esperar(30s)) break;
     }
-    if (consultar || Estado().estado == "sin_conexion") {
-      if (!Consultar()) continue;  // the worker died: start it again
-      consultar = false;
-      if (Estado().estado == "sin_conexion") {
-        // Queued jobs wait for the printer to answer again.
-        if (Esperar(pausa)) break;
-        pausa = std::min<std::chrono::seconds>(pausa * 2, 15s);
-        continue;
-      }
-    }
-    pausa = 1s;
-    // The printer is imprimiendo from the moment its job is: whoever sees
-    // the job started never finds the printer idle.
-    std::optional<TrabajoTomado> t;
-    {
-      std::lock_guard l(mutex_);
-      t = diario_.Tomar(config_.nombre);
-      if (t) estado_.estado = "imprimiendo";
-    }
-    if (t) {
-      CorrerTrabajo(*t);
-      const std::string final = diario_.Trabajo(t->id).value_or(json::object()).value("estado", "");
-      // After a doubt, the printer is asked what it holds.
-      if (final == "incierto") consultar = true;
-      continue;
-    }
-    // Idle: wake for a new job, and now and then to see the worker lives.
-    if (Esperar(1s)) break;
   }
   trabajador_.Terminar();
 }

@@ -16,6 +16,7 @@
 
 #include "tools/fiscald/configuracion.h"
 #include "tools/fiscald/diario.h"
+#include "tools/fiscald/estados.h"
 #include "tools/fiscald/trabajador.h"
 
 namespace fiscald {
@@ -44,8 +45,11 @@ struct Metricas {
 };
 
 struct EstadoImpresora {
-  std::string estado;  // "lista", "imprimiendo", "sin_conexion"
+  std::string_view estado = estado_impresora::kSinConexion;
   std::optional<long long> ultimo_comprobante;
+  // Known from its answer when asked and from the jobs' openings, closings
+  // and cancels; unknown at first.
+  std::optional<bool> documento_abierto;
   std::optional<std::string> ultima_respuesta;
   pid_t trabajador = -1;
   std::string problema;  // why it is sin_conexion
@@ -61,21 +65,45 @@ class Impresora {
   void Arrancar();
   // A job was queued or cancelled.
   void Despertar();
-  // Ends after the job it runs.
+  // Takes no more jobs; the one it runs goes on.
+  void Parar();
+  // Parar, then waits for the job it runs to end.
   void Detener();
 
   EstadoImpresora Estado();
   Metricas LeerMetricas();
 
  private:
+  // What the printer said when asked what it holds.
+  struct Lectura {
+    json crudo;      // the answer of the order that asked
+    json respuesta;  // what the uncertain jobs keep of it
+    json numeros;    // its last numbers by kind, as it reports them
+  };
+
   void Bucle();
   bool Esperar(std::chrono::steady_clock::duration tiempo);
-  // Asks the printer what it holds; fills the uncertain jobs that wait for
-  // it. False when the worker died.
+  // Asks the printer what it holds; settles or fills the uncertain jobs
+  // that wait for it. False when the worker died.
   bool Consultar();
+  std::optional<Lectura> Leer();
+  // Settles a doubt by the printer's evidence, or leaves it to a person;
+  // false when the document the job left open could not be cancelled.
+  bool Dirimir(const Duda& duda, const Lectura& lectura);
   std::optional<json> Correr(int orden, const json& textos = json::array());
-  void CorrerTrabajo(const TrabajoTomado& t);
-  void Anotar(const json& respuesta, int orden);
+  // Runs the job's orders in turn; returns the state it ended in.
+  std::string_view CorrerTrabajo(const TrabajoTomado& t);
+  // The job cut by the worker's death or a lost line: incierto until the
+  // printer says what it holds, and the printer out of use until then.
+  std::string_view Cortado(const std::string& id, const json& incierto,
+                           const std::optional<Diario::Fin>& fin = std::nullopt);
+  // What an order that ended tells of the printer: its document and numbers.
+  void Seguir(int orden, const json& respuesta);
+  // The printer's state after an answer; the order's count and duration.
+  void Anotar(const json& respuesta);
+  void Medir(const json& respuesta, int orden);
+  void FueraDeUso(const std::string& problema);
+  bool Parando();
 
   ConfigImpresora config_;
   Diario& diario_;
@@ -88,6 +116,9 @@ class Impresora {
   bool detener_ = false;
   bool despierta_ = false;
   EstadoImpresora estado_;
+  // The printer's last numbers as known to the service, kept with each job
+  // it takes; null when a job may have changed them in a way not known.
+  json numeros_;
   Metricas metricas_;
 };
 

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fiscald: senal %d: termina tras los trabajos en curso\n", senal);
     servidor.Parar();
     http.join();
+    // Every printer stops taking jobs first; then each finishes its own.
+    for (auto& i : impresoras) i->Parar();
     for (auto& i : impresoras) i->Detener();
   } catch (const fiscald::ErrorDiario& e) {
     std::fprintf(stderr, "fiscald: %s\n", e.what());

@@ -1,6 +1,10 @@
 #include "tools/fiscald/pagina.h"
 
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
+
+#include "tools/fiscald/estados.h"
 
 namespace fiscald {
 
@@ -35,8 +39,46 @@ std::string_view TipoDe(std::string_view nombre) {
   return "application/octet-stream";
 }
 
+// estados.js: the states of jobs and printers from the service's own table.
+// ESTADOS.trabajo.fallido is the name "fallido", and asking for a name that
+// is not there throws, so that a misspelt state fails where it is used;
+// ESTADOS.rotulos holds the words the page shows for each.
+std::string ScriptEstados() {
+  using nlohmann::json;
+  json nombres, rotulos;
+  auto tabla = [&](const char* que, const auto& estados) {
+    for (const Estado& e : estados) {
+      nombres[que][std::string(e.nombre)] = std::string(e.nombre);
+      rotulos[que][std::string(e.nombre)] = std::string(e.rotulo);
+    }
+  };
+  tabla("trabajo", estado_trabajo::kTodos);
+  tabla("impresora", estado_impresora::kTodos);
+  return "// Written by fiscald from its table of states.\n'use strict';\n"
+         "const ESTADOS = (() => {\n"
+         "  const estricto = (nombres) => new Proxy(Object.freeze(nombres), {\n"
+         "    get(t, nombre) {\n"
+         "      if (typeof nombre === 'string' && !(nombre in t)) {\n"
+         "        throw new Error('estado desconocido: ' + nombre);\n"
+         "      }\n"
+         "      return t[nombre];\n"
+         "    },\n"
+         "  });\n"
+         "  const nombres = " +
+         nombres.dump() + ";\n  const rotulos = " + rotulos.dump() +
+         ";\n"
+         "  return Object.freeze({\n"
+         "    trabajo: estricto(nombres.trabajo),\n"
+         "    impresora: estricto(nombres.impresora),\n"
+         "    rotulos: Object.freeze(rotulos),\n"
+         "  });\n"
+         "})();\n";
+}
+
 std::vector<ArchivoPagina> Armar() {
+  static const std::string estados = ScriptEstados();
   std::vector<ArchivoPagina> v;
+  v.push_back({"estados.js", TipoDe("estados.js"), estados});
   for (size_t i = 0; i < kCantidadPagina; ++i) {
     const BytesPagina& b = kBytesPagina[i];
     v.push_back({b.nombre, TipoDe(b.nombre), {reinterpret_cast<const char*>(b.datos), b.tamanio}});

@@ -143,10 +143,6 @@ bool MismoSecreto(std::string_view dado, std::string_view secreto) {
   return d == 0;
 }
 
-bool Final(const std::string& estado) {
-  return estado == "hecho" || estado == "fallido" || estado == "incierto" || estado == "cancelado";
-}
-
 // A whole number from 0 to `maximo` in a query parameter; `defecto` when
 // it is absent; false when it is something else.
 bool Parametro(const Request& req, const char* nombre, int maximo, int defecto, int& valor,
@@ -315,11 +311,12 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
     auto t = diario_.Trabajo(id);
     if (!t) return Error(res, 404, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
-    if (Final((*t)["estado"])) return Json(res, 200, *t);
+    if (estado_trabajo::Final((*t)["estado"].get<std::string>())) return Json(res, 200, *t);
     if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
       if (segundos > 0) {
         t = diario_.Trabajo(id);
-        if (t && Final((*t)["estado"])) return Json(res, 200, *t);
+        if (t && estado_trabajo::Final((*t)["estado"].get<std::string>()))
+          return Json(res, 200, *t);
       }
       if (!espera.Tomada()) res.set_header("Retry-After", "1");
       return Json(res, 202, {{"id", id}, {"estado", (*t)["estado"]}});
@@ -361,7 +358,7 @@ void Servidor::Crear(const Request& req, Response& res) {
   res.set_header("Location", "/v1/trabajos/" + id);
   // A new job is answered as it was accepted, queued, even when its worker
   // has already taken it; a repeated key tells where the job stands now.
-  json estado = "en_cola";
+  json estado = estado_trabajo::kEnCola;
   if (alta == Diario::Alta::Repetido) {
     if (auto t = diario_.Trabajo(id)) estado = (*t)["estado"];
   }
@@ -416,10 +413,13 @@ void Servidor::Rutas() {
                 {"estado", e.estado},
                 {"en_cola", diario_.EnCola(i->Config().nombre)},
                 {"ultimo_comprobante", nullptr},
-                {"ultima_respuesta", nullptr}};
+                {"ultima_respuesta", nullptr},
+                {"documento_abierto", nullptr}};
       if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
       if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
-      if (!e.problema.empty() && e.estado == "sin_conexion") j["problema"] = e.problema;
+      if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
+      if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion)
+        j["problema"] = e.problema;
       lista.push_back(std::move(j));
     }
     Json(res, 200, {{"impresoras", lista}});
@@ -530,7 +530,7 @@ void Servidor::Rutas() {
          "conexion.\n# TYPE fiscald_impresora_lista gauge\n";
     for (auto& i : impresoras_)
       m << "fiscald_impresora_lista{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
-        << (i->Estado().estado == "sin_conexion" ? 0 : 1) << "\n";
+        << (i->Estado().estado == estado_impresora::kSinConexion ? 0 : 1) << "\n";
     res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
   });
 

@@ -198,8 +198,27 @@ int MainTrabajador(int argc, char** argv) {
 
 // ---- The service's side ----------------------------------------------
 
+namespace {
+
+// The longest one LP_IMPRIMIR may keep the worker silent. One command
+// waits at most ten minutes (Epson: 20 sends of at most 30 s each; Hasar:
+// its limit per command, keep-alives included), and a line that stops
+// answering ends the order within two commands (the identity query at
+// first contact and the one it was on); a minute more for the rest.
+constexpr int kPlazoOrdenS = 2 * 10 * 60 + 60;
+
+// FISCALD_PLAZO_ORDEN (seconds) shortens it, for the tests of a worker
+// that never answers.
+int PlazoOrden() {
+  const char* v = std::getenv("FISCALD_PLAZO_ORDEN");
+  const int s = v ? std::atoi(v) : 0;
+  return s > 0 ? s : kPlazoOrdenS;
+}
+
+}  // namespace
+
 ProcesoTrabajador::ProcesoTrabajador(std::string ejecutable, const ConfigImpresora& config)
-    : ejecutable_(std::move(ejecutable)), config_(config) {}
+    : ejecutable_(std::move(ejecutable)), config_(config), plazo_s_(PlazoOrden()) {}
 
 ProcesoTrabajador::~ProcesoTrabajador() { Terminar(); }
 
@@ -271,12 +290,26 @@ bool ProcesoTrabajador::Lanzar(std::string& error) {
 }
 
 bool ProcesoTrabajador::LeerLinea(std::string& linea) {
+  const auto vence = std::chrono::steady_clock::now() + std::chrono::seconds(plazo_s_);
   for (;;) {
     size_t fin = pendiente_.find('\n');
     if (fin != std::string::npos) {
       linea = pendiente_.substr(0, fin);
       pendiente_.erase(0, fin + 1);
       return true;
+    }
+    // A worker silent for longer than any order may take is stuck in the
+    // driver: it is killed and counts as dead.
+    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
+        vence - std::chrono::steady_clock::now());
+    pollfd p{desde_, POLLIN, 0};
+    const int listo = poll(&p, 1, static_cast<int>(std::max<int64_t>(falta.count(), 0)));
+    if (listo < 0 && errno == EINTR) continue;
+    if (listo == 0) {
+      kill(pid_, SIGKILL);
+      Recoger(true);
+      final_ = "no contesto en " + std::to_string(plazo_s_) + " s y se lo termino";
+      return false;
     }
     char buf[4096];
     const ssize_t n = read(desde_, buf, sizeof buf);

@@ -35,7 +35,8 @@ class ProcesoTrabajador {
   // called from a thread that lives as long as the worker should: the
   // worker dies when that thread ends.
   bool Lanzar(std::string& error);
-  // Runs one order; nothing when the worker died meanwhile.
+  // Runs one order; nothing when the worker died meanwhile, or did not
+  // answer within the longest time an order may take (then it is killed).
   std::optional<json> Correr(const json& pedido);
   // Whether the process is still there (reaps it when not).
   bool Vivo();
@@ -55,6 +56,7 @@ class ProcesoTrabajador {
   int hacia_ = -1, desde_ = -1;
   std::string pendiente_;  // bytes read past the last line
   std::string final_;
+  int plazo_s_;  // the longest wait for an answer, in seconds
 };
 
 }  // namespace fiscald

@@ -29,19 +29,10 @@
     al_fallar: 'cancelar',
   };
 
-  const ESTADOS_IMPRESORA = {
-    lista: 'Lista',
-    imprimiendo: 'Imprimiendo',
-    sin_conexion: 'Sin conexión',
-  };
-  const ESTADOS_TRABAJO = {
-    en_cola: 'En cola',
-    imprimiendo: 'Imprimiendo',
-    hecho: 'Hecho',
-    fallido: 'Falló',
-    incierto: 'Incierto',
-    cancelado: 'Cancelado',
-  };
+  // The states and their words come from the service (estados.js): a
+  // misspelt ESTADOS.trabajo.<name> throws.
+  const TRABAJO = ESTADOS.trabajo;
+  const rotulo = (rotulos, estado) => (Object.hasOwn(rotulos, estado) ? rotulos[estado] : estado);
 
   const $ = (id) => document.getElementById(id);
 
@@ -293,7 +284,7 @@
       vista.driver.textContent = imp.driver ? String(imp.driver).split('/').pop() : '';
       vista.familia = familia(imp.driver);
       const estado = String(imp.estado || '');
-      vista.estado.textContent = ESTADOS_IMPRESORA[estado] || estado;
+      vista.estado.textContent = rotulo(ESTADOS.rotulos.impresora, estado);
       vista.estado.dataset.estado = estado;
       vista.seccion.dataset.estado = estado;
       vista.enCola.textContent = imp.en_cola === undefined ? '—' : String(imp.en_cola);
@@ -450,20 +441,22 @@
     const resumen = resumenResultados(t);
     if (resumen) linea.append(elemento('span', 'resumen', resumen));
     if (t.creado) linea.append(elemento('span', 'cuando', momento(t.creado)));
-    const marca = elemento('span', 'estado', ESTADOS_TRABAJO[estado] || estado);
+    const marca = elemento('span', 'estado', rotulo(ESTADOS.rotulos.trabajo, estado));
     marca.dataset.estado = estado;
     linea.append(marca);
     li.append(linea);
 
-    if (estado === 'fallido') {
+    if (estado === TRABAJO.fallido) {
       const fallo = (t.resultados || []).find((r) => r.error);
-      const texto = fallo && fallo.mensaje ? fallo.mensaje : t.error || t.mensaje || '';
+      // The job's own words, when the service has them, say more to a shop
+      // than the driver's.
+      const texto = t.mensaje || (fallo && fallo.mensaje) || t.error || '';
       if (texto) {
         const p = elemento('p', 'mensaje', lineas(texto));
         if (fallo && fallo.orden !== undefined) p.prepend(elemento('span', 'orden', `Orden ${fallo.orden}: `));
         li.append(p);
       }
-    } else if (estado === 'incierto') {
+    } else if (estado === TRABAJO.incierto) {
       const caja = elemento('div', 'incierto');
       caja.append(elemento('p', null,
                            'El servicio se detuvo mientras la impresora hacía este trabajo, y no ' +
@@ -475,7 +468,7 @@
       botones.append(boton('Sí, se imprimió', 'impreso'), boton('No se imprimió', 'no-impreso'));
       caja.append(botones);
       li.append(caja);
-    } else if (estado === 'en_cola') {
+    } else if (estado === TRABAJO.en_cola) {
       const botones = elemento('div', 'botones');
       botones.append(boton('Quitar de la cola', 'quitar', 'secundario'));
       li.append(botones);
