@@ -11,6 +11,7 @@ int32_t LP_UltimoComprobante;
 unsigned char LP_UltimoTotal[6], LP_UltimoNeto[6], LP_UltimoIva[6], LP_UltimoImpInterno[6],
     LP_UltimoPercepcion[6];
 char LP_NumeroImpresora[1];
+char LP_ParametrosLeidos[17];
 
 void LP_IMPRIMIR(int16_t orden, const char* a1, const char* a2, const char* a3, const char* a4,
                  const char* a5, const char* a6, const char* a7, const char* a8, const char* a9,

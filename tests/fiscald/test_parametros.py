@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from conftest import Servicio, Simulador, tique
+from conftest import ITEM, Servicio, Simulador, esperar, tique
 
 # A ticket-invoice for a registered customer: the opening names them.
 FACTURA = [{"orden": 216, "textos": ["Ferreteria Lopez SRL", "", "I", "CUIT", "30-71234567-1",
@@ -38,3 +38,27 @@ def test_el_trabajo_siguiente_usa_el_archivo_cambiado(una_impresora, tmp_path):
     rollo = sim.texto_rollo()
     clases = re.findall(r"^(.*?) +Nro\.\d+$", rollo, re.M)
     assert len(clases) == 2 and clases[0] == "TIQUE" and "FACTURA" in clases[1], rollo
+
+
+def test_un_cambio_a_mitad_de_trabajo_espera_al_siguiente(una_impresora, tmp_path):
+    nombre, sim, servicio = una_impresora
+    # A ticket of two items, the printer working on the first while the
+    # highest price allowed drops below the second's.
+    ordenes = tique("Primero")
+    ordenes.insert(2, {"orden": 218, "textos": ["Segundo", "", "", "", "1", "10.00", "", "21", "",
+                                                "", "T"]})
+    ordenes[3]["textos"][1] = "20.00"
+    sim.orden(f"fault-command {ITEM}; keepalives 0.2,3600")
+    id = servicio.enviar(nombre, ordenes, "largo").json["id"]
+    esperar(lambda: sim.tramas(ITEM) and sim.esperas(), "la impresora trabaja en el primero")
+    parametros = tmp_path / f"{nombre}.ini"
+    parametros.write_text(parametros.read_text().replace("LP_PreMaximo=100000", "LP_PreMaximo=5"))
+    sim.orden("end-keepalives")
+
+    # The ticket ends under the parameters it began with; the next job
+    # takes the new ones.
+    t = servicio.terminado(id)
+    assert t["estado"] == "hecho", t["resultados"]
+    despues = servicio.imprimir(nombre, tique("Caro"), "caro")
+    assert despues["estado"] == "fallido", despues
+    assert "Precio supera maximo" in despues["resultados"][1]["mensaje"], despues["resultados"]

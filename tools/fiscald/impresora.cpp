@@ -236,8 +236,10 @@ void Impresora::Seguir(int orden, const json& r) {
   numeros_ = nullptr;
 }
 
-std::optional<json> Impresora::Correr(int orden, const json& textos) {
-  return trabajador_.Correr({{"orden", orden}, {"textos", textos}});
+std::optional<json> Impresora::Correr(int orden, const json& textos, bool entre_trabajos) {
+  json pedido = {{"orden", orden}, {"textos", textos}};
+  if (entre_trabajos) pedido["entre_trabajos"] = true;
+  return trabajador_.Correr(pedido);
 }
 
 std::optional<Impresora::Lectura> Impresora::Leer() {
@@ -390,7 +392,7 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
     const int orden = ordenes[i]["orden"].get<int>();
     // The journal took the start of the first order with the job.
     if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
-    auto r = Correr(orden, ordenes[i].value("textos", json::array()));
+    auto r = Correr(orden, ordenes[i].value("textos", json::array()), posicion == 1);
     if (!r)
       return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
                                            trabajador_.Final() + ")"},
@@ -423,7 +425,7 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
     // The document this job opened is not left open on the printer; the
     // cancel starts in the commit that ends the failed order.
     diario_.EmpezarOrden(t.id, posicion + 1, fiscal::kOrdenCancelar, fin);
-    auto c = Correr(fiscal::kOrdenCancelar);
+    auto c = Correr(fiscal::kOrdenCancelar, json::array(), false);
     if (!c)
       return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
                                            trabajador_.Final() + ")"},

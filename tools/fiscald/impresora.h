@@ -90,7 +90,9 @@ class Impresora {
   // Settles a doubt by the printer's evidence, or leaves it to a person;
   // false when the document the job left open could not be cancelled.
   bool Dirimir(const Duda& duda, const Lectura& lectura);
-  std::optional<json> Correr(int orden, const json& textos = json::array());
+  // `entre_trabajos`: no job's document is open across this order.
+  std::optional<json> Correr(int orden, const json& textos = json::array(),
+                             bool entre_trabajos = true);
   // Runs the job's orders in turn; returns the state it ended in.
   std::string_view CorrerTrabajo(const TrabajoTomado& t);
   // The job cut by the worker's death or a lost line: incierto until the

@@ -185,7 +185,11 @@ int MainTrabajador(int argc, char** argv) {
       Escribir(salida, {{"error", true}, {"mensaje", "pedido ilegible"}});
       continue;
     }
-    if (Huella ahora = HuellaDe(archivo_parametros); !(ahora == vista)) {
+    // A document is never printed under two sets of parameters: the file
+    // is looked at only between jobs.
+    Huella ahora;
+    if (pedido.value("entre_trabajos", false) &&
+        !((ahora = HuellaDe(archivo_parametros)) == vista)) {
       vista = ahora;
       host::AsignarFijo(d.parametros_leidos, 17, "");
       if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);

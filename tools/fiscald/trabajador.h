@@ -3,6 +3,9 @@
 // the service. They speak JSON lines over two pipes, fd 3 towards the
 // worker and fd 4 back:
 //   -> {"orden": 218, "textos": ["Cafe", null, ...]}        (UTF-8)
+//      with "entre_trabajos": true on an order that no job's document is
+//      open across (a job's first, a question between jobs): only then does
+//      the worker take a changed parameter file;
 //   <- {"error": false, "mensaje": "", "resultado": "", "ultimo_comprobante": null,
 //       "totales": null, "comprobante_impresora": 12}
 // Its first line says whether the library loaded: {"listo": true} or
