@@ -837,8 +837,9 @@ std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resulta
   const std::optional<std::string> total = Total(resultado);
   const std::optional<Cifra> cifra = total ? LeerCifra(*total, false) : std::nullopt;
   if (!cifra) return "la impresora no dio el total del documento";
+  // Both with two decimals: compared as hundredths, not as texts.
   const std::optional<Cifra> maximo = LeerCifra(*orden.total_maximo, false);
-  if (cifra->Centesimos() <= maximo->Centesimos()) return std::nullopt;
+  if (maximo && cifra->Centesimos() <= maximo->Centesimos()) return std::nullopt;
   return MensajePagosCortos(*total, *orden.total_maximo);
 }
 
