@@ -38,7 +38,7 @@ namespace {
 constexpr const char* kSinopsis =
     "uso: fiscalhost --lib BIBLIOTECA [OPCIONES] [ORDEN [TEXTO...]]\n"
     "     fiscalhost --lib BIBLIOTECA [OPCIONES] --sesion [ARCHIVO]\n"
-    "     fiscalhost --lib BIBLIOTECA [OPCIONES] [--familia epson|hasar] --documento ARCHIVO\n"
+    "     fiscalhost --lib BIBLIOTECA [OPCIONES] [--familia F] --documento ARCHIVO\n"
     "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
     "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--PARAMETRO VALOR...]\n"
     "                [--parametros ARCHIVO] [--impresora N]\n"
@@ -69,7 +69,8 @@ constexpr const char* kAyuda =
     "                        podria imprimir se rechaza (estado 2) sin enviarle nada;\n"
     "                        si una orden falla con el documento abierto, lo cancela\n"
     "                        y dice en que paso fallo (estado 1)\n"
-    "  --familia epson|hasar la familia de la biblioteca, para --documento; si\n"
+    "  --familia epson|hasar\n"
+    "                        la familia de la biblioteca, para --documento; si\n"
     "                        falta, la dice el nombre del archivo (libdrvepson.so)\n"
     "  --ordenes [ORDEN]     lista los codigos de orden de ambos drivers; con ORDEN,\n"
     "                        que significa cada texto, que deja, sus mensajes y en\n"
@@ -104,7 +105,7 @@ struct Ajuste {
 constexpr Ajuste kAjustes[] = {
     {"--tipo", "LP_TipoComprobante", "TQ|TF|FC", 0, 0, "tique, tique-factura, factura"},
     {"--iva", "LP_TipoIva", "I|R|N|E|M", 0, 0, "categoria de IVA del emisor"},
-    {"--acentos", "LP_PermitirAcentos", "S|N", 0, 0, "S si la impresora imprime acentos y enie"},
+    {"--acentos", "LP_PermitirAcentos", "S|N", 0, 0, "S si imprime acentos y enie"},
     {"--emite-facturas", "LP_EmiteFAC", "1|0", 0, 0, "1 si emite facturas y notas de debito"},
     {"--emite-creditos", "LP_EmiteCRE", "1|0", 0, 0, "1 si emite notas de credito"},
     {"--emite-remitos", "LP_EmiteRTO", "1|0", 0, 0, "1 si emite remitos"},
@@ -117,11 +118,10 @@ constexpr Ajuste kAjustes[] = {
      "cantidad maxima de un item; 0 sin limite"},
     {"--precio-maximo", "LP_PreMaximo", "", 0, 999999, "precio maximo de un item; 0 sin limite"},
     {"--largo-observaciones", "LP_LonObsFac", "", 10, 130,
-     "lineas de descripcion extra y pie de un documento fiscal"},
+     "lineas extra de un item, pie del documento"},
     {"--largo-items", "LP_LonLinFac", "", 10, 130, "descripcion de un item"},
     {"--largo-pagos", "LP_LonPagFac", "", 10, 130, "descripcion de pagos y percepciones"},
-    {"--largo-no-fiscal", "LP_LonLinNoF", "", 10, 130,
-     "lineas no fiscales, cliente, documentos asociados"},
+    {"--largo-no-fiscal", "LP_LonLinNoF", "", 10, 130, "lineas no fiscales, cliente, referencias"},
     {"--largo-recibos", "LP_LonLinPag", "", 10, 130, "lineas de texto de un recibo"},
     {"--largo-cotizaciones", "LP_LonLinCot", "", 10, 130, "lineas de texto de un presupuesto"},
 };
