@@ -165,8 +165,8 @@ std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resulta
 // decides it (nothing the printer leaves says it); null where the document
 // has none: a ticket in ticket mode, a closing, a coupon, a non-fiscal
 // document, Hasar's delivery notes, receipts and quotations. The number
-// and totals are null when the last order left none (a coupon, a
-// non-fiscal document).
+// and totals are what the last order left, null where it wrote none (the
+// totals of a closing, a coupon or a non-fiscal document).
 json Respuesta(const Traduccion& traduccion, const json& resultado);
 
 }  // namespace documento
