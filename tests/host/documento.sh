@@ -156,6 +156,18 @@ refusa() {
   fi
   [[ $(tramas) == "$antes" ]] || falla "$1: el documento rechazado llego a la impresora"
 }
+# A library whose name does not say its family needs --familia.
+cp "$biblioteca" "$trabajo/driver.so"
+antes=$(tramas)
+printf '%s' "$tique" >"$trabajo/documento.json"
+"$host" --lib "$trabajo/driver.so" --sin-cajas --documento "$trabajo/documento.json" \
+  >/dev/null 2>"$trabajo/errores"
+(($? == 2)) && grep -qF 'no dice si es de la familia epson o hasar: --familia lo dice' \
+  "$trabajo/errores" || falla "biblioteca sin familia: $(cat "$trabajo/errores")"
+[[ $(tramas) == "$antes" ]] || falla "biblioteca sin familia: llego a la impresora"
+"$host" --lib "$trabajo/driver.so" --familia "$protocolo" --sin-cajas \
+  --documento "$trabajo/documento.json" >"$trabajo/respuesta" 2>"$trabajo/errores" ||
+  falla "--familia $protocolo: $(cat "$trabajo/errores")"
 refusa "factura en modo tique" \
   'tipo: la impresora esta en modo tique (LP_TipoComprobante TQ) y no emite facturas' \
   "${tique/\"tique\"/\"factura\"}"
