@@ -497,6 +497,38 @@ TEST(Numeros, DeUnJsonYaLeidoPorSuTextoMasCorto) {
             "(LP_PreDecimales 0)");
 }
 
+// ---- The printer's total after the subtotal, against the payments.
+
+struct TotalImpreso {
+  const char* nombre;
+  const char* resultado;  // what the subtotal left, as a job reports it
+  const char* pagos;      // total_maximo
+  const char* falla;      // empty: the payments cover it
+};
+
+void PrintTo(const TotalImpreso& t, std::ostream* os) { *os << t.nombre; }
+
+class Pagos : public ::testing::TestWithParam<TotalImpreso> {};
+
+TEST_P(Pagos, CubrenElTotalDeLaImpresora) {
+  Orden subtotal;
+  subtotal.total_maximo = GetParam().pagos;
+  const auto falla = FallaDelTotal(subtotal, json::parse(GetParam().resultado));
+  EXPECT_EQ(falla.value_or(""), GetParam().falla);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documentos, Pagos,
+    ::testing::Values(TotalImpreso{"justos", R"({"totales": {"total": "370.99"}})", "370.99", ""},
+                      // As texts "99.99" would sort after "100.00".
+                      TotalImpreso{"con_vuelto", R"({"totales": {"total": "99.99"}})", "100.00",
+                                   ""},
+                      TotalImpreso{"cortos", R"({"totales": {"total": "100.00"}})", "99.99",
+                                   "los pagos suman 99.99 y el total del documento es 100.00"},
+                      TotalImpreso{"sin_total", R"({"totales": null})", "10.00",
+                                   "la impresora no dio el total del documento"}),
+    [](const ::testing::TestParamInfo<TotalImpreso>& i) { return i.param.nombre; });
+
 // ---- The parameters, as each driver reads them.
 
 TEST(Parametros, SinClavesTomanLosValoresDelDriver) {

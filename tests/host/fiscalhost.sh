@@ -51,6 +51,24 @@ espera 2 "23 textos" -- "$host" --lib "$biblioteca" 226 $(seq 23)
 espera 2 "--tipo invalido" -- "$host" --configurar --tipo XX
 espera 2 "--puerto fuera de rango" -- "$host" --configurar --puerto 17
 espera 2 "--linea invalida" -- "$host" --configurar --linea 9600-N-8-1
+# Every parameter a document depends on: option, a value, the key written.
+ajustes=(--emite-facturas 0 LP_EmiteFAC --emite-creditos 1 LP_EmiteCRE --emite-remitos 1 LP_EmiteRTO
+  --emite-recibos 1 LP_EmitePAG --emite-cotizaciones 1 LP_EmiteCOT --obra-social 1 LP_OSocEmitir
+  --decimales-cantidad 3 LP_CanDecimales --decimales-precio 2 LP_PreDecimales
+  --cantidad-maxima 500 LP_CanMaxima --precio-maximo 999999 LP_PreMaximo
+  --largo-observaciones 30 LP_LonObsFac --largo-items 24 LP_LonLinFac --largo-pagos 28 LP_LonPagFac
+  --largo-no-fiscal 40 LP_LonLinNoF --largo-recibos 50 LP_LonLinPag
+  --largo-cotizaciones 120 LP_LonLinCot)
+for ((k = 0; k < ${#ajustes[@]}; k += 3)); do
+  espera 2 "${ajustes[k]} sin --configurar" -- "$host" --lib "$biblioteca" "${ajustes[k]}" 1 200
+done
+espera 2 "--emite-creditos invalido" -- "$host" --configurar --emite-creditos S
+grep -qF -- '--emite-creditos es 1 o 0' "$trabajo/errores" || falla "$(cat "$trabajo/errores")"
+espera 2 "--decimales-precio fuera de rango" -- "$host" --configurar --decimales-precio 10
+grep -qF -- '--decimales-precio va de 0 a 9' "$trabajo/errores" || falla "$(cat "$trabajo/errores")"
+espera 2 "--largo-items fuera de rango" -- "$host" --configurar --largo-items 9
+espera 2 "--tipo invalido" -- "$host" --configurar --tipo TQ --tipo XX
+grep -qF -- '--tipo es TQ, TF o FC' "$trabajo/errores" || falla "$(cat "$trabajo/errores")"
 [[ ! -e $XDG_CONFIG_HOME ]] || falla "un --configurar invalido escribio $XDG_CONFIG_HOME"
 espera 1 "biblioteca inexistente" -- "$host" --lib "$trabajo/no-existe.so" 200
 
@@ -74,6 +92,20 @@ for clave in LP_ImpresoraPuerto=3 LP_TipoComprobante=TQ LP_TipoIva=I LP_Permitir
 done
 grep -qE '^Grabacion=[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' "$ini" ||
   falla "--configurar no sello Grabacion"
+
+opciones=()
+for ((k = 0; k < ${#ajustes[@]}; k += 3)); do opciones+=("${ajustes[k]}" "${ajustes[k + 1]}"); done
+espera 0 "--configurar de documentos" -- "$host" --configurar --parametros "$trabajo/documentos.ini" \
+  "${opciones[@]}"
+for ((k = 0; k < ${#ajustes[@]}; k += 3)); do
+  grep -qxF "${ajustes[k + 2]}=${ajustes[k + 1]}" "$trabajo/documentos.ini" ||
+    falla "${ajustes[k]} no grabo ${ajustes[k + 2]}=${ajustes[k + 1]}"
+done
+espera 0 "--help" -- "$host" --help
+for ((k = 0; k < ${#ajustes[@]}; k += 3)); do
+  grep -q -- "^    ${ajustes[k]} .*" "$trabajo/salida" && grep -qF "${ajustes[k + 2]}: " "$trabajo/salida" ||
+    falla "--help no explica ${ajustes[k]}"
+done
 
 espera 0 "orden de estado" -- "$host" --lib "$biblioteca" --sin-cajas 200
 grep -q '^LP_SerieImpresora  *"SIM' "$trabajo/salida" || falla "la orden 200 no llego a la impresora"

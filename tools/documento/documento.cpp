@@ -805,4 +805,52 @@ std::string MensajePagosCortos(std::string_view total, std::string_view pagos) {
          std::string(total);
 }
 
+namespace {
+
+// The total an order left, or nothing.
+std::optional<std::string> Total(const json& resultado) {
+  const json* totales =
+      resultado.is_object() && resultado.contains("totales") ? &resultado["totales"] : nullptr;
+  if (!totales || !totales->is_object() || !totales->contains("total") ||
+      !(*totales)["total"].is_string())
+    return std::nullopt;
+  return (*totales)["total"].get<std::string>();
+}
+
+}  // namespace
+
+bool CompletarTotal(Orden& orden, const json& anterior, std::string& error) {
+  if (orden.texto_del_total <= 0) return true;
+  const std::optional<std::string> total = Total(anterior);
+  if (!total) {
+    error = "la impresora no dio el total del documento";
+    return false;
+  }
+  if (orden.textos.size() < static_cast<size_t>(orden.texto_del_total))
+    orden.textos.resize(orden.texto_del_total);
+  orden.textos[orden.texto_del_total - 1] = *total;
+  return true;
+}
+
+std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resultado) {
+  if (!orden.total_maximo) return std::nullopt;
+  const std::optional<std::string> total = Total(resultado);
+  const std::optional<Cifra> cifra = total ? LeerCifra(*total, false) : std::nullopt;
+  if (!cifra) return "la impresora no dio el total del documento";
+  // Both with two decimals: compared as hundredths, not as texts.
+  const std::optional<Cifra> maximo = LeerCifra(*orden.total_maximo, false);
+  if (maximo && cifra->Centesimos() <= maximo->Centesimos()) return std::nullopt;
+  return MensajePagosCortos(*total, *orden.total_maximo);
+}
+
+json Respuesta(const Traduccion& traduccion, const json& resultado) {
+  auto valor = [&](const char* clave) {
+    return resultado.is_object() && resultado.contains(clave) ? resultado[clave] : json(nullptr);
+  };
+  return {{"tipo", traduccion.tipo},
+          {"numero", valor("ultimo_comprobante")},
+          {"letra", traduccion.letra ? json(*traduccion.letra) : json(nullptr)},
+          {"totales", valor("totales")}};
+}
+
 }  // namespace documento

@@ -142,4 +142,31 @@ json ComoJson(const Traduccion& traduccion);
 // The failure of a document whose payments fall short of the total.
 std::string MensajePagosCortos(std::string_view total, std::string_view pagos);
 
+// ---- Running the orders.
+//
+// Whoever runs the orders passes on what each one left, as a job reports
+// an order's outcome: {"ultimo_comprobante": 12 or null, "totales":
+// {"total": "370.99", "neto", "iva", "imp_interno", "percepcion"} or null},
+// amounts as host::Importe writes them.
+
+// Fills the text of `orden` that waits for the printer's total
+// (texto_del_total) from what the order before left. False, with the
+// message, when that order left no total.
+bool CompletarTotal(Orden& orden, const json& anterior, std::string& error);
+
+// After an order with total_maximo: the document's failure
+// (MensajePagosCortos) when the total the printer left passes it; nothing
+// when the payments cover it or the order sets no maximum.
+std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resultado);
+
+// The answer for a printed document, from the outcome of its last order:
+// {"tipo", "numero", "letra", "totales"}. The letter is the translation's,
+// which follows the issuer's and the customer's IVA category as order 216
+// decides it (nothing the printer leaves says it); null where the document
+// has none: a ticket in ticket mode, a closing, a coupon, a non-fiscal
+// document, Hasar's delivery notes, receipts and quotations. The number
+// and totals are what the last order left, null where it wrote none (the
+// totals of a closing, a coupon or a non-fiscal document).
+json Respuesta(const Traduccion& traduccion, const json& resultado);
+
 }  // namespace documento

@@ -5,8 +5,11 @@
 // variables, calls LP_IMPRIMIR with the order code and up to 22 texts (the
 // rest omitted) and prints every exported variable afterwards. --sesion
 // runs one order per line in the same process, so that a document opened
-// by one order is still open for the next. The usage text below says the
-// rest.
+// by one order is still open for the next. --documento prints a sale
+// described as JSON: the mapping of tools/documento turns it into orders,
+// which run in one process as a session's do. The usage text below says
+// the rest.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +25,22 @@
 #include "common/ordenes.h"
 #include "common/perfil.h"
 #include "common/referencia_ordenes.h"
+#include "common/texto.h"
 #include "lp_fiscal.h"
 #include "tools/host/biblioteca.h"
 #include "tools/host/texto_host.h"
+#ifdef FISCALHOST_DOCUMENTOS
+#  include "tools/documento/documento.h"
+#endif
 
 namespace {
 
 constexpr const char* kSinopsis =
     "uso: fiscalhost --lib BIBLIOTECA [OPCIONES] [ORDEN [TEXTO...]]\n"
     "     fiscalhost --lib BIBLIOTECA [OPCIONES] --sesion [ARCHIVO]\n"
+    "     fiscalhost --lib BIBLIOTECA [OPCIONES] [--familia F] --documento ARCHIVO\n"
     "     fiscalhost --configurar [--dispositivo RUTA] [--puerto N] [--linea MODO]\n"
-    "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--acentos S|N]\n"
+    "                [--tipo TQ|TF|FC] [--iva I|R|N|E|M] [--PARAMETRO VALOR...]\n"
     "                [--parametros ARCHIVO] [--impresora N]\n"
     "     fiscalhost --ordenes [ORDEN|--markdown]\n";
 constexpr const char* kAyuda =
@@ -54,6 +62,16 @@ constexpr const char* kAyuda =
     "                        un texto vacio; # empieza un comentario. Muestra las\n"
     "                        variables tras cada orden y se detiene en la primera\n"
     "                        que falla\n"
+    "  --documento ARCHIVO   imprime el documento (una venta en JSON, como la toma\n"
+    "                        fiscald) con las ordenes que le corresponden, en este\n"
+    "                        proceso; al terminar muestra {\"tipo\", \"numero\",\n"
+    "                        \"letra\", \"totales\"}. Un documento que la impresora no\n"
+    "                        podria imprimir se rechaza (estado 2) sin enviarle nada;\n"
+    "                        si una orden falla con el documento abierto, lo cancela\n"
+    "                        y dice en que paso fallo (estado 1)\n"
+    "  --familia epson|hasar\n"
+    "                        la familia de la biblioteca, para --documento; si\n"
+    "                        falta, la dice el nombre del archivo (libdrvepson.so)\n"
     "  --ordenes [ORDEN]     lista los codigos de orden de ambos drivers; con ORDEN,\n"
     "                        que significa cada texto, que deja, sus mensajes y en\n"
     "                        que difieren los drivers (--markdown: docs/ordenes.md)\n"
@@ -64,14 +82,67 @@ constexpr const char* kAyuda =
     "                        sesion si se da --lib\n"
     "    --dispositivo RUTA  dispositivo del puerto (/dev/ttyUSB0)\n"
     "    --puerto N          LP_ImpresoraPuerto, 1 a 16 (si falta en el archivo: 2)\n"
-    "    --linea MODO        LP_ImpresoraConfig, como 9600,N,8,1\n"
-    "    --tipo TQ|TF|FC     LP_TipoComprobante: tique, tique-factura, factura\n"
-    "    --iva I|R|N|E|M     LP_TipoIva del emisor\n"
-    "    --acentos S|N       LP_PermitirAcentos: S si la impresora imprime acentos y enie\n"
+    "    --linea MODO        LP_ImpresoraConfig, como 9600,N,8,1\n";
+// After the parameters (kAjustes).
+constexpr const char* kAyudaFinal =
     "\n"
     "Los textos se leen en UTF-8 y se pasan en Windows-1252; un caracter que\n"
     "Windows-1252 no tiene es un error. Estado de salida: 0 si todo anduvo, 1 si\n"
     "una orden fallo (LP_Error) o la biblioteca no carga, 2 por un uso incorrecto.\n";
+
+// The parameters --configurar writes, each with its option: the values it
+// takes (words separated by '|', or whole numbers from `minimo` to
+// `maximo` when empty) and what it means. The ranges are the parameter
+// editor's.
+struct Ajuste {
+  std::string_view opcion;
+  std::string_view clave;
+  std::string_view valores;
+  long minimo, maximo;
+  const char* ayuda;
+};
+
+constexpr Ajuste kAjustes[] = {
+    {"--tipo", "LP_TipoComprobante", "TQ|TF|FC", 0, 0, "tique, tique-factura, factura"},
+    {"--iva", "LP_TipoIva", "I|R|N|E|M", 0, 0, "categoria de IVA del emisor"},
+    {"--acentos", "LP_PermitirAcentos", "S|N", 0, 0, "S si imprime acentos y enie"},
+    {"--emite-facturas", "LP_EmiteFAC", "1|0", 0, 0, "1 si emite facturas y notas de debito"},
+    {"--emite-creditos", "LP_EmiteCRE", "1|0", 0, 0, "1 si emite notas de credito"},
+    {"--emite-remitos", "LP_EmiteRTO", "1|0", 0, 0, "1 si emite remitos"},
+    {"--emite-recibos", "LP_EmitePAG", "1|0", 0, 0, "1 si emite recibos"},
+    {"--emite-cotizaciones", "LP_EmiteCOT", "1|0", 0, 0, "1 si emite presupuestos"},
+    {"--obra-social", "LP_OSocEmitir", "1|0", 0, 0, "1 si emite cupones de obra social"},
+    {"--decimales-cantidad", "LP_CanDecimales", "", 0, 9, "decimales de la cantidad de un item"},
+    {"--decimales-precio", "LP_PreDecimales", "", 0, 9, "decimales del precio de un item"},
+    {"--cantidad-maxima", "LP_CanMaxima", "", 0, 999999,
+     "cantidad maxima de un item; 0 sin limite"},
+    {"--precio-maximo", "LP_PreMaximo", "", 0, 999999, "precio maximo de un item; 0 sin limite"},
+    {"--largo-observaciones", "LP_LonObsFac", "", 10, 130,
+     "lineas extra de un item, pie del documento"},
+    {"--largo-items", "LP_LonLinFac", "", 10, 130, "descripcion de un item"},
+    {"--largo-pagos", "LP_LonPagFac", "", 10, 130, "descripcion de pagos y percepciones"},
+    {"--largo-no-fiscal", "LP_LonLinNoF", "", 10, 130, "lineas no fiscales, cliente, referencias"},
+    {"--largo-recibos", "LP_LonLinPag", "", 10, 130, "lineas de texto de un recibo"},
+    {"--largo-cotizaciones", "LP_LonLinCot", "", 10, 130, "lineas de texto de un presupuesto"},
+};
+
+// What an option of kAjustes takes, as usage shows it: "TQ|TF|FC", "0-9".
+std::string Valores(const Ajuste& a) {
+  if (!a.valores.empty()) return std::string(a.valores);
+  return std::to_string(a.minimo) + "-" + std::to_string(a.maximo);
+}
+
+void MostrarAyuda() {
+  std::printf("%s%s", kSinopsis, kAyuda);
+  for (const Ajuste& a : kAjustes) {
+    const std::string uso = "    " + std::string(a.opcion) + " " + Valores(a);
+    // A long option takes a line of its own, as in the list above.
+    std::printf("%-24s%s%.*s: %s\n", uso.c_str(),
+                uso.size() < 24 ? "" : "\n                        ",
+                static_cast<int>(a.clave.size()), a.clave.data(), a.ayuda);
+  }
+  std::printf("%s", kAyudaFinal);
+}
 
 using Imprimir = decltype(&LP_IMPRIMIR);
 using Editor = decltype(&LP_EDITARTITULOS);
@@ -241,10 +312,17 @@ struct Opciones {
   const char* dispositivo = nullptr;
   const char* puerto = nullptr;
   const char* linea = nullptr;
-  const char* tipo = nullptr;
-  const char* iva = nullptr;
-  const char* acentos = nullptr;
+  const char* ajustes[std::size(kAjustes)] = {};  // the value given to each, or null
+  const char* documento = nullptr;
+  const char* familia = nullptr;
   std::vector<std::string> posicionales;
+
+  bool Configura() const {
+    if (dispositivo || puerto || linea) return true;
+    for (const char* v : ajustes)
+      if (v) return true;
+    return false;
+  }
 };
 
 Opciones LeerOpciones(int argc, char** argv) {
@@ -281,26 +359,34 @@ Opciones LeerOpciones(int argc, char** argv) {
       o.puerto = siguiente();
     } else if (a == "--linea") {
       o.linea = siguiente();
-    } else if (a == "--tipo") {
-      o.tipo = siguiente();
-    } else if (a == "--iva") {
-      o.iva = siguiente();
-    } else if (a == "--acentos") {
-      o.acentos = siguiente();
+    } else if (a == "--documento") {
+      o.documento = siguiente();
+    } else if (a == "--familia") {
+      o.familia = siguiente();
+      if (std::string_view(o.familia) != "epson" && std::string_view(o.familia) != "hasar")
+        Uso("--familia es epson o hasar");
     } else if (a == "--help" || a == "-h") {
-      std::printf("%s%s", kSinopsis, kAyuda);
+      MostrarAyuda();
       std::exit(0);
+    } else if (auto* ajuste = std::find_if(std::begin(kAjustes), std::end(kAjustes),
+                                           [&](const Ajuste& k) { return k.opcion == a; });
+               ajuste != std::end(kAjustes)) {
+      o.ajustes[ajuste - kAjustes] = siguiente();
     } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
       Uso("opcion desconocida: " + std::string(a));
     } else {
       o.posicionales.push_back(argv[i]);
     }
   }
-  if ((o.dispositivo || o.puerto || o.linea || o.tipo || o.iva || o.acentos) && !o.configurar)
-    Uso("--dispositivo, --puerto, --linea, --tipo, --iva y --acentos van con --configurar");
+  if (o.Configura() && !o.configurar)
+    Uso("--dispositivo, --puerto, --linea y las opciones de parametros van con --configurar");
   if (!o.biblioteca && !o.configurar) Uso("falta --lib");
-  if (!o.biblioteca && (o.sesion || o.editor || !o.posicionales.empty())) Uso("falta --lib");
+  if (!o.biblioteca && (o.sesion || o.editor || o.documento || !o.posicionales.empty()))
+    Uso("falta --lib");
   if (o.sesion && !o.posicionales.empty()) Uso("con --sesion las ordenes van en el archivo");
+  if (o.documento && (o.sesion || !o.posicionales.empty()))
+    Uso("--documento no va con --sesion ni con una orden");
+  if (o.familia && !o.documento) Uso("--familia va con --documento");
   if (o.impresora && std::strlen(o.impresora) > 1) Uso("--impresora es un solo caracter");
   return o;
 }
@@ -309,6 +395,31 @@ bool EsUno(std::string_view valor, std::initializer_list<std::string_view> valid
   for (std::string_view v : validos)
     if (valor == v) return true;
   return false;
+}
+
+// The value of a parameter option as the file keeps it, or a usage error
+// that says which values it takes ("--tipo es TQ, TF o FC").
+std::string ValorAjuste(const Ajuste& a, std::string_view valor) {
+  const std::string opcion(a.opcion);
+  if (a.valores.empty()) {
+    char* fin = nullptr;
+    const std::string texto(valor);
+    const long n = std::strtol(texto.c_str(), &fin, 10);
+    if (texto.empty() || *fin || n < a.minimo || n > a.maximo)
+      Uso(opcion + " va de " + std::to_string(a.minimo) + " a " + std::to_string(a.maximo));
+    return std::to_string(n);
+  }
+  std::string lista;
+  for (size_t inicio = 0, fin; inicio <= a.valores.size(); inicio = fin + 1) {
+    fin = std::min(a.valores.find('|', inicio), a.valores.size());
+    const std::string_view v = a.valores.substr(inicio, fin - inicio);
+    if (valor == v) return std::string(v);
+    lista += std::string(lista.empty()             ? ""
+                         : fin == a.valores.size() ? " o "
+                                                   : ", ") +
+             std::string(v);
+  }
+  Uso(opcion + " es " + lista);
 }
 
 // A line setting such as 9600,N,8,1: speed, parity, data bits, stop bits.
@@ -334,9 +445,10 @@ int Configurar(const Opciones& o) {
     if (!*o.puerto || *fin || p < 1 || p > 16) Uso("--puerto va de 1 a 16");
   }
   if (o.linea && !LineaValida(o.linea)) Uso("--linea es como 9600,N,8,1");
-  if (o.tipo && !EsUno(o.tipo, {"TQ", "TF", "FC"})) Uso("--tipo es TQ, TF o FC");
-  if (o.iva && !EsUno(o.iva, {"I", "R", "N", "E", "M"})) Uso("--iva es I, R, N, E o M");
-  if (o.acentos && !EsUno(o.acentos, {"S", "N"})) Uso("--acentos es S o N");
+  std::vector<std::pair<std::string, std::string>> ajustes;
+  for (size_t k = 0; k < std::size(kAjustes); ++k)
+    if (o.ajustes[k])
+      ajustes.emplace_back(kAjustes[k].clave, ValorAjuste(kAjustes[k], o.ajustes[k]));
 
   // A blank name is the default profile file, whose folder a write creates.
   const std::string archivo = o.parametros ? o.parametros : "";
@@ -351,9 +463,7 @@ int Configurar(const Opciones& o) {
 
   fiscal::ClavesPerfil claves = {{"Grabacion", sello}, {"LP_ImpresoraPuerto", puerto}};
   if (o.linea) claves.push_back({"LP_ImpresoraConfig", o.linea});
-  if (o.tipo) claves.push_back({"LP_TipoComprobante", o.tipo});
-  if (o.iva) claves.push_back({"LP_TipoIva", o.iva});
-  if (o.acentos) claves.push_back({"LP_PermitirAcentos", o.acentos});
+  claves.insert(claves.end(), ajustes.begin(), ajustes.end());
   fiscal::EscribirPerfil(archivo, seccion, claves);
   if (o.dispositivo) {
     claves.push_back({"COM" + puerto, o.dispositivo});
@@ -429,6 +539,17 @@ std::string ExplicarPuerto(std::string_view mensaje, const char* parametros) {
 #endif
 }
 
+// The totals an order leaves, and their names in a job's answer.
+struct Total {
+  const char* variable;
+  const char* nombre;
+};
+constexpr Total kTotales[] = {{"LP_UltimoTotal", "total"},
+                              {"LP_UltimoNeto", "neto"},
+                              {"LP_UltimoIva", "iva"},
+                              {"LP_UltimoImpInterno", "imp_interno"},
+                              {"LP_UltimoPercepcion", "percepcion"}};
+
 class Host {
  public:
   Host(const std::string& ruta) : lib_(ruta) {
@@ -459,6 +580,59 @@ class Host {
     std::printf("LP_IMPRIMIR(%d) ejecutada\n", orden.codigo);
     return !Error();
   }
+
+#ifdef FISCALHOST_DOCUMENTOS
+  // Runs an order of a document, printing nothing, and gives its outcome
+  // as a job reports it: {"error", "mensaje", "ultimo_comprobante",
+  // "totales"}, the last two null when the order did not write them (the
+  // variables get values no order writes before the call).
+  documento::json Correr(const documento::Orden& orden) {
+    std::vector<std::string> cp1252;
+    const char* t[22] = {};
+    for (const auto& texto : orden.textos) {
+      std::string convertido, detalle;
+      if (texto) host::ACp1252(*texto, convertido, detalle);  // the mapping checked it
+      cp1252.push_back(std::move(convertido));
+    }
+    for (size_t n = 0; n < orden.textos.size() && n < 22; ++n)
+      if (orden.textos[n]) t[n] = cp1252[n].c_str();
+
+    auto* comprobante = static_cast<int32_t*>(Simbolo("LP_UltimoComprobante"));
+    unsigned char* totales[std::size(kTotales)];
+    unsigned char totales_antes[std::size(kTotales)][6];
+    for (size_t i = 0; i < std::size(kTotales); ++i) {
+      totales[i] = static_cast<unsigned char*>(Simbolo(kTotales[i].variable));
+      std::memcpy(totales_antes[i], totales[i], 6);
+      std::memset(totales[i], 0xFF, 6);
+    }
+    const int32_t comprobante_antes = *comprobante;
+    *comprobante = INT32_MIN;
+    std::fflush(stdout);
+    imprimir_(orden.codigo, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
+              t[11], t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21]);
+    std::fflush(stderr);
+
+    documento::json r = {{"error", Error()},
+                         {"mensaje", fiscal::Cp1252AUtf8(Mensaje())},
+                         {"ultimo_comprobante", nullptr},
+                         {"totales", nullptr}};
+    // What the order left alone gets its value back.
+    if (*comprobante == INT32_MIN)
+      *comprobante = comprobante_antes;
+    else
+      r["ultimo_comprobante"] = *comprobante;
+    if (std::any_of(totales, std::end(totales), [](const unsigned char* d) {
+          return std::any_of(d, d + 6, [](unsigned char b) { return b != 0xFF; });
+        })) {
+      r["totales"] = documento::json::object();
+      for (size_t i = 0; i < std::size(kTotales); ++i)
+        r["totales"][kTotales[i].nombre] = host::Importe(totales[i]);
+    } else {
+      for (size_t i = 0; i < std::size(kTotales); ++i) std::memcpy(totales[i], totales_antes[i], 6);
+    }
+    return r;
+  }
+#endif
 
   void MostrarVariables() {
     for (size_t i = 0; i < std::size(kVariables); ++i)
@@ -521,6 +695,79 @@ int Sesion(Host& anfitrion, const char* archivo, const char* parametros) {
   return 0;
 }
 
+#ifdef FISCALHOST_DOCUMENTOS
+// The family whose mapping a library takes: --familia, else the name of
+// the file, as our builds name them (libdrvepson.so, drvhasar.dll).
+documento::Familia FamiliaDe(const Opciones& o) {
+  std::string nombre = o.familia ? o.familia : "";
+  if (nombre.empty()) {
+    std::string archivo = o.biblioteca;
+    archivo.erase(0, archivo.find_last_of("/\\") + 1);
+    std::transform(archivo.begin(), archivo.end(), archivo.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const bool epson = archivo.find("epson") != std::string::npos;
+    const bool hasar = archivo.find("hasar") != std::string::npos;
+    if (epson == hasar)
+      Uso(std::string("el nombre de ") + o.biblioteca +
+          " no dice si es de la familia epson o hasar: --familia lo dice");
+    nombre = epson ? "epson" : "hasar";
+  }
+  return nombre == "epson" ? documento::Familia::Epson : documento::Familia::Hasar;
+}
+
+// The document of --documento, checked against the printer's parameters
+// and translated before anything is loaded: a refusal is a usage error.
+documento::Traduccion TraducirDocumento(const Opciones& o) {
+  std::ifstream archivo(o.documento, std::ios::binary);
+  if (!archivo) Uso(std::string("no se puede leer ") + o.documento);
+  const std::string cuerpo(std::istreambuf_iterator<char>(archivo), {});
+  const documento::Impresora impresora = documento::LeerImpresora(
+      FamiliaDe(o), o.parametros ? o.parametros : "", o.impresora ? o.impresora : "");
+  documento::Documento doc;
+  documento::Traduccion traduccion;
+  std::string error;
+  if (!documento::LeerDocumento(cuerpo, doc, error) ||
+      !documento::Traducir(doc, impresora, traduccion, error)) {
+    std::fprintf(stderr, "fiscalhost: %s: %s\n", o.documento, error.c_str());
+    std::exit(kMalUso);
+  }
+  return traduccion;
+}
+
+// --documento: runs the orders with the steps that wait for the printer's
+// total, and prints the document's answer. Whatever fails once the
+// document is open cancels it, so that the printer is left with none.
+int ImprimirDocumento(Host& anfitrion, documento::Traduccion& t, const char* parametros) {
+  documento::json resultado;
+  for (size_t i = 0; i < t.ordenes.size(); ++i) {
+    documento::Orden& orden = t.ordenes[i];
+    std::string falla;
+    if (documento::CompletarTotal(orden, resultado, falla)) {
+      resultado = anfitrion.Correr(orden);
+      if (resultado["error"].get<bool>())
+        falla = resultado["mensaje"].get<std::string>();
+      else if (auto cortos = documento::FallaDelTotal(orden, resultado))
+        falla = *cortos;
+    }
+    if (falla.empty()) continue;
+    std::string cancelacion;
+    if (i > 0 && t.cancelar_con != 0) {
+      documento::Orden cancelar;
+      cancelar.codigo = t.cancelar_con;
+      const documento::json r = anfitrion.Correr(cancelar);
+      if (r["error"].get<bool>())
+        cancelacion = "; no se pudo cancelar el documento: " + r["mensaje"].get<std::string>();
+    }
+    std::fprintf(stderr, "fiscalhost: %s: %s%s\n", orden.paso.c_str(), falla.c_str(),
+                 cancelacion.c_str());
+    Explicar(anfitrion, parametros);
+    return kFallo;
+  }
+  std::printf("%s\n", documento::Respuesta(t, resultado).dump().c_str());
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -536,6 +783,12 @@ int main(int argc, char** argv) {
     if (int r = Configurar(o); r != 0) return r;
     if (!o.biblioteca) return 0;
   }
+#ifdef FISCALHOST_DOCUMENTOS
+  documento::Traduccion traduccion;
+  if (o.documento) traduccion = TraducirDocumento(o);
+#else
+  if (o.documento) Uso("este fiscalhost se construyo sin documentos (falta nlohmann-json3-dev)");
+#endif
 
   Host anfitrion(o.biblioteca);
   if (o.parametros) {
@@ -559,6 +812,9 @@ int main(int argc, char** argv) {
     if (anfitrion.Error()) estado = kFallo;
   }
   if (estado == 0 && o.sesion) return Sesion(anfitrion, o.archivo_sesion, o.parametros);
+#ifdef FISCALHOST_DOCUMENTOS
+  if (estado == 0 && o.documento) return ImprimirDocumento(anfitrion, traduccion, o.parametros);
+#endif
   if (estado == 0 && !o.posicionales.empty() && !anfitrion.Ejecutar(orden)) estado = kFallo;
   anfitrion.MostrarVariables();
   if (estado != 0) Explicar(anfitrion, o.parametros);
