@@ -139,6 +139,15 @@ def vivo(pid):
         return False
 
 
+def trabajador_de(servicio, biblioteca):
+    """The worker of the service that loaded that library."""
+    for pid in servicio.trabajadores():
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            if biblioteca.encode() in f.read():
+                return pid
+    return None
+
+
 class Servicio:
     """fiscald with one printer per simulator, [Impresora epson] and
     [Impresora hasar], its configuration and journal in `carpeta`;

@@ -3,11 +3,13 @@ checked against the printer's parameters before anything is queued, printed
 all or nothing on either protocol, its number and totals in the job as the
 roll shows them."""
 
+import os
 import re
+import signal
 
 import pytest
 
-from conftest import Servicio, Simulador
+from conftest import CERRAR, Servicio, Simulador, esperar, trabajador_de
 
 PROTOCOLOS = ["epson", "hasar"]
 
@@ -208,6 +210,34 @@ def test_un_documento_repetido_es_el_mismo_trabajo_y_se_imprime_una_vez(caja):
     distinto = caja.enviar({"tipo": "tique", "items": [BOMBILLA]}, "k1")
     assert distinto.estado == 422, distinto
     assert distinto.json["id"] == primero["id"]
+
+
+def test_un_documento_cortado_en_su_cierre_lo_resuelven_los_numeros_de_la_impresora(
+        tmp_path, protocolo):
+    caja = Caja(tmp_path, protocolo, tipo="TQ")
+    try:
+        servicio, sim = caja.servicio, caja.sim
+        # The service dies while the printer works on the closing, which it
+        # then ends with nobody listening.
+        sim.orden(f"fault-command {CERRAR}; keepalives 0.2,3600")
+        id_ = caja.enviar(TIQUE, "k1", esperar_s=None).json["id"]
+        esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
+        os.kill(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
+        servicio.matar()
+        sim.orden("end-keepalives")
+        esperar(lambda: sim.respuestas(CERRAR), "la impresora termina el cierre")
+
+        servicio.arrancar()
+        # No document open and the number moved by one: printed, once.
+        t = servicio.terminado(id_)
+        assert t["estado"] == "hecho", t
+        assert t["resuelto"]["por"] == "servicio", t
+        assert t["documento"]["numero"] == t["resuelto"]["ultimo_comprobante"] == 1, t
+        assert t["documento"]["totales"] is None, t
+        assert len(sim.tramas(CERRAR)) == 1
+        assert caja.imprimir(TIQUE, "k2")["documento"]["numero"] == 2
+    finally:
+        caja.cerrar()
 
 
 def test_la_impresora_dice_que_documentos_toma_segun_sus_parametros(tmp_path, protocolo):
