@@ -3,13 +3,19 @@ checked against the printer's parameters before anything is queued, printed
 all or nothing on either protocol, its number and totals in the job as the
 roll shows them."""
 
+import json
 import os
 import re
 import signal
+import subprocess
 
 import pytest
 
-from conftest import CERRAR, Servicio, Simulador, esperar, trabajador_de
+from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, trabajador_de
+
+FISCALHOST = os.environ.get("FISCALD_FISCALHOST", "fiscalhost")
+BIBLIOTECAS = {"epson": os.environ.get("FISCALD_DRVEPSON", "libdrvepson.so.1"),
+               "hasar": os.environ.get("FISCALD_DRVHASAR", "libdrvhasar.so.1")}
 
 PROTOCOLOS = ["epson", "hasar"]
 
@@ -111,6 +117,29 @@ def test_cada_tipo_se_imprime_y_la_respuesta_dice_lo_del_rollo(caja, caso):
     assert re.search(rf'"{letra}" +Nro\.{d["numero"]:08d}\n', rollo), (d, rollo)
     assert d["totales"]["total"] == total, d
     assert re.search(rf"\nTOTAL +{re.escape(total)}\n", rollo), rollo
+
+
+def test_fiscald_responde_lo_mismo_que_fiscalhost_por_el_mismo_documento(caja, tmp_path):
+    documento = IMPRESOS["factura_a"][0]
+    t = caja.imprimir(documento, "k1")
+    assert t["estado"] == "hecho", t
+    # fiscalhost --documento on a printer of its own, set up the same.
+    otra = tmp_path / "fiscalhost"
+    otra.mkdir()
+    sim = Simulador(caja.nombre, otra)
+    try:
+        parametros = otra / "parametros.ini"
+        parametros.write_text(re.sub(r"COM2=.*", f"COM2={sim.ruta}", caja.parametros.read_text()))
+        archivo = otra / "documento.json"
+        archivo.write_text(json.dumps(documento))
+        r = subprocess.run([FISCALHOST, "--lib", BIBLIOTECAS[caja.nombre], "--parametros",
+                            str(parametros), "--sin-cajas", "--documento", str(archivo)],
+                           capture_output=True, text=True, cwd=otra, timeout=LIMITE)
+        assert r.returncode == 0, r.stderr
+    finally:
+        sim.cerrar()
+    respuesta = json.loads(r.stdout.splitlines()[-1])
+    assert respuesta == {k: t["documento"][k] for k in ("tipo", "numero", "letra", "totales")}
 
 
 def test_un_tique_sin_pagos_se_paga_en_efectivo_por_el_total_de_la_impresora(caja):
@@ -236,6 +265,36 @@ def test_un_documento_cortado_en_su_cierre_lo_resuelven_los_numeros_de_la_impres
         assert t["documento"]["totales"] is None, t
         assert len(sim.tramas(CERRAR)) == 1
         assert caja.imprimir(TIQUE, "k2")["documento"]["numero"] == 2
+    finally:
+        caja.cerrar()
+
+
+def test_un_no_fiscal_cortado_abierto_se_cierra_con_su_propia_orden(tmp_path, protocolo):
+    caja = Caja(tmp_path, protocolo, tipo="TQ")
+    try:
+        servicio, sim = caja.servicio, caja.sim
+        no_fiscal = {"tipo": "no_fiscal", "lineas": ["Turno 12", "Mesa 4"]}
+        assert caja.imprimir(no_fiscal, "antes")["estado"] == "hecho"
+        linea = next(e["cmd"] for e in sim.tramas() if e["campos"][:1] == ["Mesa 4"])
+        # The service dies while the printer works on the first line.
+        sim.orden(f"fault-command {linea}; keepalives 0.2,3600")
+        id_ = caja.enviar({**no_fiscal, "lineas": ["Turno 13", "Mesa 5"]}, "k1",
+                          esperar_s=None).json["id"]
+        esperar(lambda: len(sim.tramas(linea)) == 3 and sim.esperas(),
+                "la impresora trabaja en una linea")
+        os.kill(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
+        servicio.matar()
+        sim.orden("end-keepalives")
+        esperar(lambda: len(sim.respuestas(linea)) == 3, "la impresora termina la linea")
+
+        servicio.arrancar()
+        # The document left open is closed by the order that ends a
+        # non-fiscal document, and the next sale prints.
+        t = servicio.terminado(id_)
+        assert t["estado"] == "fallido", t
+        assert t["incierto"]["documento_abierto"] is True, t
+        assert (t["resultados"][-1]["orden"], t["resultados"][-1]["error"]) == (227, False), t
+        assert caja.imprimir(TIQUE, "k2")["estado"] == "hecho"
     finally:
         caja.cerrar()
 
