@@ -562,5 +562,57 @@ TEST(Parametros, LasClavesGuardadasMandan) {
   EXPECT_EQ(h.tipo_iva, "M");
 }
 
+// ---- What a host is told a printer issues.
+
+// Describir's kinds are those Traducir takes: a smallest document of each
+// kind is refused for its kind exactly when the list leaves it out, on
+// printers that issue more or less.
+TEST(Describir, EmiteLoQueTraducirToma) {
+  const json cliente = {{"nombre", "Cliente SA"},
+                        {"iva", "I"},
+                        {"documento", {{"tipo", "CUIT"}, {"numero", "30712345671"}}}};
+  const json item = {{"descripcion", "Yerba"}, {"cantidad", 1}, {"precio", "1.00"}, {"iva", "21"}};
+  const std::vector<json> documentos = {
+      {{"tipo", "tique"}, {"items", {item}}},
+      {{"tipo", "factura"}, {"cliente", cliente}, {"items", {item}}},
+      {{"tipo", "nota_credito"}, {"cliente", cliente}, {"referencias", {"1"}}, {"items", {item}}},
+      {{"tipo", "nota_debito"}, {"cliente", cliente}, {"referencias", {"1"}}, {"items", {item}}},
+      {{"tipo", "remito"},
+       {"cliente", cliente},
+       {"items", {{{"descripcion", "Yerba"}, {"cantidad", 1}}}}},
+      {{"tipo", "recibo"}, {"cliente", cliente}, {"referencias", {"1"}}},
+      {{"tipo", "presupuesto"}, {"cliente", cliente}},
+      {{"tipo", "no_fiscal"}, {"lineas", {"Hola"}}},
+      {{"tipo", "cierre_x"}},
+      {{"tipo", "cierre_z"}},
+      {{"tipo", "cupon_tarjeta"}, {"importe", "1.00"}},
+      {{"tipo", "cupon_obra_social"}, {"datos", {"Hola"}}},
+  };
+  for (Familia familia : {Familia::Epson, Familia::Hasar}) {
+    for (const char* parametros :
+         {"LP_TipoComprobante=TQ\n", "LP_TipoComprobante=TF\n",
+          "LP_TipoComprobante=TF\nLP_EmiteFAC=0\nLP_TipoIva=M\n",
+          "LP_TipoComprobante=FC\nLP_EmiteCRE=1\nLP_EmiteRTO=1\nLP_EmitePAG=1\nLP_EmiteCOT=1\n"
+          "LP_OSocEmitir=1\n",
+          "LP_TipoComprobante=TF\nLP_TipoIva=F\n"}) {
+      const Impresora imp = Leer(familia, parametros);
+      const json emite = Describir(imp)["emite"];
+      for (const json& d : documentos) {
+        Traduccion t;
+        std::string error;
+        const bool tomado = Traducir(DocumentoDeJson(d), imp, t, error);
+        const bool por_tipo =
+            !tomado && (error.rfind("tipo: ", 0) == 0 || error.rfind("LP_", 0) == 0);
+        const bool listado = std::find(emite.begin(), emite.end(), d["tipo"]) != emite.end();
+        EXPECT_EQ(listado, !por_tipo)
+            << Nombre(familia) << " " << parametros << d["tipo"] << ": " << error;
+        if (listado) {
+          EXPECT_TRUE(tomado) << Nombre(familia) << " " << parametros << error;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace documento

@@ -139,12 +139,22 @@ def vivo(pid):
         return False
 
 
+def trabajador_de(servicio, biblioteca):
+    """The worker of the service that loaded that library."""
+    for pid in servicio.trabajadores():
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            if biblioteca.encode() in f.read():
+                return pid
+    return None
+
+
 class Servicio:
     """fiscald with one printer per simulator, [Impresora epson] and
-    [Impresora hasar], its configuration and journal in `carpeta`."""
+    [Impresora hasar], its configuration and journal in `carpeta`;
+    `mas_parametros`, more lines of each printer's parameter file."""
 
     def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra="",
-                 entorno=None, listas=True):
+                 entorno=None, listas=True, mas_parametros=""):
         self.carpeta = carpeta
         self.token = token
         self.entorno = entorno
@@ -158,7 +168,7 @@ class Servicio:
             parametros.write_text(
                 "[Impresora Fiscal]\nGrabacion=12/12/26 10:00:00\nLP_ImpresoraPuerto=2\n"
                 f"LP_TipoComprobante={tipo}\nLP_TipoIva=I\nLP_EmiteFAC=1\nLP_PreMaximo=100000\n"
-                f"[Puertos]\nCOM2={sim.ruta}\n")
+                f"{mas_parametros}[Puertos]\nCOM2={sim.ruta}\n")
             lineas += [f"[Impresora {nombre}]", f"Driver={sim.protocolo}",
                        f"Parametros={parametros.name}"]
         self.config.write_text("\n".join(lineas) + "\n")

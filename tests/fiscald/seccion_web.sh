@@ -96,14 +96,23 @@ else
 fi
 (($? == 0)) || falla "un bloque de la seccion fallo"
 
-# The ticket, from the curl block's answer.
-curl_salida=$(grep -l '^curl ' "$tmp"/bloques/*.sh) || falla "no hay bloque de curl"
+# The ticket, from the answer of the curl block of orders.
+curl_salida=$(grep -l '^curl .*/trabajos' "$tmp"/bloques/*.sh) || falla "no hay bloque de curl"
 python3 - "$curl_salida.salida" <<'FIN' || falla "el tique de curl no salio: $(cat "$curl_salida.salida")"
 import json, sys
 trabajo = json.load(open(sys.argv[1]))
 cierre = trabajo["resultados"][-1]
 assert trabajo["estado"] == "hecho", trabajo
 assert cierre["ultimo_comprobante"] == 1 and cierre["totales"]["total"] == "301.00", cierre
+FIN
+# The document's, the next number.
+curl_salida=$(grep -l '^curl .*/documentos' "$tmp"/bloques/*.sh) || falla "no hay curl de documento"
+python3 - "$curl_salida.salida" <<'FIN' || falla "el documento no salio: $(cat "$curl_salida.salida")"
+import json, sys
+trabajo = json.load(open(sys.argv[1]))
+documento = trabajo["documento"]
+assert trabajo["estado"] == "hecho", trabajo
+assert documento["numero"] == 2 and documento["totales"]["total"] == "99.99", documento
 FIN
 rollo=$(grep -l '^iconv ' "$tmp"/bloques/*.sh) || falla "no hay bloque que muestre el rollo"
 grep -q 'Yerba mate 1kg' "$rollo.salida" || falla "el rollo no muestra el tique: $(cat "$rollo.salida")"

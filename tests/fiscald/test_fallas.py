@@ -10,7 +10,7 @@ import types
 
 import pytest
 
-from conftest import CERRAR, ITEM, Servicio, esperar, tique, vivo
+from conftest import CERRAR, ITEM, Servicio, esperar, tique, trabajador_de, vivo
 
 PROTOCOLOS = ["epson", "hasar"]
 ABRIR = "40"  # the fiscal opening on the line, both protocols
@@ -118,14 +118,6 @@ def test_kill_9_tras_una_orden_terminada(servicio, simuladores, impresora):
     assert otra.json == hecho, otra
     assert len(sim.tramas(ITEM)) == items and sim.texto_rollo().count("Unico") == 1
     assert servicio.imprimir(impresora, tique("Otro"), "otro")["estado"] == "hecho"
-
-
-def trabajador_de(servicio, biblioteca):
-    for pid in servicio.trabajadores():
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            if biblioteca.encode() in f.read():
-                return pid
-    return None
 
 
 def test_trabajador_muerto_a_mitad_de_trabajo(servicio, simuladores):

@@ -240,7 +240,9 @@ def escenario(pagina, servicio, simuladores):
             pagina.foto("confirmar_ticket")
         pagina.uno("#confirmar-si").click()
         id_ = nuevo_trabajo(pagina, nombre, antes)
-        esperar_estado(pagina, nombre, id_, "hecho")
+        fila = esperar_estado(pagina, nombre, id_, "hecho")
+        # Sent as a document, named by its kind and number.
+        verificar("Tique N.º 1" in fila.text, f"el ticket de prueba se llama {fila.text!r}")
         esperar(lambda: pagina.uno(".ultimo", pagina.impresora(nombre)).text.isdigit(),
                 f"el último comprobante de {nombre}")
         verificar(pagina.uno(".respuesta", pagina.impresora(nombre)).text != "—",

@@ -16,17 +16,29 @@
 
   const ORDEN_CIERRE = {X: 206, Z: 207};
 
-  // One item of 1.00 with 21 % VAT, paid in cash: open a ticket (216, text
-  // 12 "T"), the item (218), the payment (222), close (224). A ticket that
-  // fails half way is cancelled rather than left open.
+  // One item of 1.00 with 21 % VAT, paid in cash, sent as a document: the
+  // service makes it a ticket in ticket mode and a ticket-invoice B or C
+  // in any other, and cancels it should it fail half way.
   const TICKET_PRUEBA = {
-    ordenes: [
-      {orden: 216, textos: [null, null, null, null, null, null, null, null, null, null, null, 'T']},
-      {orden: 218, textos: ['Prueba', null, null, null, '1', '1.00', null, '21', null, null, 'T']},
-      {orden: 222, textos: ['Efectivo', '1.00']},
-      {orden: 224, textos: []},
-    ],
-    al_fallar: 'cancelar',
+    tipo: 'tique',
+    items: [{descripcion: 'Prueba', cantidad: 1, precio: '1.00', iva: '21'}],
+    pagos: [{medio: 'Efectivo', importe: '1.00'}],
+  };
+
+  // A document's kind in words; a tique with a letter is a ticket-invoice.
+  const NOMBRES_TIPO = {
+    tique: 'Tique',
+    factura: 'Factura',
+    nota_credito: 'Nota de crédito',
+    nota_debito: 'Nota de débito',
+    remito: 'Remito',
+    recibo: 'Recibo',
+    presupuesto: 'Presupuesto',
+    no_fiscal: 'Documento no fiscal',
+    cierre_x: 'Cierre X',
+    cierre_z: 'Cierre Z',
+    cupon_tarjeta: 'Cupón de tarjeta',
+    cupon_obra_social: 'Cupón de obra social',
   };
 
   // The states and their words come from the service (estados.js): a
@@ -368,9 +380,26 @@
     return [];
   }
 
-  // What a job is, from its orders (or, when the service does not send
-  // them, from the orders that ran).
+  // A document's job by its kind, letter and number: "Factura A N.º 12",
+  // "Nota de crédito A", "Tique N.º 3".
+  function queDocumento(d) {
+    const tipo = String(d.tipo || '');
+    let que = Object.hasOwn(NOMBRES_TIPO, tipo) ? NOMBRES_TIPO[tipo] : tipo || 'Documento';
+    if (tipo === 'tique' && d.letra) que = 'Tique factura';
+    if (d.letra) que += ' ' + String(d.letra);
+    if (d.numero !== null && d.numero !== undefined && Number(d.numero) > 0) {
+      que += ' N.º ' + String(d.numero);
+    }
+    const articulos = (Array.isArray(d.items) ? d.items : [])
+                          .map((i) => (i && i.descripcion != null ? String(i.descripcion).trim() : ''))
+                          .filter(Boolean);
+    return {que, articulos: articulos.join(', ')};
+  }
+
+  // What a job is, from its document or its orders (or, when the service
+  // does not send them, from the orders that ran).
   function queEs(t) {
+    if (t.documento && typeof t.documento === 'object') return queDocumento(t.documento);
     const ordenes = pedidas(t);
     const codigos = (ordenes.length ? ordenes : t.resultados || []).map((o) => Number(o.orden));
     let que;
@@ -387,6 +416,11 @@
   }
 
   function resumenResultados(t) {
+    // A document names its number; its totals are the printer's answer.
+    const d = t.documento;
+    if (d && typeof d === 'object') {
+      return d.totales && d.totales.total !== undefined ? 'Total ' + String(d.totales.total) : '';
+    }
     const res = Array.isArray(t.resultados) ? t.resultados : [];
     const partes = [];
     const cierre = res.filter((r) => [224, 227, 228].includes(Number(r.orden)) && !r.error &&
@@ -453,7 +487,9 @@
       const texto = t.mensaje || (fallo && fallo.mensaje) || t.error || '';
       if (texto) {
         const p = elemento('p', 'mensaje', lineas(texto));
-        if (fallo && fallo.orden !== undefined) p.prepend(elemento('span', 'orden', `Orden ${fallo.orden}: `));
+        // A document names the step that failed ("item 2", "subtotal").
+        if (t.paso) p.prepend(elemento('span', 'orden', `En ${t.paso}: `));
+        else if (fallo && fallo.orden !== undefined) p.prepend(elemento('span', 'orden', `Orden ${fallo.orden}: `));
         li.append(p);
       }
     } else if (estado === TRABAJO.incierto) {
@@ -593,11 +629,12 @@
 
   // A new job: the same Idempotency-Key on every attempt, so that a POST
   // whose answer was lost and is sent again never prints twice.
-  async function enviarTrabajo(nombre, cuerpo, descripcion) {
+  // `coleccion`: trabajos (orders) or documentos.
+  async function enviarTrabajo(nombre, coleccion, cuerpo, descripcion) {
     const clave = nuevaClave();
     for (let intento = 1;; intento++) {
       try {
-        await api('POST', `/v1/impresoras/${enRuta(nombre)}/trabajos`, cuerpo,
+        await api('POST', `/v1/impresoras/${enRuta(nombre)}/${coleccion}`, cuerpo,
                   {'Idempotency-Key': clave});
         noticia(`${descripcion}: enviado a ${nombre}.`);
         return;
@@ -647,7 +684,8 @@
     const descripcion = accion === 'prueba' ? 'Ticket de prueba' : 'Cierre ' + accion;
     b.disabled = true;
     try {
-      await enviarTrabajo(nombre, cuerpo, descripcion);
+      await enviarTrabajo(nombre, accion === 'prueba' ? 'documentos' : 'trabajos', cuerpo,
+                          descripcion);
     } finally {
       b.disabled = false;
     }
