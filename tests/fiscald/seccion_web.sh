@@ -2,8 +2,8 @@
 # The README's way to the service, as a reader follows it: a fresh clone of
 # the working tree, then every shell block of "From a web point of sale",
 # up to the page example, run in order in the clone, each in a shell of its
-# own (as pasted, they share only files). Then: the ticket of the curl
-# example is "hecho" with number 1 and total 301.00, the roll shows its
+# own (as pasted, they share only files). Then: the ticket of the first
+# curl example is "hecho" with number 1 and total 301.00, the roll shows its
 # item, and the last block leaves neither the service nor the printer
 # running.
 #   seccion_web.sh RAIZ BUILD_DIR            the build block's targets are
@@ -96,8 +96,9 @@ else
 fi
 (($? == 0)) || falla "un bloque de la seccion fallo"
 
-# The ticket, from the curl block's answer.
-curl_salida=$(grep -l '^curl ' "$tmp"/bloques/*.sh) || falla "no hay bloque de curl"
+# The ticket, from the answer of the first curl block (the document).
+curl_salida=$(grep -l '^curl ' "$tmp"/bloques/*.sh | head -n1)
+[[ -n $curl_salida ]] || falla "no hay bloque de curl"
 python3 - "$curl_salida.salida" <<'FIN' || falla "el tique de curl no salio: $(cat "$curl_salida.salida")"
 import json, sys
 trabajo = json.load(open(sys.argv[1]))
