@@ -800,6 +800,58 @@ json ComoJson(const Traduccion& traduccion) {
           {"ordenes", std::move(ordenes)}};
 }
 
+json Describir(const Impresora& imp) {
+  const ReglasFamilia& reglas = Reglas(imp.familia);
+  json emite = json::array();
+  const bool emisor =
+      imp.ModoTique() ||
+      (imp.tipo_iva.size() == 1 && kIvaEmisor.find(imp.tipo_iva[0]) != std::string_view::npos);
+  for (const ClaseFiscal& c : kClasesFiscales)
+    if (emisor && (c.tipo == "tique" || (!imp.ModoTique() && (!c.emite || imp.*c.emite))))
+      emite.push_back(c.tipo);
+  for (const char* tipo : {"no_fiscal", "cierre_x", "cierre_z", "cupon_tarjeta"})
+    emite.push_back(tipo);
+  if (imp.osoc_emitir) emite.push_back("cupon_obra_social");
+
+  json largos = {
+      {"cliente.nombre", reglas.largo_nombre(imp).largo},
+      {"cliente.domicilio", reglas.largo_domicilio(imp).largo},
+      {"referencias", imp.lon_lin_no_f},
+      {"items[].descripcion", imp.lon_lin_fac},
+      {"items[].lineas", imp.lon_obs_fac},
+      {"ajustes[].descripcion", reglas.largo_ajuste(imp).largo},
+      {"percepciones[].descripcion", imp.lon_pag_fac},
+      {"pagos[].medio", imp.lon_pag_fac},
+      {"pie", imp.lon_obs_fac},
+      {"no_fiscal.lineas", imp.lon_lin_no_f},
+      {"no_fiscal.pie", reglas.largo_pie_no_fiscal(imp).largo},
+      {"presupuesto.lineas", reglas.largo_linea_presupuesto(imp).largo},
+      {"cupon_obra_social.datos", reglas.largo_datos_obra_social(imp).largo},
+  };
+  if (const int recibo = reglas.largo_linea_recibo(imp).largo; recibo > 0)
+    largos["recibo.lineas"] = recibo;
+  auto maximo = [](int64_t m) { return m > 0 ? json(m) : json(nullptr); };
+  return {{"tipo_comprobante", imp.tipo_comprobante},
+          {"iva", imp.tipo_iva},
+          {"emite", std::move(emite)},
+          {"largos", std::move(largos)},
+          {"decimales",
+           {{"cantidad", reglas.cantidad(imp, false).decimales},
+            {"precio", reglas.precio(imp).decimales},
+            {"iva", 2},
+            {"impuesto_interno", reglas.decimales_impuesto_interno},
+            {"importe", reglas.pago.decimales}}},
+          {"maximos",
+           {{"cantidad", maximo(imp.can_maxima)},
+            {"precio", maximo(imp.pre_maximo)},
+            {"ordenes", kMaxOrdenes},
+            {"items[].lineas", 3},
+            {"cliente.domicilio", 3},
+            {"referencias", 2},
+            {"pie", 3},
+            {"copias", 255}}}};
+}
+
 std::string MensajePagosCortos(std::string_view total, std::string_view pagos) {
   return "los pagos suman " + std::string(pagos) + " y el total del documento es " +
          std::string(total);

@@ -139,6 +139,12 @@ bool Traducir(const Documento& documento, const Impresora& impresora, Traduccion
 // "ordenes" is a job's list of orders as fiscald takes it.
 json ComoJson(const Traduccion& traduccion);
 
+// What a host needs to build a document this printer takes, as Traducir
+// checks it: {"tipo_comprobante", "iva" (the issuer's category), "emite"
+// (the kinds it issues), "largos" (the longest text of each field, by its
+// path with [] for any entry), "decimales", "maximos" (null: no limit)}.
+json Describir(const Impresora& impresora);
+
 // The failure of a document whose payments fall short of the total.
 std::string MensajePagosCortos(std::string_view total, std::string_view pagos);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tools/documento/documento.h"
 #include "tools/fiscald/estados.h"
 
 namespace fiscald {
@@ -108,6 +109,8 @@ CREATE TABLE IF NOT EXISTS trabajos (
   resuelto TEXT,
   antes TEXT,
   mensaje TEXT,
+  huella TEXT,
+  paso TEXT,
   UNIQUE (impresora, clave)
 );
 CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
@@ -123,7 +126,7 @@ CREATE TABLE IF NOT EXISTS ordenes (
 )";
 
 constexpr const char* kColumnasTrabajo =
-    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto, mensaje";
+    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto, mensaje, paso";
 
 }  // namespace
 
@@ -146,6 +149,8 @@ Diario::Diario(const std::string& ruta) {
     // A journal written before these columns existed.
     Columna("antes", "TEXT");
     Columna("mensaje", "TEXT");
+    Columna("huella", "TEXT");
+    Columna("paso", "TEXT");
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -203,22 +208,39 @@ int Diario::Recuperar() {
   return static_cast<int>(ids.size());
 }
 
+std::optional<Diario::Alta> Diario::BuscarClave(const std::string& impresora,
+                                                const std::string& clave, const std::string& huella,
+                                                std::string& id) {
+  // A job stored without a huella is compared by its body.
+  Sentencia s(
+      db_, "SELECT id, COALESCE(huella, cuerpo) FROM trabajos WHERE impresora = ? AND clave = ?");
+  s.Texto(1, impresora).Texto(2, clave);
+  if (!s.Paso()) return std::nullopt;
+  id = s.Col(0);
+  return s.Col(1) == huella ? Alta::Repetido : Alta::OtroCuerpo;
+}
+
+std::optional<Diario::Alta> Diario::Previo(const std::string& impresora, const std::string& clave,
+                                           const std::string& huella, std::string& id) {
+  std::lock_guard l(mutex_);
+  return BuscarClave(impresora, clave, huella, id);
+}
+
 Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
-                             const std::string& cuerpo, std::string& id) {
+                             const std::string& cuerpo, std::string& id,
+                             const std::string& huella) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
   Transaccion t(db_);
-  Sentencia s(db_, "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND clave = ?");
-  s.Texto(1, impresora).Texto(2, clave);
-  if (s.Paso()) {
-    id = s.Col(0);
-    return s.Col(1) == cuerpo ? Alta::Repetido : Alta::OtroCuerpo;
-  }
+  if (auto previo = BuscarClave(impresora, clave, huella.empty() ? cuerpo : huella, id))
+    return *previo;
   Sentencia i(db_,
-              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado) "
-              "VALUES (?, ?, ?, ?, ?, ?)");
+              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)");
   i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, et::kEnCola);
-  i.Texto(6, Ahora()).Paso();
+  i.Texto(6, Ahora());
+  huella.empty() ? i.Nulo(7) : i.Texto(7, huella);
+  i.Paso();
   t.Confirmar();
   return Alta::Nuevo;
 }
@@ -267,16 +289,19 @@ void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
 }
 
 void Diario::TerminarOrden(const std::string& id, int posicion, const json& resultado,
-                           std::string_view estado, const std::string& mensaje) {
+                           std::string_view estado, const std::string& mensaje,
+                           const std::string& paso) {
   std::lock_guard l(mutex_);
   Sincronizar(!estado.empty());
   Transaccion t(db_);
   AnotarFin(id, posicion, resultado);
   if (!estado.empty()) {
-    Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ? WHERE id = ?");
+    Sentencia u(
+        db_, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
     u.Texto(1, estado).Texto(2, Ahora());
     mensaje.empty() ? u.Nulo(3) : u.Texto(3, mensaje);
-    u.Texto(4, id).Paso();
+    paso.empty() ? u.Nulo(4) : u.Texto(4, paso);
+    u.Texto(5, id).Paso();
   }
   t.Confirmar();
 }
@@ -384,6 +409,36 @@ Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string
   return Cambio::Hecho;
 }
 
+namespace {
+
+// A document's job shows the document as it was sent and, once the job
+// has ended, the printer's answer for it merged in: {"tipo", "numero",
+// "letra", "totales"}, as fiscalhost --documento prints it. The number and
+// totals are the closing's, those of a printed document; a doubt the
+// printer's numbers settled gives the number alone.
+json Documento(const json& trabajo, const json& pedido) {
+  const json& d = pedido["documento"];
+  json visto = d.value("enviado", json::object());
+  const std::string estado = trabajo["estado"].get<std::string>();
+  if (!et::Final(estado)) return visto;
+  documento::Traduccion t;
+  t.tipo = d.value("tipo", "");
+  if (d.contains("letra") && d["letra"].is_string()) t.letra = d["letra"].get<std::string>();
+  json ultimo;
+  if (estado == et::kHecho) {
+    const json& resultados = trabajo["resultados"];
+    if (resultados.size() == pedido["ordenes"].size() && !resultados.back().value("error", true))
+      ultimo = resultados.back();
+    const json resuelto = trabajo.value("resuelto", json::object());
+    if (!ultimo.is_object() && resuelto.value("ultimo_comprobante", json()).is_number())
+      ultimo = {{"ultimo_comprobante", resuelto["ultimo_comprobante"]}};
+  }
+  visto.update(documento::Respuesta(t, ultimo));
+  return visto;
+}
+
+}  // namespace
+
 json Diario::ArmarTrabajo(Sentencia& f) {
   const std::string id = f.Col(0);
   const json pedido = Leer(f.Col(3));
@@ -406,6 +461,8 @@ json Diario::ArmarTrabajo(Sentencia& f) {
               "ORDER BY posicion");
   o.Texto(1, id);
   while (o.Paso()) t["resultados"].push_back(Leer(o.Col(0)));
+  if (!f.EsNulo(10)) t["paso"] = f.Col(10);
+  if (pedido.contains("documento")) t["documento"] = Documento(t, pedido);
   return t;
 }
 

@@ -60,9 +60,16 @@ class Diario {
   enum class Alta { Nuevo, Repetido, OtroCuerpo };
   // A new job, or the one that already has this key on this printer
   // (Repetido when its body is the same, OtroCuerpo when not). `id` is the
-  // new id on the way in and the job's id on the way out.
+  // new id on the way in and the job's id on the way out. `huella`, when
+  // given, is what a repeated key is compared by instead of the body: a
+  // document's job stores the orders of the printer's parameters at the
+  // time, and is the same job for the same document whatever they are now.
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
-               std::string& id);
+               std::string& id, const std::string& huella = {});
+  // The job that already has this key on this printer, compared by
+  // `huella` as Agregar does; nothing when the key is new.
+  std::optional<Alta> Previo(const std::string& impresora, const std::string& clave,
+                             const std::string& huella, std::string& id);
 
   // The oldest queued job of the printer, now imprimiendo, with the start
   // of its first order and `antes` (the printer's numbers before it, the
@@ -77,9 +84,11 @@ class Diario {
   void EmpezarOrden(const std::string& id, int posicion, int orden,
                     const std::optional<Fin>& anterior = std::nullopt);
   // The order's outcome; with `estado`, the job ends in the same commit,
-  // with `mensaje` when the shop needs more words than the order's.
+  // with `mensaje` when the shop needs more words than the order's, and
+  // `paso`, the step of a document that failed.
   void TerminarOrden(const std::string& id, int posicion, const json& resultado,
-                     std::string_view estado = {}, const std::string& mensaje = {});
+                     std::string_view estado = {}, const std::string& mensaje = {},
+                     const std::string& paso = {});
   // The job cannot be known: `incierto` says why; the printer's answer is
   // added by AnotarConsulta. With `fin`, the end of the order it stopped at,
   // in the same commit.
@@ -122,6 +131,8 @@ class Diario {
   // Whether the next commit waits for the disk.
   void Sincronizar(bool si);
   bool LeerEstado(const std::string& id, std::string& estado);
+  std::optional<Alta> BuscarClave(const std::string& impresora, const std::string& clave,
+                                  const std::string& huella, std::string& id);
   void AnotarEnIncierto(const std::string& id, const json& respuesta);
   void AnotarInicio(const std::string& id, int posicion, int orden);
   void AnotarFin(const std::string& id, int posicion, const json& resultado);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "common/ordenes.h"
+#include "tools/documento/documento.h"
 
 namespace fiscald {
 
@@ -117,6 +118,25 @@ json Resultado(const json& r) {
           {"resultado", r.value("resultado", "")},
           {"ultimo_comprobante", r.value("ultimo_comprobante", json(nullptr))},
           {"totales", r.value("totales", json(nullptr))}};
+}
+
+// An order of a document's job as the mapping gave it, with the steps
+// that wait for the printer's answer.
+documento::Orden OrdenDocumento(const json& o) {
+  documento::Orden orden;
+  orden.codigo = static_cast<int16_t>(o["orden"].get<int>());
+  for (const json& t : o.value("textos", json::array()))
+    orden.textos.push_back(t.is_string() ? std::optional(t.get<std::string>()) : std::nullopt);
+  orden.paso = o.value("paso", "");
+  orden.texto_del_total = o.value("texto_del_total", 0);
+  if (o.contains("total_maximo")) orden.total_maximo = o["total_maximo"].get<std::string>();
+  return orden;
+}
+
+json Textos(const documento::Orden& orden) {
+  json textos = json::array();
+  for (const auto& t : orden.textos) textos.push_back(t ? json(*t) : json(nullptr));
+  return textos;
 }
 
 }  // namespace
@@ -292,12 +312,17 @@ bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
     // The service is the printer's only host: the document still open was
     // opened by the job cut, never closed, never a sale. It is cancelled,
     // so that no queued job runs into it.
+    // A non-fiscal document is undone by its closing.
+    const int anular =
+        d.pedido.contains("documento") && d.pedido["documento"].value("cancelar_con", 0) != 0
+            ? d.pedido["documento"]["cancelar_con"].get<int>()
+            : fiscal::kOrdenCancelar;
     const int posicion = static_cast<int>(d.empezadas.size()) + 1;
-    diario_.EmpezarOrden(d.id, posicion, fiscal::kOrdenCancelar);
-    auto c = Correr(fiscal::kOrdenCancelar);
+    diario_.EmpezarOrden(d.id, posicion, anular);
+    auto c = Correr(anular);
     if (!c) return false;
-    Medir(*c, fiscal::kOrdenCancelar);
-    Seguir(fiscal::kOrdenCancelar, *c);
+    Medir(*c, anular);
+    Seguir(anular, *c);
     if (c->value("error", true)) {
       diario_.TerminarOrden(d.id, posicion, Resultado(*c));
       FueraDeUso(
@@ -381,18 +406,62 @@ std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
   return et::kIncierto;
 }
 
+std::string_view Impresora::Cancelar(const std::string& id, int posicion, int orden,
+                                     const Diario::Fin& anterior, std::string mensaje,
+                                     const std::string& paso) {
+  // The cancel starts in the commit that ends the order before it.
+  diario_.EmpezarOrden(id, posicion, orden, anterior);
+  auto c = Correr(orden, json::array(), false);
+  if (!c)
+    return Cortado(id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
+                                       trabajador_.Final() + ")"},
+                        {"orden", orden},
+                        {"posicion", posicion}});
+  Anotar(*c);
+  Medir(*c, orden);
+  Seguir(orden, *c);
+  // A document's job says when its document could not be undone.
+  if (c->value("error", true) && !paso.empty())
+    mensaje += "; no se pudo cancelar el documento: " + c->value("mensaje", "");
+  diario_.TerminarOrden(id, posicion, Resultado(*c), et::kFallido, mensaje, paso);
+  return et::kFallido;
+}
+
 std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
   const json& ordenes = t.pedido["ordenes"];
+  // A document's job: its orders wait for the printer's total where the
+  // mapping says, and whatever fails once it is open cancels it with its
+  // own order (223, or 227 for a non-fiscal document).
+  const json& documento = t.pedido.value("documento", json());
+  const bool es_documento = documento.is_object();
   const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
+  const int anular = es_documento ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
   bool abrio = false;  // a document this job opened is open
   // The end of the order that ended well, written with the next start.
   std::optional<Diario::Fin> anterior;
   for (size_t i = 0; i < ordenes.size(); ++i) {
     const int posicion = static_cast<int>(i) + 1;
     const int orden = ordenes[i]["orden"].get<int>();
+    json textos = ordenes[i].value("textos", json::array());
+    std::optional<documento::Orden> paso;
+    if (es_documento) {
+      paso = OrdenDocumento(ordenes[i]);
+      std::string falla;
+      if (!documento::CompletarTotal(*paso, anterior ? anterior->resultado : json(), falla)) {
+        if (anterior && abrio && anular != 0)
+          return Cancelar(t.id, posicion, anular, *anterior, falla, paso->paso);
+        // Nothing to undo: the job fails at this order, which never ran.
+        if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
+        diario_.TerminarOrden(t.id, posicion,
+                              {{"orden", orden}, {"error", true}, {"mensaje", falla}}, et::kFallido,
+                              falla, paso->paso);
+        return et::kFallido;
+      }
+      textos = Textos(*paso);
+    }
     // The journal took the start of the first order with the job.
     if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
-    auto r = Correr(orden, ordenes[i].value("textos", json::array()), posicion == 1);
+    auto r = Correr(orden, textos, posicion == 1);
     if (!r)
       return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
                                            trabajador_.Final() + ")"},
@@ -409,33 +478,32 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
                       {"posicion", posicion}},
                      fin);
     if (!r->value("error", true)) {
-      if (orden == fiscal::kOrdenAbrirComprobante) abrio = true;
-      if (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante)
+      if (orden == fiscal::kOrdenAbrirComprobante ||
+          (es_documento && orden == fiscal::kOrdenAbrirNoFiscal))
+        abrio = true;
+      if (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante ||
+          orden == fiscal::kOrdenCerrarNoFiscal)
         abrio = false;
+      // Payments that fall short of the printer's total never reach it.
+      if (paso) {
+        if (auto cortos = documento::FallaDelTotal(*paso, fin.resultado))
+          return Cancelar(t.id, posicion + 1, anular, fin, *cortos, paso->paso);
+      }
       anterior = fin;
       continue;
     }
 
-    const std::string mensaje =
+    std::string mensaje =
         orden == fiscal::kOrdenAbrirComprobante && RechazoPorEstado(*r) ? kAbiertoAntes : "";
-    if (!cancelar || !abrio) {
-      diario_.TerminarOrden(t.id, posicion, fin.resultado, et::kFallido, mensaje);
+    // A document's job says which step failed and, at the top, why.
+    const std::string nombre = paso ? paso->paso : "";
+    if (paso && mensaje.empty()) mensaje = r->value("mensaje", "");
+    if (!cancelar || !abrio || anular == 0) {
+      diario_.TerminarOrden(t.id, posicion, fin.resultado, et::kFallido, mensaje, nombre);
       return et::kFallido;
     }
-    // The document this job opened is not left open on the printer; the
-    // cancel starts in the commit that ends the failed order.
-    diario_.EmpezarOrden(t.id, posicion + 1, fiscal::kOrdenCancelar, fin);
-    auto c = Correr(fiscal::kOrdenCancelar, json::array(), false);
-    if (!c)
-      return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
-                                           trabajador_.Final() + ")"},
-                            {"orden", fiscal::kOrdenCancelar},
-                            {"posicion", posicion + 1}});
-    Anotar(*c);
-    Medir(*c, fiscal::kOrdenCancelar);
-    Seguir(fiscal::kOrdenCancelar, *c);
-    diario_.TerminarOrden(t.id, posicion + 1, Resultado(*c), et::kFallido, mensaje);
-    return et::kFallido;
+    // The document this job opened is not left open on the printer.
+    return Cancelar(t.id, posicion + 1, anular, fin, mensaje, nombre);
   }
   diario_.TerminarOrden(t.id, anterior->posicion, anterior->resultado, et::kHecho);
   return et::kHecho;

@@ -95,6 +95,12 @@ class Impresora {
                              bool entre_trabajos = true);
   // Runs the job's orders in turn; returns the state it ended in.
   std::string_view CorrerTrabajo(const TrabajoTomado& t);
+  // Undoes with `orden` the document a job opened, at `posicion`, after
+  // the order that ended at `anterior`: the job ends fallido with
+  // `mensaje`, and `paso` when it is a document's.
+  std::string_view Cancelar(const std::string& id, int posicion, int orden,
+                            const Diario::Fin& anterior, std::string mensaje,
+                            const std::string& paso);
   // The job cut by the worker's death or a lost line: incierto until the
   // printer says what it holds, and the printer out of use until then.
   std::string_view Cortado(const std::string& id, const json& incierto,

@@ -16,6 +16,7 @@
 #include "common/archivo.h"
 #include "common/perfil.h"
 #include "common/texto.h"
+#include "tools/documento/documento.h"
 #include "tools/fiscald/pagina.h"
 #include "tools/fiscald/pedido.h"
 
@@ -238,6 +239,22 @@ void Servidor::Parar() {
   http_.stop();
 }
 
+json Servidor::EstadoDe(Impresora& i) {
+  const EstadoImpresora e = i.Estado();
+  json j = {{"nombre", i.Config().nombre},
+            {"driver", i.Config().driver},
+            {"estado", e.estado},
+            {"en_cola", diario_.EnCola(i.Config().nombre)},
+            {"ultimo_comprobante", nullptr},
+            {"ultima_respuesta", nullptr},
+            {"documento_abierto", nullptr}};
+  if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
+  if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
+  if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
+  if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
+  return j;
+}
+
 Impresora* Servidor::Buscar(const std::string& nombre) {
   for (auto& i : impresoras_)
     if (i->Config().nombre == nombre) return i.get();
@@ -329,36 +346,38 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
   }
 }
 
-void Servidor::Crear(const Request& req, Response& res) {
-  if (!Autorizado(req, res)) return;
-  Impresora* imp = Buscar(req.matches[1]);
-  if (!imp)
-    return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
-  const std::string clave = req.get_header_value("Idempotency-Key");
-  if (clave.empty()) return Error(res, 400, "falta la cabecera Idempotency-Key");
-  if (clave.size() > 255 ||
-      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; }))
-    return Error(res, 400,
-                 "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos");
-  int esperar;
-  if (!Parametro(req, "esperar", kMaxEspera, 0, esperar))
-    return Error(res, 400, "esperar va de 0 a 60 segundos");
-  json pedido;
-  Rechazo rechazo;
-  if (!LeerPedido(req.body, imp->Config().familia, pedido, rechazo))
-    return Error(res, rechazo.estado, rechazo.error);
-
-  std::string id = NuevoId();
-  const Diario::Alta alta = diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id);
-  switch (alta) {
-    case Diario::Alta::OtroCuerpo:
-      return Json(res, 422,
-                  {{"error", "la clave de idempotencia \"" + clave +
-                                 "\" ya se uso con otro cuerpo en esta impresora"},
-                   {"id", id}});
-    case Diario::Alta::Nuevo: imp->Despertar(); break;
-    case Diario::Alta::Repetido: break;
+bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::string& clave,
+                    int& esperar) {
+  if (!Autorizado(req, res)) return false;
+  imp = Buscar(req.matches[1]);
+  if (!imp) {
+    Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    return false;
   }
+  clave = req.get_header_value("Idempotency-Key");
+  if (clave.empty()) {
+    Error(res, 400, "falta la cabecera Idempotency-Key");
+    return false;
+  }
+  if (clave.size() > 255 ||
+      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+    Error(res, 400, "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos");
+    return false;
+  }
+  if (!Parametro(req, "esperar", kMaxEspera, 0, esperar)) {
+    Error(res, 400, "esperar va de 0 a 60 segundos");
+    return false;
+  }
+  return true;
+}
+
+void Servidor::Responder(Diario::Alta alta, const std::string& id, const std::string& clave,
+                         int esperar, Response& res) {
+  if (alta == Diario::Alta::OtroCuerpo)
+    return Json(res, 422,
+                {{"error", "la clave de idempotencia \"" + clave +
+                               "\" ya se uso con otro cuerpo en esta impresora"},
+                 {"id", id}});
   if (esperar > 0) return EsperarTrabajo(id, esperar, res);
   res.set_header("Location", "/v1/trabajos/" + id);
   // A new job is answered as it was accepted, queued, even when its worker
@@ -368,6 +387,63 @@ void Servidor::Crear(const Request& req, Response& res) {
     if (auto t = diario_.Trabajo(id)) estado = (*t)["estado"];
   }
   Json(res, 202, {{"id", id}, {"estado", estado}});
+}
+
+void Servidor::Crear(const Request& req, Response& res) {
+  Impresora* imp;
+  std::string clave;
+  int esperar;
+  if (!Alta(req, res, imp, clave, esperar)) return;
+  json pedido;
+  Rechazo rechazo;
+  if (!LeerPedido(req.body, imp->Config().familia, pedido, rechazo))
+    return Error(res, rechazo.estado, rechazo.error);
+
+  std::string id = NuevoId();
+  const Diario::Alta alta = diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id);
+  if (alta == Diario::Alta::Nuevo) imp->Despertar();
+  Responder(alta, id, clave, esperar, res);
+}
+
+void Servidor::CrearDocumento(const Request& req, Response& res) {
+  Impresora* imp;
+  std::string clave;
+  int esperar;
+  if (!Alta(req, res, imp, clave, esperar)) return;
+  const ConfigImpresora& config = imp->Config();
+  if (req.body.size() > kMaxCuerpo) return Error(res, 413, "el cuerpo pasa de 64 KiB");
+  documento::Documento doc;
+  std::string error;
+  if (!documento::LeerDocumento(req.body, doc, error)) return Error(res, 400, error);
+  // A repeated key is the same job for the same document, compared as
+  // JSON: the printer's parameters may have changed since, and with them
+  // the orders, or whether it would take the document now.
+  const std::string huella = doc.valor.dump();
+  std::string id;
+  if (auto previo = diario_.Previo(config.nombre, clave, huella, id))
+    return Responder(*previo, id, clave, esperar, res);
+  if (config.familia == Familia::Desconocida)
+    return Error(res, 400,
+                 "la impresora \"" + config.nombre +
+                     "\" usa un driver que no dice si es epson o hasar: no toma documentos");
+  // The parameters as the worker's driver reads them, from the file now.
+  const documento::Impresora parametros = documento::LeerImpresora(
+      config.familia == Familia::Epson ? documento::Familia::Epson : documento::Familia::Hasar,
+      config.parametros, config.numero);
+  documento::Traduccion traduccion;
+  if (!documento::Traducir(doc, parametros, traduccion, error)) return Error(res, 400, error);
+  json como = documento::ComoJson(traduccion);
+  const json pedido = {{"al_fallar", "cancelar"},
+                       {"ordenes", std::move(como["ordenes"])},
+                       {"documento",
+                        {{"enviado", doc.valor},
+                         {"tipo", como["tipo"]},
+                         {"letra", como["letra"]},
+                         {"cancelar_con", como["cancelar_con"]}}}};
+  id = NuevoId();
+  const Diario::Alta alta = diario_.Agregar(config.nombre, clave, pedido.dump(), id, huella);
+  if (alta == Diario::Alta::Nuevo) imp->Despertar();
+  Responder(alta, id, clave, esperar, res);
 }
 
 void Servidor::Rutas() {
@@ -418,23 +494,29 @@ void Servidor::Rutas() {
   http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     json lista = json::array();
-    for (auto& i : impresoras_) {
-      const EstadoImpresora e = i->Estado();
-      json j = {{"nombre", i->Config().nombre},
-                {"driver", i->Config().driver},
-                {"estado", e.estado},
-                {"en_cola", diario_.EnCola(i->Config().nombre)},
-                {"ultimo_comprobante", nullptr},
-                {"ultima_respuesta", nullptr},
-                {"documento_abierto", nullptr}};
-      if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
-      if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
-      if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
-      if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion)
-        j["problema"] = e.problema;
-      lista.push_back(std::move(j));
-    }
+    for (auto& i : impresoras_) lista.push_back(EstadoDe(*i));
     Json(res, 200, {{"impresoras", lista}});
+  });
+
+  // One printer: its state as in the list, and what a document for it
+  // may hold, from its parameter file now.
+  http_.Get(R"(/v1/impresoras/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    Impresora* imp = Buscar(req.matches[1]);
+    if (!imp)
+      return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    const ConfigImpresora& config = imp->Config();
+    json j = EstadoDe(*imp);
+    j["familia"] = nullptr;
+    j["emite"] = json::array();
+    if (config.familia != Familia::Desconocida) {
+      const bool epson = config.familia == Familia::Epson;
+      j["familia"] = epson ? "epson" : "hasar";
+      j.update(documento::Describir(
+          documento::LeerImpresora(epson ? documento::Familia::Epson : documento::Familia::Hasar,
+                                   config.parametros, config.numero)));
+    }
+    Json(res, 200, j);
   });
 
   http_.Get(R"(/v1/impresoras/([^/]+)/cierres)", [this](const Request& req, Response& res) {
@@ -447,6 +529,8 @@ void Servidor::Rutas() {
 
   http_.Post(R"(/v1/impresoras/([^/]+)/trabajos)",
              [this](const Request& req, Response& res) { Crear(req, res); });
+  http_.Post(R"(/v1/impresoras/([^/]+)/documentos)",
+             [this](const Request& req, Response& res) { CrearDocumento(req, res); });
 
   http_.Get("/v1/trabajos", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;

@@ -34,7 +34,19 @@ class Servidor {
   bool Autorizado(const httplib::Request& req, httplib::Response& res);
   void Cors(const httplib::Request& req, httplib::Response& res);
 
+  // A printer as /v1/impresoras lists it.
+  nlohmann::json EstadoDe(Impresora& impresora);
+
+  // What every request that makes a job carries: the printer, the
+  // Idempotency-Key and ?esperar. False when it was answered.
+  bool Alta(const httplib::Request& req, httplib::Response& res, Impresora*& imp,
+            std::string& clave, int& esperar);
+  // The answer to a request that made a job or met the one its key made.
+  void Responder(Diario::Alta alta, const std::string& id, const std::string& clave, int esperar,
+                 httplib::Response& res);
+  // A job of orders; a job of a document's orders.
   void Crear(const httplib::Request& req, httplib::Response& res);
+  void CrearDocumento(const httplib::Request& req, httplib::Response& res);
   void EsperarTrabajo(const std::string& id, int segundos, httplib::Response& res);
 
   const Configuracion& config_;
