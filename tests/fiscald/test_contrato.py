@@ -258,6 +258,39 @@ def test_la_pagina_con_su_politica(servicio):
     assert servicio.pedir("GET", "/no-existe.js").estado == 404
 
 
+VENTA = {"tipo": "tique",
+         "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 2, "precio": "150.50",
+                    "iva": 21}],
+         "pie": ["Gracias por su compra"]}
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_documentos_y_lo_que_toma_la_impresora(servicio, simuladores, impresora):
+    # Every answer is checked against the description by the fixture; here,
+    # what a host reads of them.
+    detalle = servicio.pedir("GET", f"/v1/impresoras/{impresora}").json
+    assert detalle["familia"] == impresora and "tique" in detalle["emite"], detalle
+    assert servicio.pedir("GET", "/v1/impresoras/nadie").estado == 404
+
+    ruta = f"/v1/impresoras/{impresora}/documentos?esperar=60"
+    r = servicio.pedir("POST", ruta, VENTA, {"Idempotency-Key": "doc-1"})
+    assert r.estado == 200 and r.cabeceras["location"] == f"/v1/trabajos/{r.json['id']}", r
+    documento = r.json["documento"]
+    assert r.json["estado"] == "hecho" and documento["tipo"] == "tique", r
+    assert documento["totales"]["total"] == "301.00" and documento["numero"] >= 1
+    otro = servicio.pedir("POST", ruta, {**VENTA, "pie": []}, {"Idempotency-Key": "doc-1"})
+    assert otro.estado == 422 and otro.json["id"] == r.json["id"], otro
+
+    mal = servicio.pedir("POST", ruta, {**VENTA, "color": "rojo"}, {"Idempotency-Key": "doc-2"})
+    assert mal.estado == 400 and "color" in mal.json["error"], mal
+    corto = servicio.pedir("POST", ruta, {**VENTA, "pagos": [{"medio": "Efectivo",
+                                                             "importe": "1.00"}]},
+                           {"Idempotency-Key": "doc-3"})
+    assert corto.estado == 200 and corto.json["estado"] == "fallido", corto
+    assert "1.00" in corto.json["mensaje"] and "301.00" in corto.json["mensaje"], corto
+    assert len(simuladores[impresora].tramas(CERRAR)) == 1
+
+
 TIENDA = "https://tienda.example"
 
 
