@@ -16,6 +16,7 @@ paquetes=(
   xdotool                                      # tools/capturar_ventanas.sh
   clang-format                                 # the house style (test formato.clang_format)
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev  # fiscald, the print service
+  python3-jsonschema                           # fiscald's answers against docs/openapi.json
   chromium chromium-driver python3-selenium    # fiscald's page in a browser (test, pictures)
 )
 

@@ -2,8 +2,8 @@
 # The README's way to the service, as a reader follows it: a fresh clone of
 # the working tree, then every shell block of "From a web point of sale",
 # up to the page example, run in order in the clone, each in a shell of its
-# own (as pasted, they share only files). Then: the ticket of the curl
-# example is "hecho" with number 1 and total 301.00, the roll shows its
+# own (as pasted, they share only files). Then: the ticket of the first
+# curl example is "hecho" with number 1 and total 301.00, the roll shows its
 # item, and the last block leaves neither the service nor the printer
 # running.
 #   seccion_web.sh RAIZ BUILD_DIR            the build block's targets are
@@ -96,23 +96,23 @@ else
 fi
 (($? == 0)) || falla "un bloque de la seccion fallo"
 
-# The ticket, from the answer of the curl block of orders.
-curl_salida=$(grep -l '^curl .*/trabajos' "$tmp"/bloques/*.sh) || falla "no hay bloque de curl"
-python3 - "$curl_salida.salida" <<'FIN' || falla "el tique de curl no salio: $(cat "$curl_salida.salida")"
-import json, sys
-trabajo = json.load(open(sys.argv[1]))
-cierre = trabajo["resultados"][-1]
-assert trabajo["estado"] == "hecho", trabajo
-assert cierre["ultimo_comprobante"] == 1 and cierre["totales"]["total"] == "301.00", cierre
-FIN
-# The document's, the next number.
+# The document's ticket, number 1, from the answer of its curl block.
 curl_salida=$(grep -l '^curl .*/documentos' "$tmp"/bloques/*.sh) || falla "no hay curl de documento"
 python3 - "$curl_salida.salida" <<'FIN' || falla "el documento no salio: $(cat "$curl_salida.salida")"
 import json, sys
 trabajo = json.load(open(sys.argv[1]))
 documento = trabajo["documento"]
 assert trabajo["estado"] == "hecho", trabajo
-assert documento["numero"] == 2 and documento["totales"]["total"] == "99.99", documento
+assert documento["numero"] == 1 and documento["totales"]["total"] == "301.00", documento
+FIN
+# The same sale as raw orders, the next number.
+curl_salida=$(grep -l '^curl .*/trabajos' "$tmp"/bloques/*.sh) || falla "no hay curl de ordenes"
+python3 - "$curl_salida.salida" <<'FIN' || falla "el tique de ordenes no salio: $(cat "$curl_salida.salida")"
+import json, sys
+trabajo = json.load(open(sys.argv[1]))
+cierre = trabajo["resultados"][-1]
+assert trabajo["estado"] == "hecho", trabajo
+assert cierre["ultimo_comprobante"] == 2 and cierre["totales"]["total"] == "301.00", cierre
 FIN
 rollo=$(grep -l '^iconv ' "$tmp"/bloques/*.sh) || falla "no hay bloque que muestre el rollo"
 grep -q 'Yerba mate 1kg' "$rollo.salida" || falla "el rollo no muestra el tique: $(cat "$rollo.salida")"

@@ -1,15 +1,80 @@
 """The contract of fiscald as hosts use it, on both protocols: a ticket and
 its idempotent replay, the job list and printer list, cancelling a queued
 job, a failure that cancels the document it opened, the closings log, the
-token, CORS, /metrics and the page."""
+token, CORS and the browsers' private network preflight, /metrics and the
+page. Every answer of these tests is checked against the API's description,
+docs/openapi.json: its status must be one the operation describes and its
+body must match that answer's schema."""
 
+import json
+import pathlib
 import re
+import urllib.parse
 
 import pytest
+from jsonschema import Draft202012Validator
 
-from conftest import CERRAR, Servicio, esperar, tique
+from conftest import CERRAR, Servicio, Simulador, esperar, tique
 
 PROTOCOLOS = ["epson", "hasar"]
+
+DESCRIPCION_API = pathlib.Path(__file__).resolve().parents[2] / "docs" / "openapi.json"
+API = json.loads(DESCRIPCION_API.read_text())
+
+
+def operacion(metodo, ruta):
+    """The path template a request falls under and its operation (None when
+    the path is no part of the API, as the page's files)."""
+    camino = urllib.parse.urlsplit(ruta).path
+    for plantilla, item in API["paths"].items():
+        if re.fullmatch(re.sub(r"\{[^/]+\}", "[^/]+", plantilla), camino):
+            return plantilla, item.get(metodo.lower())
+    return None, None
+
+
+def desreferenciar(objeto):
+    """A response object, following its $ref within the description."""
+    while "$ref" in objeto:
+        destino = API
+        for parte in objeto["$ref"].lstrip("#/").split("/"):
+            destino = destino[parte.replace("~1", "/").replace("~0", "~")]
+        objeto = destino
+    return objeto
+
+
+def validar(metodo, ruta, r):
+    """Fails unless the answer is one the description gives for the request."""
+    plantilla, op = operacion(metodo, ruta)
+    if plantilla is None:
+        return
+    assert op, f"{metodo} {plantilla} no esta en {DESCRIPCION_API.name}"
+    respuestas = op["responses"]
+    assert str(r.estado) in respuestas, f"{metodo} {ruta}: {r} no esta descripta"
+    contenido = desreferenciar(respuestas[str(r.estado)]).get("content")
+    if not contenido:
+        assert not r.texto, f"{metodo} {ruta}: {r} no deberia traer cuerpo"
+        return
+    tipo = r.cabeceras.get("content-type", "").split(";")[0]
+    assert tipo in contenido, f"{metodo} {ruta}: {tipo!r} no es {list(contenido)}"
+    if tipo == "application/json":
+        # The description is the root, so that its $refs resolve.
+        esquema = {**API, **contenido[tipo]["schema"]}
+        errores = [f"{'/'.join(map(str, e.absolute_path))}: {e.message}"
+                   for e in Draft202012Validator(esquema).iter_errors(r.json)]
+        assert not errores, f"{metodo} {ruta} {r.estado} no sigue su esquema: {errores}"
+
+
+@pytest.fixture(autouse=True)
+def respuestas_validadas(monkeypatch):
+    """Every request of a test here has its answer checked by validar."""
+    pedir = Servicio.pedir
+
+    def pedir_y_validar(self, metodo, ruta, *args, **kwargs):
+        r = pedir(self, metodo, ruta, *args, **kwargs)
+        validar(metodo, ruta, r)
+        return r
+
+    monkeypatch.setattr(Servicio, "pedir", pedir_y_validar)
 
 
 @pytest.mark.parametrize("impresora", PROTOCOLOS)
@@ -191,3 +256,92 @@ def test_la_pagina_con_su_politica(servicio):
     assert js.estado == 200 and js.cabeceras["content-type"].startswith("text/javascript")
     assert servicio.pedir("GET", "/pagina.css").cabeceras["content-type"].startswith("text/css")
     assert servicio.pedir("GET", "/no-existe.js").estado == 404
+
+
+VENTA = {"tipo": "tique",
+         "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 2, "precio": "150.50",
+                    "iva": 21}],
+         "pie": ["Gracias por su compra"]}
+
+
+@pytest.mark.parametrize("impresora", PROTOCOLOS)
+def test_documentos_y_lo_que_toma_la_impresora(servicio, simuladores, impresora):
+    # Every answer is checked against the description by the fixture; here,
+    # what a host reads of them.
+    detalle = servicio.pedir("GET", f"/v1/impresoras/{impresora}").json
+    assert detalle["familia"] == impresora and "tique" in detalle["emite"], detalle
+    assert servicio.pedir("GET", "/v1/impresoras/nadie").estado == 404
+
+    ruta = f"/v1/impresoras/{impresora}/documentos?esperar=60"
+    r = servicio.pedir("POST", ruta, VENTA, {"Idempotency-Key": "doc-1"})
+    assert r.estado == 200 and r.cabeceras["location"] == f"/v1/trabajos/{r.json['id']}", r
+    documento = r.json["documento"]
+    assert r.json["estado"] == "hecho" and documento["tipo"] == "tique", r
+    assert documento["totales"]["total"] == "301.00" and documento["numero"] >= 1
+    otro = servicio.pedir("POST", ruta, {**VENTA, "pie": []}, {"Idempotency-Key": "doc-1"})
+    assert otro.estado == 422 and otro.json["id"] == r.json["id"], otro
+
+    mal = servicio.pedir("POST", ruta, {**VENTA, "color": "rojo"}, {"Idempotency-Key": "doc-2"})
+    assert mal.estado == 400 and "color" in mal.json["error"], mal
+    corto = servicio.pedir("POST", ruta, {**VENTA, "pagos": [{"medio": "Efectivo",
+                                                             "importe": "1.00"}]},
+                           {"Idempotency-Key": "doc-3"})
+    assert corto.estado == 200 and corto.json["estado"] == "fallido", corto
+    assert "1.00" in corto.json["mensaje"] and "301.00" in corto.json["mensaje"], corto
+    assert len(simuladores[impresora].tramas(CERRAR)) == 1
+
+
+TIENDA = "https://tienda.example"
+
+
+@pytest.fixture(scope="module")
+def con_origenes(tmp_path_factory):
+    """A service with a token and one allowed origin, the shop's https point
+    of sale."""
+    carpeta = tmp_path_factory.mktemp("origenes")
+    sims = {p: Simulador(p, carpeta) for p in PROTOCOLOS}
+    s = Servicio(carpeta, sims, token="secreto", origenes=TIENDA)
+    yield s
+    s.cerrar()
+    for sim in sims.values():
+        sim.cerrar()
+
+
+def test_la_descripcion_servida_es_la_del_codigo(con_origenes):
+    # The description tells nothing of the shop: it needs no token, and a
+    # tool on the shop's origin may read it.
+    r = con_origenes.pedir("GET", "/v1/openapi.json", token=False, cabeceras={"Origin": TIENDA})
+    assert r.estado == 200 and r.cabeceras["content-type"].startswith("application/json"), r
+    assert r.json == API
+    assert r.cabeceras["access-control-allow-origin"] == TIENDA
+    assert r.json["openapi"].startswith("3.1")
+    for esquema in API["components"]["schemas"].values():
+        Draft202012Validator.check_schema(esquema)
+    # A page that points its own name at this machine cannot read it either.
+    ajeno = con_origenes.pedir("GET", "/v1/openapi.json", cabeceras={"Host": "ataque.example"})
+    assert ajeno.estado == 421, ajeno
+
+
+# A preflight from a page: its origin, and whether it asks for the private
+# network (Chromium, for a public page calling this machine or the shop's
+# network). (origin, asks, answers yes)
+PREFLIGHTS = [
+    (TIENDA, True, True),
+    (TIENDA, False, False),
+    ("https://otra.example", True, False),
+]
+
+
+@pytest.mark.parametrize("origen,pide,permite", PREFLIGHTS)
+@pytest.mark.parametrize("ruta", ["/v1/impresoras/epson/documentos",
+                                  "/v1/impresoras/epson/trabajos"])
+def test_preflight_de_red_privada(con_origenes, origen, pide, permite, ruta):
+    cabeceras = {"Origin": origen, "Access-Control-Request-Method": "POST",
+                 "Access-Control-Request-Headers": "authorization, content-type, idempotency-key"}
+    if pide:
+        cabeceras["Access-Control-Request-Private-Network"] = "true"
+    r = con_origenes.pedir("OPTIONS", ruta, token=False, cabeceras=cabeceras)
+    assert r.estado == 204, r
+    assert r.cabeceras.get("access-control-allow-private-network") == (
+        "true" if permite else None), r.cabeceras
+    assert ("access-control-allow-origin" in r.cabeceras) == (origen == TIENDA)

@@ -1,7 +1,16 @@
-# Writes SALIDA, a C++ file holding every file of the folder CARPETA as
-# bytes (kBytesPagina in pagina.cpp): cmake -DCARPETA=... -DSALIDA=... -P
-file(GLOB archivos LIST_DIRECTORIES false RELATIVE ${CARPETA} ${CARPETA}/*)
-list(SORT archivos)
+# Writes SALIDA, a C++ file holding every file of the folder CARPETA (or
+# only the one named SOLO) as bytes, by name, in the table kBytes<TABLA>
+# (kBytesPagina, read by pagina.cpp, unless TABLA says otherwise):
+#   cmake -DCARPETA=... -DSALIDA=... [-DSOLO=openapi.json -DTABLA=Api] -P incrustar.cmake
+if(NOT TABLA)
+  set(TABLA Pagina)
+endif()
+if(SOLO)
+  set(archivos ${SOLO})
+else()
+  file(GLOB archivos LIST_DIRECTORIES false RELATIVE ${CARPETA} ${CARPETA}/*)
+  list(SORT archivos)
+endif()
 set(texto "// Written by incrustar.cmake from ${CARPETA}: do not edit.\n")
 string(APPEND texto "#include <cstddef>\n\nnamespace fiscald {\n\nnamespace {\n")
 set(tabla "")
@@ -20,9 +29,9 @@ foreach(a ${archivos})
 endforeach()
 string(APPEND texto "\n}  // namespace\n\nstruct BytesPagina {\n  const char* nombre;\n"
        "  const unsigned char* datos;\n  size_t tamanio;\n};\n"
-       "extern const BytesPagina kBytesPagina[];\nextern const size_t kCantidadPagina;\n"
-       "const BytesPagina kBytesPagina[] = {\n${tabla}    {nullptr, nullptr, 0}};\n"
-       "const size_t kCantidadPagina = ${n};\n\n}  // namespace fiscald\n")
+       "extern const BytesPagina kBytes${TABLA}[];\nextern const size_t kCantidad${TABLA};\n"
+       "const BytesPagina kBytes${TABLA}[] = {\n${tabla}    {nullptr, nullptr, 0}};\n"
+       "const size_t kCantidad${TABLA} = ${n};\n\n}  // namespace fiscald\n")
 file(WRITE ${SALIDA}.tmp "${texto}")
 file(COPY_FILE ${SALIDA}.tmp ${SALIDA} ONLY_IF_DIFFERENT)
 file(REMOVE ${SALIDA}.tmp)

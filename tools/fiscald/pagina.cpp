@@ -16,6 +16,7 @@ struct BytesPagina {
 };
 extern const BytesPagina kBytesPagina[];
 extern const size_t kCantidadPagina;
+extern const BytesPagina kBytesApi[];
 
 namespace {
 
@@ -93,6 +94,10 @@ const ArchivoPagina* BuscarArchivoPagina(std::string_view nombre) {
   for (const ArchivoPagina& a : archivos)
     if (a.nombre == nombre) return &a;
   return nullptr;
+}
+
+std::string_view DescripcionApi() {
+  return {reinterpret_cast<const char*>(kBytesApi[0].datos), kBytesApi[0].tamanio};
 }
 
 }  // namespace fiscald

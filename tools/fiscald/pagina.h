@@ -14,4 +14,7 @@ struct ArchivoPagina {
 // The file of that name, or null.
 const ArchivoPagina* BuscarArchivoPagina(std::string_view nombre);
 
+// docs/openapi.json, the description of the API, built in the same way.
+std::string_view DescripcionApi();
+
 }  // namespace fiscald

@@ -315,6 +315,11 @@ void Servidor::Cors(const Request& req, Response& res) {
     res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
     res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
     res.set_header("Access-Control-Max-Age", "600");
+    // A page from a public site (the shop's https point of sale) calling
+    // this machine or the shop's network: Chromium asks first whether the
+    // service takes such requests, and sends nothing without this yes.
+    if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
+      res.set_header("Access-Control-Allow-Private-Network", "true");
   }
 }
 
@@ -478,6 +483,13 @@ void Servidor::Rutas() {
   http_.Options(".*", [](const Request&, Response& res) { res.status = 204; });
 
   http_.Get("/salud", [](const Request&, Response& res) { Json(res, 200, {{"estado", "bien"}}); });
+
+  // The API's description, without the token: it is docs/openapi.json,
+  // the same in every shop, and tells nothing of this one; tools that read
+  // it need no secret.
+  http_.Get("/v1/openapi.json", [](const Request&, Response& res) {
+    res.set_content(std::string(DescripcionApi()), "application/json; charset=utf-8");
+  });
 
   http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;

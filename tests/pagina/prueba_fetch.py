@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The README's fetch example, run as written in headless Chromium.
+
+The js block of "From a web point of sale" is loaded into a page of
+another origin (a blank page served here), which calls fiscald with
+simulated printers: a good sale on each protocol, a page whose origin the
+service does not allow, and a service that is not running. Each ends with
+what the example promises: the ended job, or an error that says which of
+the two failures it was. Every wait is for the script's answer, bounded
+only to fail in time.
+
+    prueba_fetch.py --fiscald F --fiscalsim S --trabajo DIR
+
+Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest are
+missing, as prueba_pagina.py.
+"""
+
+import argparse
+import http.server
+import os
+import pathlib
+import re
+import shutil
+import socket
+import sys
+import threading
+import uuid
+
+from prueba_pagina import abrir_navegador, chromium_y_driver, saltear, verificar
+
+LIMITE_S = 180  # only to fail: the script answers when the example ends
+TOKEN = "token-" + uuid.uuid4().hex
+README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+
+VENTA = {"tipo": "tique",
+         "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 2, "precio": "150.50",
+                    "iva": 21}],
+         "pie": ["Gracias por su compra"]}
+
+
+def ejemplo_fetch():
+    """The first js block of the README's web section."""
+    texto = README.read_text(encoding="utf-8")
+    seccion = texto.split("## From a web point of sale", 1)[1].split("\n## ", 1)[0]
+    bloque = re.search(r"```js\n(.*?)```", seccion, re.S)
+    verificar(bloque, "la seccion web del README no tiene un bloque js")
+    return bloque.group(1)
+
+
+class PaginaEnBlanco(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        cuerpo = b"<!doctype html><meta charset=utf-8><title>caja</title>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+
+    def log_message(self, *args):
+        pass
+
+
+def servir_pagina():
+    """A blank page on a port of its own: an origin that is not fiscald's."""
+    s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PaginaEnBlanco)
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+    return s, f"http://127.0.0.1:{s.server_address[1]}"
+
+
+def puerto_libre():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def correr(navegador, origen, codigo, venta, fiscald):
+    """Loads the example into a page of `origen` and runs its function:
+    {"trabajo": ...} or {"error": message}."""
+    navegador.get(origen + "/")
+    navegador.execute_script(
+        "const s = document.createElement('script'); s.textContent = arguments[0];"
+        "document.head.appendChild(s);", codigo)
+    return navegador.execute_async_script(
+        "const [venta, fiscald, listo] = arguments;"
+        "imprimirDocumento(venta, fiscald).then((trabajo) => listo({trabajo}),"
+        "  (e) => listo({error: String(e && e.message)}));", venta, fiscald)
+
+
+def escenario(navegador, servicio, simuladores, permitido, ajeno):
+    codigo = ejemplo_fetch()
+    base = f"http://{servicio.host}:{servicio.puerto}"
+
+    # An origin fiscald does not list: the browser gives the page nothing
+    # but a TypeError, and the example tells it from a service down.
+    antes = len(simuladores["epson"].tramas())
+    trabajos = servicio.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"]
+    r = correr(navegador, ajeno, codigo, {"documento": VENTA},
+               {"url": base, "token": TOKEN, "impresora": "epson"})
+    verificar("error" in r and ajeno in r["error"] and "Origenes" in r["error"],
+              f"origen no permitido: {r}")
+    verificar(len(simuladores["epson"].tramas()) == antes, "el origen no permitido imprimio")
+    verificar(servicio.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"] == trabajos,
+              "el origen no permitido encolo un trabajo")
+
+    # Nothing listening: it gives up after its tries, saying so.
+    apagado = f"http://127.0.0.1:{puerto_libre()}"
+    r = correr(navegador, permitido, codigo, {"documento": VENTA},
+               {"url": apagado, "token": TOKEN, "impresora": "epson"})
+    verificar("error" in r and "no responde" in r["error"] and apagado in r["error"],
+              f"servicio apagado: {r}")
+
+    for impresora, sim in simuladores.items():
+        venta = {"documento": VENTA}
+        r = correr(navegador, permitido, codigo, venta,
+                   {"url": base, "token": TOKEN, "impresora": impresora})
+        verificar("trabajo" in r, f"{impresora}: la venta no se imprimio: {r}")
+        t = r["trabajo"]
+        verificar(t["estado"] == "hecho", f"{impresora}: {t}")
+        documento = t["documento"]
+        verificar(documento["totales"]["total"] == "301.00" and documento["numero"] >= 1,
+                  f"{impresora}: {documento}")
+        verificar(sim.texto_rollo().count("Yerba mate 1kg") == 1,
+                  f"el rollo de {impresora} no tiene la venta una vez")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    for a in ("fiscald", "fiscalsim", "trabajo"):
+        p.add_argument("--" + a, required=True)
+    args = p.parse_args()
+    chromium, driver = chromium_y_driver()
+    os.environ["FISCALD"] = os.path.abspath(args.fiscald)
+    os.environ["FISCALD_FISCALSIM"] = os.path.abspath(args.fiscalsim)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fiscald"))
+    try:
+        import conftest as banco
+    except ImportError as e:
+        saltear(f"falta {e.name} (tools/instalar.sh lo instala)")
+
+    carpeta = pathlib.Path(args.trabajo).resolve()
+    shutil.rmtree(carpeta, ignore_errors=True)
+    carpeta.mkdir(parents=True)
+    os.environ["XDG_CONFIG_HOME"] = str(carpeta / "perfil")
+    os.environ["HOME"] = str(carpeta)
+
+    paginas = [servir_pagina() for _ in range(2)]
+    (_, permitido), (_, ajeno) = paginas
+    simuladores, servicio, navegador = {}, None, None
+    try:
+        for protocolo in ("epson", "hasar"):
+            simuladores[protocolo] = banco.Simulador(protocolo, carpeta)
+        servicio = banco.Servicio(carpeta, simuladores, token=TOKEN, origenes=permitido)
+        navegador = abrir_navegador(chromium, driver, str(carpeta / "chromium"))
+        navegador.set_script_timeout(LIMITE_S)
+        try:
+            escenario(navegador, servicio, simuladores, permitido, ajeno)
+        except Exception:
+            print("--- fiscald ---\n" + (carpeta / "fiscald.err").read_text(errors="replace"),
+                  file=sys.stderr)
+            raise
+    finally:
+        if navegador:
+            navegador.quit()
+        if servicio:
+            servicio.cerrar()
+        for s in simuladores.values():
+            s.cerrar()
+        for s, _ in paginas:
+            s.shutdown()
+    print("fetch: bien")
+
+
+if __name__ == "__main__":
+    main()
