@@ -289,6 +289,13 @@ Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& cl
 
 std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes) {
   std::lock_guard l(mutex_);
+  {
+    // A printer asks after each job and every second while idle: with
+    // nothing queued, no write transaction.
+    Sentencia hay(*this, "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? LIMIT 1");
+    hay.Texto(1, impresora).Texto(2, et::kEnCola);
+    if (!hay.Paso()) return std::nullopt;
+  }
   Sincronizar(true);
   Transaccion t(*this);
   Sentencia s(*this,
