@@ -10,11 +10,12 @@ Both sides run the tickets one after the other in one process that keeps
 the library loaded: fiscalhost in a single --sesion, fiscald with its
 worker, each job sent with ?esperar and the next one after it ended. The
 rounds alternate the two sides and the best of each is compared, so that
-other work on the machine weighs less; "fuera del driver" is the service's
-wall time per job outside the driver's calls. The client speaks HTTP/1.1
-over one kept-alive connection with as little work of its own as a client
-can do (http.client parses every answer's headers as mail), so that what
-is measured is the service.
+other work on the machine weighs less; "fuera del driver" is the median
+job's wall time outside the driver's calls, the least of the rounds (the
+driver's time is read from /metrics between jobs, a reading the service's
+CPU includes). The client speaks HTTP/1.1 over one kept-alive connection
+with as little work of its own as a client can do (http.client parses
+every answer's headers as mail), so that what is measured is the service.
 """
 
 import argparse
@@ -149,18 +150,29 @@ def medir_servicio(servicio, tickets):
     trabajador = next(int(p) for t in os.listdir(f"/proc/{servicio.pid}/task")
                       for p in open(f"/proc/{servicio.pid}/task/{t}/children").read().split())
     cuerpo = json.dumps({"ordenes": [{"orden": o, "textos": t} for o, t in ORDENES]}).encode()
+    def en_el_driver():
+        metricas = c.pedir("GET", "/metrics")[1].decode()
+        return sum(float(l.split()[-1]) for l in metricas.splitlines()
+                   if l.startswith("fiscald_orden_segundos_sum"))
+
     cpu_servicio, cpu_trabajador = cpu(servicio.pid), cpu(trabajador)
-    inicio = time.monotonic()
+    tiempos, fuera = [], []
+    driver = en_el_driver()
     for n in range(tickets):
+        inicio = time.monotonic()
         estado, t = pedir("POST", "/v1/impresoras/caja/trabajos?esperar=60", cuerpo,
                           {"Idempotency-Key": f"bench-{n}", "Content-Type": "application/json"})
+        tiempos.append(time.monotonic() - inicio)
         if estado != 200 or t["estado"] != "hecho":
             sys.exit(f"fiscald: el trabajo {n} no termino bien: {t}")
-    pared = time.monotonic() - inicio
-    metricas = c.pedir("GET", "/metrics")[1].decode()
-    ordenes = sum(float(l.split()[-1]) for l in metricas.splitlines()
-                  if l.startswith("fiscald_orden_segundos_sum"))
-    fuera = (pared - ordenes) / tickets * 1000
+        # Read between jobs, outside their times: what this one spent in
+        # the driver.
+        antes, driver = driver, en_el_driver()
+        fuera.append(tiempos[-1] - (driver - antes))
+    pared = sum(tiempos)
+    # The median job: a job that met other work on the machine weighs no
+    # more than one.
+    fuera = sorted(fuera)[len(fuera) // 2] * 1000
     cpu_servicio = cpu(servicio.pid) - cpu_servicio
     cpu_trabajador = cpu(trabajador) - cpu_trabajador
     c.cerrar()
@@ -201,7 +213,8 @@ def main():
             finally:
                 sim.cerrar()
             sesion = min(sesiones)
-            pared, cpu_s, cpu_t, fuera = min(servicios)
+            pared, cpu_s, cpu_t, _ = min(servicios)
+            fuera = min(s[3] for s in servicios)
             por_trabajo = 1000 / o.tickets
             print(f"{baud:>8} {sesion:>9.2f} {pared:>11.2f} {pared / sesion:>7.3f} "
                   f"{cpu_s * por_trabajo:>10.1f} ms {cpu_t * por_trabajo:>12.1f} ms "
