@@ -4,21 +4,25 @@ fiscalsim paced at a line speed: the ratio of wall times, and the CPU the
 service spends per job (the service's own threads apart from its worker).
 
     bench/fiscald_bench.py [--build build] [--tickets 20] [--baud 9600 115200]
-                           [--protocolo epson]
+                           [--protocolo epson] [--rondas 3] [--fiscald OTHER_FISCALD]
 
 Both sides run the tickets one after the other in one process that keeps
 the library loaded: fiscalhost in a single --sesion, fiscald with its
 worker, each job sent with ?esperar and the next one after it ended. The
 rounds alternate the two sides and the best of each is compared, so that
-other work on the machine weighs less; "fuera del driver" is the service's
-wall time per job outside the driver's calls.
+other work on the machine weighs less; "fuera del driver" is the median
+job's wall time outside the driver's calls, the least of the rounds (the
+driver's time is read from /metrics between jobs, a reading the service's
+CPU includes). The client speaks HTTP/1.1 over one kept-alive connection
+with as little work of its own as a client can do (http.client parses
+every answer's headers as mail), so that what is measured is the service.
 """
 
 import argparse
-import http.client
 import json
 import os
 import pathlib
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -54,6 +58,34 @@ class Simulador:
     def cerrar(self):
         self.proceso.terminate()
         self.proceso.wait()
+
+
+class Cliente:
+    """One kept-alive HTTP/1.1 connection; the service's answers carry a
+    Content-Length."""
+
+    def __init__(self, url):
+        self.host = url.netloc
+        self.conexion = socket.create_connection((url.hostname, url.port))
+        self.conexion.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.entrada = self.conexion.makefile("rb")
+
+    def pedir(self, metodo, ruta, cuerpo=b"", cabeceras=None):
+        cabeza = [f"{metodo} {ruta} HTTP/1.1", f"Host: {self.host}",
+                  f"Content-Length: {len(cuerpo)}"]
+        cabeza += [f"{k}: {v}" for k, v in (cabeceras or {}).items()]
+        self.conexion.sendall(("\r\n".join(cabeza) + "\r\n\r\n").encode() + cuerpo)
+        estado = int(self.entrada.readline().split()[1])
+        largo = 0
+        while (linea := self.entrada.readline()) not in (b"\r\n", b""):
+            nombre, _, valor = linea.partition(b":")
+            if nombre.strip().lower() == b"content-length":
+                largo = int(valor)
+        return estado, self.entrada.read(largo)
+
+    def cerrar(self):
+        self.entrada.close()
+        self.conexion.close()
 
 
 def cpu(pid):
@@ -106,36 +138,44 @@ def por_servicio(fiscald, protocolo, sim, tickets, carpeta):
 
 
 def medir_servicio(servicio, tickets):
-    url = urllib.parse.urlsplit(servicio.stdout.readline().strip())
-    c = http.client.HTTPConnection(url.hostname, url.port)
+    c = Cliente(urllib.parse.urlsplit(servicio.stdout.readline().strip()))
 
-    def pedir(metodo, ruta, cuerpo=None, cabeceras=None):
-        c.request(metodo, ruta, body=cuerpo, headers=cabeceras or {})
-        r = c.getresponse()
-        return r.status, json.loads(r.read())
+    def pedir(metodo, ruta, cuerpo=b"", cabeceras=None):
+        estado, respuesta = c.pedir(metodo, ruta, cuerpo, cabeceras)
+        return estado, json.loads(respuesta)
 
     while pedir("GET", "/v1/impresoras")[1]["impresoras"][0]["estado"] != "lista":
         time.sleep(0.05)
     # The worker is a child of the printer's thread.
     trabajador = next(int(p) for t in os.listdir(f"/proc/{servicio.pid}/task")
                       for p in open(f"/proc/{servicio.pid}/task/{t}/children").read().split())
-    cuerpo = json.dumps({"ordenes": [{"orden": o, "textos": t} for o, t in ORDENES]})
+    cuerpo = json.dumps({"ordenes": [{"orden": o, "textos": t} for o, t in ORDENES]}).encode()
+    def en_el_driver():
+        metricas = c.pedir("GET", "/metrics")[1].decode()
+        return sum(float(l.split()[-1]) for l in metricas.splitlines()
+                   if l.startswith("fiscald_orden_segundos_sum"))
+
     cpu_servicio, cpu_trabajador = cpu(servicio.pid), cpu(trabajador)
-    inicio = time.monotonic()
+    tiempos, fuera = [], []
+    driver = en_el_driver()
     for n in range(tickets):
+        inicio = time.monotonic()
         estado, t = pedir("POST", "/v1/impresoras/caja/trabajos?esperar=60", cuerpo,
                           {"Idempotency-Key": f"bench-{n}", "Content-Type": "application/json"})
+        tiempos.append(time.monotonic() - inicio)
         if estado != 200 or t["estado"] != "hecho":
             sys.exit(f"fiscald: el trabajo {n} no termino bien: {t}")
-    pared = time.monotonic() - inicio
-    c.request("GET", "/metrics")
-    metricas = c.getresponse().read().decode()
-    ordenes = sum(float(l.split()[-1]) for l in metricas.splitlines()
-                  if l.startswith("fiscald_orden_segundos_sum"))
-    fuera = (pared - ordenes) / tickets * 1000
+        # Read between jobs, outside their times: what this one spent in
+        # the driver.
+        antes, driver = driver, en_el_driver()
+        fuera.append(tiempos[-1] - (driver - antes))
+    pared = sum(tiempos)
+    # The median job: a job that met other work on the machine weighs no
+    # more than one.
+    fuera = sorted(fuera)[len(fuera) // 2] * 1000
     cpu_servicio = cpu(servicio.pid) - cpu_servicio
     cpu_trabajador = cpu(trabajador) - cpu_trabajador
-    c.close()
+    c.cerrar()
     return pared, cpu_servicio, cpu_trabajador, fuera
 
 
@@ -147,9 +187,10 @@ def main():
     a.add_argument("--baud", type=int, nargs="+", default=[9600, 115200])
     a.add_argument("--protocolo", default="epson", choices=["epson", "hasar"])
     a.add_argument("--rondas", type=int, default=3)
+    a.add_argument("--fiscald", help="another build of the service, to compare with this one")
     o = a.parse_args()
     build = pathlib.Path(o.build)
-    fiscald = build / "tools/fiscald/fiscald"
+    fiscald = pathlib.Path(o.fiscald) if o.fiscald else build / "tools/fiscald/fiscald"
     host = build / "tools/host/fiscalhost"
     simulador = build / "tools/simulador/fiscalsim"
     biblioteca = build / f"libdrv{o.protocolo}.so.1"
@@ -172,7 +213,8 @@ def main():
             finally:
                 sim.cerrar()
             sesion = min(sesiones)
-            pared, cpu_s, cpu_t, fuera = min(servicios)
+            pared, cpu_s, cpu_t, _ = min(servicios)
+            fuera = min(s[3] for s in servicios)
             por_trabajo = 1000 / o.tickets
             print(f"{baud:>8} {sesion:>9.2f} {pared:>11.2f} {pared / sesion:>7.3f} "
                   f"{cpu_s * por_trabajo:>10.1f} ms {cpu_t * por_trabajo:>12.1f} ms "

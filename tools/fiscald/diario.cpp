@@ -22,14 +22,38 @@ std::string Ahora() {
   return buf;
 }
 
-// One prepared statement: bind by position from 1, step, read columns.
+// One statement of the journal: bind by position from 1, step, read
+// columns. Each text is prepared once and kept for the next use (SQLite
+// prepares it again by itself should the schema change); one that is
+// already in use, further up the stack, gets a copy of its own.
 class Diario::Sentencia {
  public:
-  Sentencia(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db));
+  Sentencia(Diario& diario, std::string_view sql) : db_(diario.db_) {
+    auto guardada = diario.preparadas_.find(sql);
+    if (guardada == diario.preparadas_.end())
+      guardada = diario.preparadas_.emplace(sql, Preparada()).first;
+    Preparada& p = guardada->second;
+    if (!p.sentencia) p.sentencia = Preparar(sql);
+    if (p.en_uso) {
+      s_ = Preparar(sql);
+      return;
+    }
+    s_ = p.sentencia;
+    en_uso_ = &p.en_uso;
+    *en_uso_ = true;
   }
-  ~Sentencia() { sqlite3_finalize(s_); }
+  ~Sentencia() {
+    if (!en_uso_) {
+      sqlite3_finalize(s_);
+      return;
+    }
+    // Ready for the next use, holding no read of the database meanwhile.
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    *en_uso_ = false;
+  }
+  Sentencia(const Sentencia&) = delete;
+  Sentencia& operator=(const Sentencia&) = delete;
   Sentencia& Texto(int i, std::string_view v) {
     sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
@@ -55,10 +79,52 @@ class Diario::Sentencia {
   }
   bool EsNulo(int i) { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
   long long ColEntero(int i) { return sqlite3_column_int64(s_, i); }
+  // Steps a statement that gives no rows.
+  void Correr() {
+    while (Paso()) {
+    }
+  }
 
  private:
+  sqlite3_stmt* Preparar(std::string_view sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &s, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(s);
+      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
+    }
+    return s;
+  }
+
   sqlite3* db_;
   sqlite3_stmt* s_ = nullptr;
+  bool* en_uso_ = nullptr;  // the kept statement's mark; null for a copy
+};
+
+// A transaction that rolls back unless committed; committed, it is on
+// disk when Confirmar returns if the journal is synchronous then.
+class Diario::Transaccion {
+ public:
+  explicit Transaccion(Diario& diario) : diario_(diario) {
+    Sentencia(diario_, "BEGIN IMMEDIATE").Correr();
+  }
+  ~Transaccion() {
+    if (hecha_) return;
+    try {
+      Sentencia(diario_, "ROLLBACK").Correr();
+    } catch (const ErrorDiario&) {
+      // SQLite has rolled it back already (a full disk, an I/O error).
+    }
+  }
+  void Confirmar() {
+    Sentencia(diario_, "COMMIT").Correr();
+    hecha_ = true;
+    diario_.sin_asegurar_ = !diario_.sincrono_;
+  }
+
+ private:
+  Diario& diario_;
+  bool hecha_ = false;
 };
 
 namespace {
@@ -72,27 +138,6 @@ json Leer(const std::string& texto) {
   if (j.is_discarded()) throw ErrorDiario("diario: una fila ilegible: " + texto.substr(0, 80));
   return j;
 }
-
-// A transaction that rolls back unless committed.
-class Transaccion {
- public:
-  explicit Transaccion(sqlite3* db) : db_(db) { Correr("BEGIN IMMEDIATE"); }
-  ~Transaccion() {
-    if (!hecha_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  void Confirmar() {
-    Correr("COMMIT");
-    hecha_ = true;
-  }
-
- private:
-  void Correr(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
-  }
-  sqlite3* db_;
-  bool hecha_ = false;
-};
 
 constexpr const char* kEsquema = R"(
 CREATE TABLE IF NOT EXISTS trabajos (
@@ -152,12 +197,18 @@ Diario::Diario(const std::string& ruta) {
     Columna("huella", "TEXT");
     Columna("paso", "TEXT");
   } catch (...) {
-    sqlite3_close(db_);
+    Cerrar();
     throw;
   }
 }
 
-Diario::~Diario() { sqlite3_close(db_); }
+Diario::~Diario() { Cerrar(); }
+
+void Diario::Cerrar() {
+  for (auto& [sql, p] : preparadas_) sqlite3_finalize(p.sentencia);
+  preparadas_.clear();
+  sqlite3_close(db_);
+}
 
 void Diario::Ejecutar(const char* sql) {
   char* error = nullptr;
@@ -169,7 +220,7 @@ void Diario::Ejecutar(const char* sql) {
 }
 
 void Diario::Columna(const char* nombre, const char* tipo) {
-  Sentencia s(db_, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
+  Sentencia s(*this, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
   s.Texto(1, nombre);
   if (s.Paso()) return;
   Ejecutar((std::string("ALTER TABLE trabajos ADD COLUMN ") + nombre + " " + tipo).c_str());
@@ -177,21 +228,34 @@ void Diario::Columna(const char* nombre, const char* tipo) {
 
 void Diario::Sincronizar(bool si) {
   if (si == sincrono_) return;
-  Ejecutar(si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  Sentencia(*this, si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL").Correr();
   sincrono_ = si;
+}
+
+void Diario::Asegurar() {
+  std::lock_guard l(mutex_);
+  if (!sin_asegurar_) return;
+  // What a commit under synchronous=FULL does before it returns: the log
+  // reaches the disk, with every commit in it. Without an open log (WAL
+  // could not be used) SQLite has synced each commit already.
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+      log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+    throw ErrorDiario("diario: no se pudo llevar el registro al disco");
+  sin_asegurar_ = false;
 }
 
 int Diario::Recuperar() {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
-  Sentencia s(db_, "SELECT id FROM trabajos WHERE estado = ?");
+  Transaccion t(*this);
+  Sentencia s(*this, "SELECT id FROM trabajos WHERE estado = ?");
   s.Texto(1, et::kImprimiendo);
   std::vector<std::string> ids;
   while (s.Paso()) ids.push_back(s.Col(0));
   for (const std::string& id : ids) {
     // The order that had started and not ended, if one had.
-    Sentencia o(db_,
+    Sentencia o(*this,
                 "SELECT posicion, orden FROM ordenes WHERE trabajo = ? AND terminada IS NULL "
                 "ORDER BY posicion DESC LIMIT 1");
     o.Texto(1, id);
@@ -199,7 +263,7 @@ int Diario::Recuperar() {
                 {"orden", nullptr},
                 {"posicion", nullptr}};
     if (o.Paso()) inc["posicion"] = o.ColEntero(0), inc["orden"] = o.ColEntero(1);
-    Sentencia u(db_,
+    Sentencia u(*this,
                 "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
                 "WHERE id = ?");
     u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, inc.dump()).Texto(4, id).Paso();
@@ -213,7 +277,7 @@ std::optional<Diario::Alta> Diario::BuscarClave(const std::string& impresora,
                                                 std::string& id) {
   // A job stored without a huella is compared by its body.
   Sentencia s(
-      db_, "SELECT id, COALESCE(huella, cuerpo) FROM trabajos WHERE impresora = ? AND clave = ?");
+      *this, "SELECT id, COALESCE(huella, cuerpo) FROM trabajos WHERE impresora = ? AND clave = ?");
   s.Texto(1, impresora).Texto(2, clave);
   if (!s.Paso()) return std::nullopt;
   id = s.Col(0);
@@ -227,14 +291,14 @@ std::optional<Diario::Alta> Diario::Previo(const std::string& impresora, const s
 }
 
 Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
-                             const std::string& cuerpo, std::string& id,
-                             const std::string& huella) {
+                             const std::string& cuerpo, std::string& id, const std::string& huella,
+                             bool sincronizar) {
   std::lock_guard l(mutex_);
-  Sincronizar(true);
-  Transaccion t(db_);
+  Sincronizar(sincronizar);
+  Transaccion t(*this);
   if (auto previo = BuscarClave(impresora, clave, huella.empty() ? cuerpo : huella, id))
     return *previo;
-  Sentencia i(db_,
+  Sentencia i(*this,
               "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella) "
               "VALUES (?, ?, ?, ?, ?, ?, ?)");
   i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, et::kEnCola);
@@ -247,9 +311,16 @@ Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& cl
 
 std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes) {
   std::lock_guard l(mutex_);
+  {
+    // A printer asks after each job and every second while idle: with
+    // nothing queued, no write transaction.
+    Sentencia hay(*this, "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? LIMIT 1");
+    hay.Texto(1, impresora).Texto(2, et::kEnCola);
+    if (!hay.Paso()) return std::nullopt;
+  }
   Sincronizar(true);
-  Transaccion t(db_);
-  Sentencia s(db_,
+  Transaccion t(*this);
+  Sentencia s(*this,
               "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = ? "
               "ORDER BY seq LIMIT 1");
   s.Texto(1, impresora).Texto(2, et::kEnCola);
@@ -258,7 +329,7 @@ std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const j
   const json& ordenes = tomado.pedido.value("ordenes", json());
   if (!ordenes.is_array() || ordenes.empty() || !ordenes[0].value("orden", json()).is_number())
     throw ErrorDiario("diario: el trabajo " + tomado.id + " no tiene ordenes legibles");
-  Sentencia u(db_, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
   u.Texto(1, et::kImprimiendo).Texto(2, antes.dump()).Texto(3, tomado.id).Paso();
   AnotarInicio(tomado.id, 1, ordenes[0]["orden"].get<int>());
   t.Confirmar();
@@ -266,12 +337,13 @@ std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const j
 }
 
 void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {
-  Sentencia s(db_, "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
+  Sentencia s(*this,
+              "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
   s.Texto(1, id).Entero(2, posicion).Entero(3, orden).Texto(4, Ahora()).Paso();
 }
 
 void Diario::AnotarFin(const std::string& id, int posicion, const json& resultado) {
-  Sentencia s(db_,
+  Sentencia s(*this,
               "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
   s.Texto(1, Ahora()).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
 }
@@ -282,7 +354,7 @@ void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
   // Where the job stands, nothing more: a power cut that loses it leaves
   // the job incierto all the same, never run again.
   Sincronizar(false);
-  Transaccion t(db_);
+  Transaccion t(*this);
   if (anterior) AnotarFin(id, anterior->posicion, anterior->resultado);
   AnotarInicio(id, posicion, orden);
   t.Confirmar();
@@ -293,11 +365,11 @@ void Diario::TerminarOrden(const std::string& id, int posicion, const json& resu
                            const std::string& paso) {
   std::lock_guard l(mutex_);
   Sincronizar(!estado.empty());
-  Transaccion t(db_);
+  Transaccion t(*this);
   AnotarFin(id, posicion, resultado);
   if (!estado.empty()) {
     Sentencia u(
-        db_, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
+        *this, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
     u.Texto(1, estado).Texto(2, Ahora());
     mensaje.empty() ? u.Nulo(3) : u.Texto(3, mensaje);
     paso.empty() ? u.Nulo(4) : u.Texto(4, paso);
@@ -309,9 +381,9 @@ void Diario::TerminarOrden(const std::string& id, int posicion, const json& resu
 void Diario::Incierto(const std::string& id, const json& incierto, const std::optional<Fin>& fin) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
+  Transaccion t(*this);
   if (fin) AnotarFin(id, fin->posicion, fin->resultado);
-  Sentencia u(db_,
+  Sentencia u(*this,
               "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
               "WHERE id = ?");
   u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, incierto.dump()).Texto(4, id).Paso();
@@ -320,14 +392,14 @@ void Diario::Incierto(const std::string& id, const json& incierto, const std::op
 
 std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_,
+  Sentencia s(*this,
               "SELECT id, cuerpo, antes FROM trabajos WHERE impresora = ? AND consultar = 1 "
               "ORDER BY seq");
   s.Texto(1, impresora);
   std::vector<Duda> dudas;
   while (s.Paso()) {
     Duda d{s.Col(0), Leer(s.Col(1)), s.EsNulo(2) ? json() : Leer(s.Col(2)), {}};
-    Sentencia o(db_, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
+    Sentencia o(*this, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
     o.Texto(1, d.id);
     while (o.Paso()) d.empezadas.push_back(static_cast<int>(o.ColEntero(0)));
     dudas.push_back(std::move(d));
@@ -336,19 +408,19 @@ std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
 }
 
 void Diario::AnotarEnIncierto(const std::string& id, const json& respuesta) {
-  Sentencia s(db_, "SELECT incierto FROM trabajos WHERE id = ?");
+  Sentencia s(*this, "SELECT incierto FROM trabajos WHERE id = ?");
   s.Texto(1, id);
   if (!s.Paso()) return;
   json inc = s.EsNulo(0) ? json::object() : Leer(s.Col(0));
   inc.update(respuesta);
-  Sentencia u(db_, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
+  Sentencia u(*this, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
   u.Texto(1, inc.dump()).Texto(2, id).Paso();
 }
 
 void Diario::AnotarConsulta(const std::string& id, const json& respuesta) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
+  Transaccion t(*this);
   AnotarEnIncierto(id, respuesta);
   t.Confirmar();
 }
@@ -358,14 +430,14 @@ void Diario::Asentar(const std::string& id, const json& respuesta, bool impreso,
                      const std::optional<Fin>& fin) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
+  Transaccion t(*this);
   if (fin) AnotarFin(id, fin->posicion, fin->resultado);
   AnotarEnIncierto(id, respuesta);
   const json resuelto = {{"impreso", impreso},
                          {"cuando", Ahora()},
                          {"por", "servicio"},
                          {"ultimo_comprobante", comprobante}};
-  Sentencia u(db_,
+  Sentencia u(*this,
               "UPDATE trabajos SET estado = ?, resuelto = ?, mensaje = ? "
               "WHERE id = ? AND estado = ?");
   u.Texto(1, impreso ? et::kHecho : et::kFallido).Texto(2, resuelto.dump()).Texto(3, mensaje);
@@ -373,8 +445,15 @@ void Diario::Asentar(const std::string& id, const json& respuesta, bool impreso,
   t.Confirmar();
 }
 
+std::optional<std::string> Diario::Estado(const std::string& id) {
+  std::lock_guard l(mutex_);
+  std::string estado;
+  if (!LeerEstado(id, estado)) return std::nullopt;
+  return estado;
+}
+
 bool Diario::LeerEstado(const std::string& id, std::string& estado) {
-  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
+  Sentencia s(*this, "SELECT estado FROM trabajos WHERE id = ?");
   s.Texto(1, id);
   if (!s.Paso()) return false;
   estado = s.Col(0);
@@ -384,11 +463,11 @@ bool Diario::LeerEstado(const std::string& id, std::string& estado) {
 Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
+  Transaccion t(*this);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado == et::kCancelado) return Cambio::Hecho;
   if (estado != et::kEnCola) return Cambio::OtroEstado;
-  Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
   u.Texto(1, et::kCancelado).Texto(2, Ahora()).Texto(3, id).Paso();
   t.Confirmar();
   estado = et::kCancelado;
@@ -398,12 +477,12 @@ Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
 Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
-  Transaccion t(db_);
+  Transaccion t(*this);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado != et::kIncierto) return Cambio::OtroEstado;
   estado = impreso ? et::kHecho : et::kFallido;
   const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
-  Sentencia u(db_, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
   u.Texto(1, estado).Texto(2, resuelto.dump()).Texto(3, id).Paso();
   t.Confirmar();
   return Cambio::Hecho;
@@ -456,7 +535,7 @@ json Diario::ArmarTrabajo(Sentencia& f) {
   if (!f.EsNulo(9)) t["mensaje"] = f.Col(9);
   // The orders as asked, texts included: what the shop's page shows of a job.
   t["ordenes_pedidas"] = pedido["ordenes"];
-  Sentencia o(db_,
+  Sentencia o(*this,
               "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
               "ORDER BY posicion");
   o.Texto(1, id);
@@ -468,7 +547,7 @@ json Diario::ArmarTrabajo(Sentencia& f) {
 
 std::optional<json> Diario::Trabajo(const std::string& id) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_,
+  Sentencia s(*this,
               (std::string("SELECT ") + kColumnasTrabajo + " FROM trabajos WHERE id = ?").c_str());
   s.Texto(1, id);
   if (!s.Paso()) return std::nullopt;
@@ -477,9 +556,9 @@ std::optional<json> Diario::Trabajo(const std::string& id) {
 
 std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_, (std::string("SELECT ") + kColumnasTrabajo +
-                    " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
-                       .c_str());
+  Sentencia s(*this, (std::string("SELECT ") + kColumnasTrabajo +
+                      " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
+                         .c_str());
   s.Texto(1, impresora).Entero(2, limite);
   std::vector<json> v;
   while (s.Paso()) v.push_back(ArmarTrabajo(s));
@@ -488,7 +567,7 @@ std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
 
 std::vector<Diario::Conteo> Diario::Conteos() {
   std::lock_guard l(mutex_);
-  Sentencia s(db_, "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado");
+  Sentencia s(*this, "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado");
   std::vector<Conteo> v;
   while (s.Paso()) v.push_back({s.Col(0), s.Col(1), s.ColEntero(2)});
   return v;
@@ -496,7 +575,7 @@ std::vector<Diario::Conteo> Diario::Conteos() {
 
 long long Diario::EnCola(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(db_, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = ?");
+  Sentencia s(*this, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = ?");
   s.Texto(1, impresora).Texto(2, et::kEnCola);
   s.Paso();
   return s.ColEntero(0);

@@ -5,13 +5,15 @@
 // method returns. An order's start and end only say where a job stood:
 // committed without waiting for the disk, which survives the death of the
 // service though not a power cut (the next synchronous commit takes them
-// along). A job is written before the service answers for it; an order's
-// start before it reaches the driver and its end after. One connection,
-// one caller at a time.
+// along). A job is written before the service answers for it, and on disk
+// by then; an order's start before it reaches the driver and its end
+// after. One connection, one caller at a time; each statement is prepared
+// once.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -64,12 +66,18 @@ class Diario {
   // given, is what a repeated key is compared by instead of the body: a
   // document's job stores the orders of the printer's parameters at the
   // time, and is the same job for the same document whatever they are now.
+  // Without `sincronizar` a new job is not waited to the disk: the caller
+  // calls Asegurar before it answers for the job; meanwhile the commit that
+  // takes the job for the printer, synchronous, takes it along.
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
-               std::string& id, const std::string& huella = {});
+               std::string& id, const std::string& huella = {}, bool sincronizar = true);
   // The job that already has this key on this printer, compared by
   // `huella` as Agregar does; nothing when the key is new.
   std::optional<Alta> Previo(const std::string& impresora, const std::string& clave,
                              const std::string& huella, std::string& id);
+  // Every commit made so far on disk: nothing to do when the last one was
+  // synchronous, one wait for the disk otherwise.
+  void Asegurar();
 
   // The oldest queued job of the printer, now imprimiendo, with the start
   // of its first order and `antes` (the printer's numbers before it, the
@@ -114,6 +122,8 @@ class Diario {
 
   // The whole job as the API shows it.
   std::optional<json> Trabajo(const std::string& id);
+  // Only its state: what a wait for its end reads at each notice.
+  std::optional<std::string> Estado(const std::string& id);
   // The latest jobs, newest first; all printers when `impresora` is empty.
   std::vector<json> Ultimos(const std::string& impresora, int limite);
 
@@ -126,6 +136,12 @@ class Diario {
 
  private:
   class Sentencia;
+  class Transaccion;
+  struct Preparada {
+    sqlite3_stmt* sentencia = nullptr;
+    bool en_uso = false;
+  };
+  void Cerrar();
   void Ejecutar(const char* sql);
   void Columna(const char* nombre, const char* tipo);
   // Whether the next commit waits for the disk.
@@ -139,7 +155,9 @@ class Diario {
   json ArmarTrabajo(Sentencia& fila);
 
   sqlite3* db_ = nullptr;
+  std::map<std::string, Preparada, std::less<>> preparadas_;
   bool sincrono_ = true;
+  bool sin_asegurar_ = false;  // a commit made without a sync is not on disk yet
   std::recursive_mutex mutex_;
 };
 

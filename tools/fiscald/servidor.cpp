@@ -328,20 +328,28 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
   // Too many waiting: the state now, and when to ask again.
   if (!espera.Tomada()) segundos = 0;
   const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+  // Each notice reads the job's state alone; the whole job once it ended.
+  auto terminado = [&](const std::optional<std::string>& estado) {
+    if (!estado || !estado_trabajo::Final(*estado)) return false;
+    auto t = diario_.Trabajo(id);
+    if (!t) return false;
+    Json(res, 200, *t);
+    return true;
+  };
   for (;;) {
     const uint64_t visto = avisos_.Generacion();
-    auto t = diario_.Trabajo(id);
-    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    auto estado = diario_.Estado(id);
+    if (!estado) return Error(res, 404, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
-    if (estado_trabajo::Final((*t)["estado"].get<std::string>())) return Json(res, 200, *t);
+    if (terminado(estado)) return;
     if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
       if (segundos > 0) {
-        t = diario_.Trabajo(id);
-        if (t && estado_trabajo::Final((*t)["estado"].get<std::string>()))
-          return Json(res, 200, *t);
+        const auto ahora = diario_.Estado(id);
+        if (terminado(ahora)) return;
+        if (ahora) estado = ahora;
       }
       if (!espera.Tomada()) res.set_header("Retry-After", "1");
-      return Json(res, 202, {{"id", id}, {"estado", (*t)["estado"]}});
+      return Json(res, 202, {{"id", id}, {"estado", *estado}});
     }
   }
 }
@@ -373,20 +381,25 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
 
 void Servidor::Responder(Diario::Alta alta, const std::string& id, const std::string& clave,
                          int esperar, Response& res) {
-  if (alta == Diario::Alta::OtroCuerpo)
-    return Json(res, 422,
-                {{"error", "la clave de idempotencia \"" + clave +
-                               "\" ya se uso con otro cuerpo en esta impresora"},
-                 {"id", id}});
-  if (esperar > 0) return EsperarTrabajo(id, esperar, res);
-  res.set_header("Location", "/v1/trabajos/" + id);
-  // A new job is answered as it was accepted, queued, even when its worker
-  // has already taken it; a repeated key tells where the job stands now.
-  json estado = estado_trabajo::kEnCola;
-  if (alta == Diario::Alta::Repetido) {
-    if (auto t = diario_.Trabajo(id)) estado = (*t)["estado"];
+  if (alta == Diario::Alta::OtroCuerpo) {
+    Json(res, 422,
+         {{"error", "la clave de idempotencia \"" + clave +
+                        "\" ya se uso con otro cuerpo en esta impresora"},
+          {"id", id}});
+  } else if (esperar > 0) {
+    EsperarTrabajo(id, esperar, res);
+  } else {
+    res.set_header("Location", "/v1/trabajos/" + id);
+    // A new job is answered as it was accepted, queued, even when its
+    // worker has already taken it; a repeated key tells where the job
+    // stands now.
+    std::string estado(estado_trabajo::kEnCola);
+    if (alta == Diario::Alta::Repetido) estado = diario_.Estado(id).value_or(estado);
+    Json(res, 202, {{"id", id}, {"estado", estado}});
   }
-  Json(res, 202, {{"id", id}, {"estado", estado}});
+  // The answer is a promise about the job (a repeated key's too, whose
+  // first request may still be waiting): on disk before it is sent.
+  diario_.Asegurar();
 }
 
 void Servidor::Crear(const Request& req, Response& res) {
@@ -400,7 +413,12 @@ void Servidor::Crear(const Request& req, Response& res) {
     return Error(res, rechazo.estado, rechazo.error);
 
   std::string id = NuevoId();
-  const Diario::Alta alta = diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id);
+  // A client that waits is mostly answered after the job's end, a
+  // synchronous commit that takes the new job to the disk with it (as the
+  // one that takes it for the printer does before its first order): the
+  // new job's own commit need not wait for the disk too.
+  const Diario::Alta alta =
+      diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id, {}, esperar == 0);
   if (alta == Diario::Alta::Nuevo) imp->Despertar();
   Responder(alta, id, clave, esperar, res);
 }
@@ -441,7 +459,8 @@ void Servidor::CrearDocumento(const Request& req, Response& res) {
                          {"letra", como["letra"]},
                          {"cancelar_con", como["cancelar_con"]}}}};
   id = NuevoId();
-  const Diario::Alta alta = diario_.Agregar(config.nombre, clave, pedido.dump(), id, huella);
+  const Diario::Alta alta =
+      diario_.Agregar(config.nombre, clave, pedido.dump(), id, huella, esperar == 0);
   if (alta == Diario::Alta::Nuevo) imp->Despertar();
   Responder(alta, id, clave, esperar, res);
 }
