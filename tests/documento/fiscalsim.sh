@@ -6,31 +6,11 @@
 set -uo pipefail
 sesion=$1 host=$2 simulador=$3 protocolo=$4 biblioteca=$5
 
-trabajo=$(mktemp -d)
-sim_pid=
-terminar() {
-  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
-  rm -rf "$trabajo"
-}
-trap terminar EXIT
-export XDG_CONFIG_HOME=$trabajo/perfil HOME=$trabajo
-unset DISPLAY
+# shellcheck source=tests/soporte/simulador.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../soporte/simulador.sh"
 ini=$XDG_CONFIG_HOME/drvfiscal/fiscal.ini
 
-fallas=0
-falla() {
-  echo "FALLA: $*"
-  fallas=$((fallas + 1))
-}
-
-"$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" </dev/null >"$trabajo/linea" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [[ -s $trabajo/linea ]] && break
-  sleep 0.1
-done
-linea=$(head -n 1 "$trabajo/linea")
-[[ -n $linea ]] || { echo "fiscalsim no arranco"; exit 1; }
+arrancar_simulador "$simulador" "$protocolo"
 
 # imprimir NOMBRE TIPO DOCUMENTO TOTAL: translates the document for a
 # printer of that type, runs its orders and checks the closing's total.

@@ -9,49 +9,13 @@
 set -uo pipefail
 host=$1 simulador=$2 protocolo=$3 biblioteca=$4
 
-trabajo=$(mktemp -d)
-sim_pid=
-terminar() {
-  exec 3>&-
-  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
-  rm -rf "$trabajo"
-}
-trap terminar EXIT
-export XDG_CONFIG_HOME=$trabajo/perfil HOME=$trabajo
-unset DISPLAY
-
-fallas=0
-falla() {
-  echo "FALLA: $*"
-  fallas=$((fallas + 1))
-}
+# shellcheck source=tests/soporte/simulador.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../soporte/simulador.sh"
 tramas() { grep -c '"dir":"rx","tipo":"trama"' "$trabajo/diario" 2>/dev/null; }
 rollo() { [[ ! -e $trabajo/rollo ]] || iconv -f CP1252 -t UTF-8 "$trabajo/rollo"; }
 
-# The simulator takes orders on its standard input and answers each with a
-# line ("ok") after its pty's path.
-mkfifo "$trabajo/al_simulador"
-"$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" --journal "$trabajo/diario" \
-  <"$trabajo/al_simulador" >"$trabajo/linea" &
-sim_pid=$!
-exec 3>"$trabajo/al_simulador"
-for _ in $(seq 100); do
-  [[ -s $trabajo/linea ]] && break
-  sleep 0.1
-done
-linea=$(head -n 1 "$trabajo/linea")
-[[ -n $linea ]] || { echo "fiscalsim no arranco"; exit 1; }
-# orden_simulador ORDER: sends it and waits for its answer.
-orden_simulador() {
-  local antes
-  antes=$(wc -l <"$trabajo/linea")
-  echo "$1" >&3
-  for _ in $(seq 300); do
-    (($(wc -l <"$trabajo/linea") > antes)) && return
-    sleep 0.1
-  done
-  falla "fiscalsim no respondio a $1"
-}
+# The simulator takes orders (orden_simulador) as well as frames.
+arrancar_simulador "$simulador" "$protocolo" --ordenes --journal "$trabajo/diario"
 
 configurar() {
   "$host" --configurar --dispositivo "$linea" --puerto 3 --acentos S "$@" >/dev/null ||

@@ -6,21 +6,8 @@
 set -uo pipefail
 host=$1 simulador=$2 protocolo=$3 biblioteca=$4
 
-trabajo=$(mktemp -d)
-sim_pid=
-terminar() {
-  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
-  rm -rf "$trabajo"
-}
-trap terminar EXIT
-export XDG_CONFIG_HOME=$trabajo/perfil HOME=$trabajo
-unset DISPLAY
-
-fallas=0
-falla() {
-  echo "FALLA: $*"
-  fallas=$((fallas + 1))
-}
+# shellcheck source=tests/soporte/simulador.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../soporte/simulador.sh"
 # espera STATUS DESCRIPTION -- COMMAND...: runs it, output in $trabajo/salida.
 espera() {
   local esperado=$1 que=$2
@@ -73,15 +60,7 @@ grep -qF -- '--tipo es TQ, TF o FC' "$trabajo/errores" || falla "$(cat "$trabajo
 espera 1 "biblioteca inexistente" -- "$host" --lib "$trabajo/no-existe.so" 200
 
 # --- The simulated printer on COM3, set up without a display.
-"$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" --journal "$trabajo/diario" \
-  </dev/null >"$trabajo/linea" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [[ -s $trabajo/linea ]] && break
-  sleep 0.1
-done
-linea=$(head -n 1 "$trabajo/linea")
-[[ -n $linea ]] || { echo "fiscalsim no arranco"; exit 1; }
+arrancar_simulador "$simulador" "$protocolo" --journal "$trabajo/diario"
 
 espera 0 "--configurar" -- "$host" --configurar --dispositivo "$linea" --puerto 3 --tipo TQ \
   --iva I --acentos S --linea 9600,N,8,1

@@ -12,21 +12,18 @@ only to fail in time.
     prueba_fetch.py --fiscald F --fiscalsim S --trabajo DIR
 
 Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest are
-missing, as prueba_pagina.py.
+missing (arranque.py).
 """
 
-import argparse
 import http.server
-import os
 import pathlib
 import re
-import shutil
 import socket
 import sys
 import threading
 import uuid
 
-from prueba_pagina import abrir_navegador, chromium_y_driver, saltear, verificar
+from arranque import abrir_navegador, arrancar, cerrar, verificar
 
 LIMITE_S = 180  # only to fail: the script answers when the example ends
 TOKEN = "token-" + uuid.uuid4().hex
@@ -124,24 +121,8 @@ def escenario(navegador, servicio, simuladores, permitido, ajeno):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    for a in ("fiscald", "fiscalsim", "trabajo"):
-        p.add_argument("--" + a, required=True)
-    args = p.parse_args()
-    chromium, driver = chromium_y_driver()
-    os.environ["FISCALD"] = os.path.abspath(args.fiscald)
-    os.environ["FISCALD_FISCALSIM"] = os.path.abspath(args.fiscalsim)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fiscald"))
-    try:
-        import conftest as banco
-    except ImportError as e:
-        saltear(f"falta {e.name} (tools/instalar.sh lo instala)")
-
-    carpeta = pathlib.Path(args.trabajo).resolve()
-    shutil.rmtree(carpeta, ignore_errors=True)
-    carpeta.mkdir(parents=True)
-    os.environ["XDG_CONFIG_HOME"] = str(carpeta / "perfil")
-    os.environ["HOME"] = str(carpeta)
+    a = arrancar()
+    banco, carpeta = a.banco, a.carpeta
 
     paginas = [servir_pagina() for _ in range(2)]
     (_, permitido), (_, ajeno) = paginas
@@ -150,7 +131,7 @@ def main():
         for protocolo in ("epson", "hasar"):
             simuladores[protocolo] = banco.Simulador(protocolo, carpeta)
         servicio = banco.Servicio(carpeta, simuladores, token=TOKEN, origenes=permitido)
-        navegador = abrir_navegador(chromium, driver, str(carpeta / "chromium"))
+        navegador = abrir_navegador(a.chromium, a.driver, str(carpeta / "chromium"))
         navegador.set_script_timeout(LIMITE_S)
         try:
             escenario(navegador, servicio, simuladores, permitido, ajeno)
@@ -159,12 +140,7 @@ def main():
                   file=sys.stderr)
             raise
     finally:
-        if navegador:
-            navegador.quit()
-        if servicio:
-            servicio.cerrar()
-        for s in simuladores.values():
-            s.cerrar()
+        cerrar(navegador, servicio, simuladores)
         for s, _ in paginas:
             s.shutdown()
     print("fetch: bien")

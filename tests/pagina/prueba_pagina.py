@@ -11,58 +11,30 @@ an element, a text or a journal entry, bounded only to fail in time.
     prueba_pagina.py --fiscald F --fiscalsim S --trabajo DIR [--capturas DIR]
 
 The service and its simulated printers are those of fiscald's own tests
-(tests/fiscald/conftest.py); fiscald finds the driver libraries beside it,
-as in the build tree.
+(tests/fiscald/conftest.py, loaded by arranque.py); fiscald finds the
+driver libraries beside it, as in the build tree.
 
 With --capturas the same run saves pictures of the page for the README.
 Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest
 (which the shared fixture imports) are missing.
 """
 
-import argparse
 import json
 import os
-import pathlib
-import shutil
 import sys
 import time
 import uuid
 
-SALTEAR = 77
+# First: it skips the test when Selenium is missing.
+from arranque import Fallo, abrir_navegador, arrancar, cerrar, verificar
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
 LIMITE_S = 90  # only to fail, never to pace: every wait ends on an event
 
 TOKEN = "token-de-prueba-" + uuid.uuid4().hex
 XSS = "<img src=x onerror=alert(1)>"
-
-
-def saltear(motivo):
-    print(f"pagina: se saltea: {motivo}")
-    sys.exit(SALTEAR)
-
-
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-except ImportError:
-    saltear("falta python3-selenium (tools/instalar.sh lo instala)")
-
-
-def chromium_y_driver():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    driver = shutil.which("chromedriver") or (
-        "/usr/lib/chromium/chromedriver" if os.path.exists("/usr/lib/chromium/chromedriver") else None)
-    if not chromium:
-        saltear("no hay chromium (tools/instalar.sh lo instala)")
-    if not driver:
-        saltear("no hay chromedriver (paquete chromium-driver)")
-    return chromium, driver
-
-
-class Fallo(AssertionError):
-    pass
 
 
 def esperar(condicion, que, limite=LIMITE_S):
@@ -79,23 +51,6 @@ def esperar(condicion, que, limite=LIMITE_S):
         if time.monotonic() > fin:
             raise Fallo(f"no pasó en {limite} s: {que}" + (f" ({ultimo})" if ultimo else ""))
         time.sleep(0.05)
-
-
-def verificar(condicion, mensaje):
-    if not condicion:
-        raise Fallo(mensaje)
-
-
-def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900):
-    os.makedirs(carpeta, exist_ok=True)
-    o = webdriver.ChromeOptions()
-    o.binary_location = chromium
-    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", f"--window-size={ancho},{alto}",
-              "--disable-extensions", "--no-first-run", f"--user-data-dir={carpeta}"):
-        o.add_argument(a)
-    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service(driver, log_path=os.path.join(carpeta, "chromedriver.log")),
-                            options=o)
 
 
 class Pagina:
@@ -375,28 +330,8 @@ def registro_servicio(servicio):
 
 def main():
     global banco
-    p = argparse.ArgumentParser()
-    for a in ("fiscald", "fiscalsim", "trabajo"):
-        p.add_argument("--" + a, required=True)
-    p.add_argument("--capturas")
-    args = p.parse_args()
-    chromium, driver = chromium_y_driver()
-
-    # fiscald's own test fixture, which reads the programs from these.
-    os.environ["FISCALD"] = os.path.abspath(args.fiscald)
-    os.environ["FISCALD_FISCALSIM"] = os.path.abspath(args.fiscalsim)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fiscald"))
-    try:
-        import conftest as banco
-    except ImportError as e:
-        saltear(f"falta {e.name} (tools/instalar.sh lo instala)")
-
-    carpeta = pathlib.Path(args.trabajo).resolve()
-    shutil.rmtree(carpeta, ignore_errors=True)
-    carpeta.mkdir(parents=True)
-    # No default profile file: each printer names its own.
-    os.environ["XDG_CONFIG_HOME"] = str(carpeta / "perfil")
-    os.environ["HOME"] = str(carpeta)
+    a = arrancar("capturas")
+    args, banco, carpeta = a.args, a.banco, a.carpeta
 
     simuladores, servicio, navegador = {}, None, None
     try:
@@ -407,7 +342,7 @@ def main():
         # Started again on the same port, where the page is.
         servicio.config.write_text(servicio.config.read_text().replace(
             "Escuchar=127.0.0.1:0", f"Escuchar=127.0.0.1:{servicio.puerto}"))
-        navegador = abrir_navegador(chromium, driver, str(carpeta / "chromium"))
+        navegador = abrir_navegador(a.chromium, a.driver, str(carpeta / "chromium"))
         pagina = Pagina(navegador, args.capturas and os.path.abspath(args.capturas))
         try:
             escenario(pagina, servicio, simuladores)
@@ -418,12 +353,7 @@ def main():
             print("--- fiscald ---\n" + registro_servicio(servicio), file=sys.stderr)
             raise
     finally:
-        if navegador:
-            navegador.quit()
-        if servicio:
-            servicio.cerrar()
-        for s in simuladores.values():
-            s.cerrar()
+        cerrar(navegador, servicio, simuladores)
     print("pagina: bien")
 
 

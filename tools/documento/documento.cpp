@@ -108,17 +108,6 @@ std::optional<Cifra> LeerCifra(std::string_view t, bool con_exponente) {
   return c;
 }
 
-const char* Clase(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "un booleano";
-    case json::value_t::string: return "un texto";
-    case json::value_t::array: return "una lista";
-    case json::value_t::object: return "un objeto";
-    default: return "un numero";
-  }
-}
-
 struct CategoriaIva {
   std::string_view nombre;
   char letra;
@@ -195,9 +184,10 @@ class Traductor {
   void Traducir() {
     const json& d = doc_.valor;
     if (!d.is_object())
-      Rechazar("", std::string("el documento debe ser un objeto JSON, no ") + Clase(d));
+      Rechazar("", std::string("el documento debe ser un objeto JSON, no ") + TipoJson(d));
     const json* tipo = Campo(d, "", "tipo", true);
-    if (!tipo->is_string()) Rechazar("tipo", std::string("debe ser un texto, no ") + Clase(*tipo));
+    if (!tipo->is_string())
+      Rechazar("tipo", std::string("debe ser un texto, no ") + TipoJson(*tipo));
     t_.tipo = tipo->get<std::string>();
     if (t_.tipo == "cierre_x" || t_.tipo == "cierre_z") return Cierre();
     if (t_.tipo == "no_fiscal") return NoFiscal();
@@ -225,7 +215,7 @@ class Traductor {
     bool hoja = false;
     if (const json* h = Campo(d, "", "hoja_suelta", false)) {
       if (!h->is_boolean())
-        Rechazar("hoja_suelta", std::string("debe ser true o false, no ") + Clase(*h));
+        Rechazar("hoja_suelta", std::string("debe ser true o false, no ") + TipoJson(*h));
       hoja = h->get<bool>();
     }
     const Limite linea = {imp_.lon_lin_no_f, "LP_LonLinNoF"};
@@ -359,7 +349,7 @@ class Traductor {
     const json* iva_json = Campo(c, ruta, "iva", true);
     const std::string ruta_iva = Hijo(ruta, "iva");
     if (!iva_json->is_string())
-      Rechazar(ruta_iva, std::string("debe ser un texto, no ") + Clase(*iva_json));
+      Rechazar(ruta_iva, std::string("debe ser un texto, no ") + TipoJson(*iva_json));
     const std::string nombre_iva = iva_json->get<std::string>();
     char iva = 0;
     for (const CategoriaIva& k : kCategorias)
@@ -624,11 +614,11 @@ class Traductor {
   }
 
   void Objeto(const json& v, const std::string& ruta) {
-    if (!v.is_object()) Rechazar(ruta, std::string("debe ser un objeto, no ") + Clase(v));
+    if (!v.is_object()) Rechazar(ruta, std::string("debe ser un objeto, no ") + TipoJson(v));
   }
 
   void Lista(const json& v, const std::string& ruta, size_t maximo, size_t minimo) {
-    if (!v.is_array()) Rechazar(ruta, std::string("debe ser una lista, no ") + Clase(v));
+    if (!v.is_array()) Rechazar(ruta, std::string("debe ser una lista, no ") + TipoJson(v));
     if (maximo > 0 && v.size() > maximo)
       Rechazar(ruta, "lleva " + std::to_string(v.size()) + " y se admiten a lo sumo " +
                          std::to_string(maximo));
@@ -646,7 +636,7 @@ class Traductor {
   }
 
   std::string Texto(const json& v, const std::string& ruta, const Limite& largo) {
-    if (!v.is_string()) Rechazar(ruta, std::string("debe ser un texto, no ") + Clase(v));
+    if (!v.is_string()) Rechazar(ruta, std::string("debe ser un texto, no ") + TipoJson(v));
     const std::string utf8 = v.get<std::string>();
     std::string cp1252, detalle;
     if (!host::ACp1252(utf8, cp1252, detalle)) Rechazar(ruta, detalle);
@@ -683,7 +673,7 @@ class Traductor {
       c = LeerCifra(escrito, false);
     } else {
       Rechazar(ruta, std::string("debe ser un numero o un texto con un numero (\"150.50\"), no ") +
-                         Clase(v));
+                         TipoJson(v));
     }
     if (!c) Rechazar(ruta, "\"" + escrito + "\" no es un numero (se escribe como 150.50)");
     if (c->entero.size() > kMaxDigitosEnteros) Rechazar(ruta, escrito + " es demasiado grande");
@@ -850,6 +840,17 @@ json Describir(const Impresora& imp) {
             {"referencias", 2},
             {"pie", 3},
             {"copias", 255}}}};
+}
+
+const char* TipoJson(const json& valor) {
+  switch (valor.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "un booleano";
+    case json::value_t::string: return "un texto";
+    case json::value_t::array: return "una lista";
+    case json::value_t::object: return "un objeto";
+    default: return "un numero";
+  }
 }
 
 std::string MensajePagosCortos(std::string_view total, std::string_view pagos) {

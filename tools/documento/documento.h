@@ -148,6 +148,10 @@ json Describir(const Impresora& impresora);
 // The failure of a document whose payments fall short of the total.
 std::string MensajePagosCortos(std::string_view total, std::string_view pagos);
 
+// A JSON value's type as a message names it: "un texto", "una lista",
+// "un objeto", "un numero", "un booleano" or "null".
+const char* TipoJson(const json& valor);
+
 // ---- Running the orders.
 //
 // Whoever runs the orders passes on what each one left, as a job reports

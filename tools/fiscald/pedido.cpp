@@ -5,11 +5,14 @@
 
 #include "common/lectura_numero.h"
 #include "common/referencia_ordenes.h"
+#include "tools/documento/documento.h"
 #include "tools/host/texto_host.h"
 
 namespace fiscald {
 
 namespace {
+
+using documento::TipoJson;
 
 // The order of that code, or null.
 const fiscal::ReferenciaOrden* Orden(long long codigo) {
@@ -39,17 +42,6 @@ std::string FallaNumero(const fiscal::TextoReferencia& forma, Familia familia,
   return {};
 }
 
-const char* Tipo(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "un booleano";
-    case json::value_t::string: return "un texto";
-    case json::value_t::array: return "una lista";
-    case json::value_t::object: return "un objeto";
-    default: return "un numero";
-  }
-}
-
 }  // namespace
 
 bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
@@ -60,7 +52,7 @@ bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> ca
     return false;
   }
   if (!objeto.is_object()) {
-    error = std::string("el cuerpo debe ser un objeto JSON, no ") + Tipo(objeto);
+    error = std::string("el cuerpo debe ser un objeto JSON, no ") + TipoJson(objeto);
     return false;
   }
   for (const auto& [campo, valor] : objeto.items()) {
@@ -96,7 +88,7 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
   if (!j.contains("ordenes")) return rechazar(400, "falta el campo \"ordenes\"");
   const json& ordenes = j["ordenes"];
   if (!ordenes.is_array())
-    return rechazar(400, std::string("\"ordenes\" debe ser una lista, no ") + Tipo(ordenes));
+    return rechazar(400, std::string("\"ordenes\" debe ser una lista, no ") + TipoJson(ordenes));
   if (ordenes.empty()) return rechazar(400, "\"ordenes\" esta vacia");
   if (ordenes.size() > kMaxOrdenes)
     return rechazar(413, "un trabajo lleva a lo sumo " + std::to_string(kMaxOrdenes) +
@@ -106,7 +98,7 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
   for (size_t i = 0; i < ordenes.size(); ++i) {
     const std::string cual = "orden " + std::to_string(i + 1);
     const json& o = ordenes[i];
-    if (!o.is_object()) return rechazar(400, cual + ": debe ser un objeto, no " + Tipo(o));
+    if (!o.is_object()) return rechazar(400, cual + ": debe ser un objeto, no " + TipoJson(o));
     for (const auto& [campo, valor] : o.items())
       if (campo != "orden" && campo != "textos")
         return rechazar(400, cual + ": campo desconocido: \"" + campo + "\"");
@@ -115,7 +107,7 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
     if (!codigo.is_number_integer())
       return rechazar(400, cual + ": \"orden\" debe ser un numero entero, no " +
                                (codigo.is_number() ? std::string("uno con decimales")
-                                                   : std::string(Tipo(codigo))));
+                                                   : std::string(TipoJson(codigo))));
     const long long n = codigo.get<long long>();
     const fiscal::ReferenciaOrden* referencia = Orden(n);
     if (!referencia)
@@ -128,7 +120,7 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
     if (o.contains("textos")) {
       const json& textos = o["textos"];
       if (!textos.is_array())
-        return rechazar(400, cual + ": \"textos\" debe ser una lista, no " + Tipo(textos));
+        return rechazar(400, cual + ": \"textos\" debe ser una lista, no " + TipoJson(textos));
       if (textos.size() > kMaxTextos)
         return rechazar(
             400, cual + ": lleva " + std::to_string(textos.size()) + " textos y el maximo es 22");
@@ -139,7 +131,8 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
           limpia["textos"].push_back(nullptr);
           continue;
         }
-        if (!t.is_string()) return rechazar(400, que + ": debe ser un texto o null, no " + Tipo(t));
+        if (!t.is_string())
+          return rechazar(400, que + ": debe ser un texto o null, no " + TipoJson(t));
         std::string cp1252, detalle;
         if (!host::ACp1252(t.get<std::string>(), cp1252, detalle))
           return rechazar(400, que + ": " + detalle);
