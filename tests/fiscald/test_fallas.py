@@ -160,16 +160,18 @@ def test_comunicacion_perdida_en_una_orden_que_imprime(servicio, simuladores, im
     # and nobody knows what the printer did with it.
     sim.orden(f"fault-command {ITEM}; nak 50")
     t = servicio.imprimir(impresora, tique("Dudoso"), "dudoso")
-    assert t["estado"] == "incierto", t
-    assert [x["orden"] for x in t["resultados"]] == [216, 218]
-    assert t["resultados"][1]["mensaje"].startswith("Error en la comunicacion")
-    assert t["incierto"]["orden"] == 218 and "comunicacion" in t["incierto"]["motivo"]
-    # The printer answers other commands: it is asked what it holds, and
-    # the ticket the job left open is cancelled.
+    # The job ends incierto; the printer, which answers other commands, is
+    # then asked what it holds, and the ticket the job left open is
+    # cancelled: a waiting client may meet either step.
+    assert t["estado"] in ("incierto", "fallido"), t
     hecho = esperar(lambda: (x := servicio.trabajo(t["id"]))["estado"] != "incierto" and x,
                     "la impresora responde")
+    assert [x["orden"] for x in hecho["resultados"]][:2] == [216, 218]
+    assert hecho["resultados"][1]["mensaje"].startswith("Error en la comunicacion")
+    inc = hecho["incierto"]
+    assert inc["orden"] == 218 and "comunicacion" in inc["motivo"], inc
     assert hecho["estado"] == "fallido" and hecho["mensaje"] == ANULADO, hecho
-    assert hecho["incierto"]["documento_abierto"] is True
+    assert inc["documento_abierto"] is True
     assert len(sim.tramas(CERRAR)) == 0
 
 

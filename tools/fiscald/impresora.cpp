@@ -406,20 +406,29 @@ std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
   return et::kIncierto;
 }
 
+std::optional<json> Impresora::OrdenDelTrabajo(const std::string& id, int posicion, int orden,
+                                               const json& textos, bool entre_trabajos) {
+  auto r = Correr(orden, textos, entre_trabajos);
+  if (!r) {
+    Cortado(id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
+                                trabajador_.Final() + ")"},
+                 {"orden", orden},
+                 {"posicion", posicion}});
+    return std::nullopt;
+  }
+  Anotar(*r);
+  Medir(*r, orden);
+  Seguir(orden, *r);
+  return r;
+}
+
 std::string_view Impresora::Cancelar(const std::string& id, int posicion, int orden,
                                      const Diario::Fin& anterior, std::string mensaje,
                                      const std::string& paso) {
   // The cancel starts in the commit that ends the order before it.
   diario_.EmpezarOrden(id, posicion, orden, anterior);
-  auto c = Correr(orden, json::array(), false);
-  if (!c)
-    return Cortado(id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
-                                       trabajador_.Final() + ")"},
-                        {"orden", orden},
-                        {"posicion", posicion}});
-  Anotar(*c);
-  Medir(*c, orden);
-  Seguir(orden, *c);
+  auto c = OrdenDelTrabajo(id, posicion, orden, json::array(), false);
+  if (!c) return et::kIncierto;
   // A document's job says when its document could not be undone.
   if (c->value("error", true) && !paso.empty())
     mensaje += "; no se pudo cancelar el documento: " + c->value("mensaje", "");
@@ -461,15 +470,8 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
     }
     // The journal took the start of the first order with the job.
     if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
-    auto r = Correr(orden, textos, posicion == 1);
-    if (!r)
-      return Cortado(t.id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
-                                           trabajador_.Final() + ")"},
-                            {"orden", orden},
-                            {"posicion", posicion}});
-    Anotar(*r);
-    Medir(*r, orden);
-    Seguir(orden, *r);
+    auto r = OrdenDelTrabajo(t.id, posicion, orden, textos, posicion == 1);
+    if (!r) return et::kIncierto;
     const Diario::Fin fin{posicion, Resultado(*r)};
     if (ComunicacionPerdida(*r) && !SoloConsulta(orden))
       return Cortado(t.id,

@@ -95,6 +95,10 @@ class Impresora {
                              bool entre_trabajos = true);
   // Runs the job's orders in turn; returns the state it ended in.
   std::string_view CorrerTrabajo(const TrabajoTomado& t);
+  // One order of a job, counted and followed; nothing when the worker died
+  // under it, the job then left incierto.
+  std::optional<json> OrdenDelTrabajo(const std::string& id, int posicion, int orden,
+                                      const json& textos, bool entre_trabajos);
   // Undoes with `orden` the document a job opened, at `posicion`, after
   // the order that ended at `anterior`: the job ends fallido with
   // `mensaje`, and `paso` when it is a document's.
