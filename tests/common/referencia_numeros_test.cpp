@@ -65,7 +65,9 @@ TEST_F(NumerosDeLaReferencia, SonLosQueElDriverLeeEnteros) {
       const bool numero =
           t && t->clase == fiscal::ClaseTexto::kNumero &&
           (t->lectores == fiscal::LectoresTexto::kAmbos || t->lectores == kEsteDriver);
-      if (numero) EXPECT_NE('\0', t->nombre[0]) << "a name for the service's messages";
+      if (numero) {
+        EXPECT_NE('\0', t->nombre[0]) << "a name for the service's messages";
+      }
       const std::string mensaje = ConLetra(r, n);
       const bool refusado = mensaje.size() > 20 &&
                             mensaje.compare(mensaje.size() - 20, 20, " no es un numero: x1") == 0;
