@@ -1,0 +1,193 @@
+#!/bin/bash
+# The Windows installer and the service it installs, under the 32-bit Wine
+# of tools/ci/instalar_wine.sh (run first by probar_wine32.sh):
+#   1. builds drvfiscal-VERSION-instalador.exe (cmake --build BUILD_WIN_DIR
+#      --target instalador) and the Linux fiscald and fiscalsim;
+#   2. in a fresh 32-bit prefix installs it silently (/S /D=C:\drvfiscal):
+#      every file in its place, the example configuration in ProgramData;
+#      then again with /SERVICIO over a shop's configuration, which stays
+#      as it was, and the service registered;
+#   3. runs the installed fiscald.exe beside the Linux fiscald
+#      (tools/ci/fiscald_wine.py): two printers on COM ports mapped to
+#      fiscalsim, the README's ticket and its replay, kill -9 of the
+#      service in mid-ticket and a restart, a worker killed mid-job; then
+#      the registered service through sc start and sc stop;
+#   4. uninstalls silently: the files and the service gone, the journal
+#      and the configuration left in ProgramData.
+# Prints one line per check and its time; fails on any FALLA.
+#   tools/ci/probar_fiscald_wine.sh [BUILD_WIN_DIR] [NATIVE_BUILD_DIR]
+# Defaults build-win and build; results in BUILD_WIN_DIR/fiscald-wine/.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tools/ci/wine_comun.sh
+source "$raiz/tools/ci/wine_comun.sh"
+nombre_trabajo=fiscald-wine
+preparar 32 "$@"
+trap parar_wine EXIT
+
+carpeta='C:\drvfiscal'
+version=$(sed -n 's/^project(drvfiscal VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")
+instalador=$windows/drvfiscal-$version-instalador.exe
+
+paso_inicio=$SECONDS
+paso() {
+  echo "== $* ($((SECONDS - paso_inicio)) s)"
+  paso_inicio=$SECONDS
+}
+
+# Where a Windows path of the prefix lies on this machine.
+en_prefijo() {
+  local r=${1//\\//}
+  echo "$WINEPREFIX/drive_c/${r#C:/}"
+}
+datos=   # %ProgramData%\drvfiscal, once the prefix exists
+
+# Runs a program of the prefix, its output (without CR) in $trabajo/$1.
+en_wine() {
+  local log=$trabajo/$1
+  shift
+  local estado=0
+  "$wine" "$@" >"$log.crlf" 2>&1 </dev/null || estado=$?
+  tr -d '\r' <"$log.crlf" >"$log"
+  return "$estado"
+}
+
+instalar() {
+  local log=$1
+  shift
+  en_wine "$log" "$(ruta_windows "$instalador")" /S "$@" "/D=$carpeta" ||
+    falla "el instalador termino con $? ($*): $(cat "$trabajo/$log")"
+}
+
+# Every file of the installation, under the installation folder.
+archivos=(drvepson.dll drvhasar.dll fiscalhost.exe fiscald.exe fiscald.ini.ejemplo
+  desinstalar.exe lib/libdrvepson.dll.a lib/libdrvhasar.dll.a include/lp_fiscal.h)
+
+comprobar_instalados() {
+  local antes=$fallas a dir
+  dir=$(en_prefijo "$carpeta")
+  for a in "${archivos[@]}"; do
+    [[ -f $dir/$a ]] || falla "no se instalo $carpeta\\${a//\//\\}"
+  done
+  cmp -s "$dir/drvepson.dll" "$windows/drvepson.dll" ||
+    falla "el drvepson.dll instalado no es el de $windows"
+  [[ $(head -c 300 "$dir/fiscald.ini.ejemplo") == *$'\r\n'* ]] ||
+    falla "el ejemplo no tiene fines de linea CRLF"
+  cmp -s "$dir/fiscald.ini.ejemplo" "$datos/fiscald.ini" ||
+    falla "la configuracion de ProgramData no es el ejemplo"
+  en_wine desinstalar.reg reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\drvfiscal' ||
+    true
+  grep UninstallString "$trabajo/desinstalar.reg" | grep -qF "\"$carpeta\\desinstalar.exe\"" ||
+    falla "Agregar o quitar programas no tiene a drvfiscal: $(cat "$trabajo/desinstalar.reg")"
+  ((fallas == antes)) && bien "instalacion silenciosa en $carpeta: ${#archivos[@]} archivos," \
+    "el ejemplo (CRLF) como %ProgramData%\\drvfiscal\\fiscald.ini, la entrada para desinstalar"
+  return 0
+}
+
+# The service as the installer registered it (/SERVICIO).
+comprobar_registro() {
+  local antes=$fallas
+  local config='C:\ProgramData\drvfiscal\fiscald.ini'
+  en_wine servicio.reg reg query 'HKLM\System\CurrentControlSet\Services\fiscald' || true
+  grep -qiF "$carpeta\\fiscald.exe" "$trabajo/servicio.reg" ||
+    falla "el servicio no esta registrado con $carpeta\\fiscald.exe: $(cat "$trabajo/servicio.reg")"
+  { grep -qiF -- "--config" "$trabajo/servicio.reg" && grep -qiF "$config" "$trabajo/servicio.reg"; } ||
+    falla "el servicio no lleva --config $config"
+  grep -Eq 'Start +REG_DWORD +0x2' "$trabajo/servicio.reg" || falla "el servicio no arranca con Windows"
+  ((fallas == antes)) && bien "/SERVICIO registra el servicio fiscald: arranque automatico," \
+    "$carpeta\\fiscald.exe --config $config"
+  return 0
+}
+
+# The uninstaller runs as a copy of itself in %TEMP% and returns at once:
+# done when the folder is gone.
+desinstalar() {
+  local dir antes=$fallas antes_de_desinstalar
+  dir=$(en_prefijo "$carpeta")
+  antes_de_desinstalar=$(ls "$datos")
+  en_wine desinstalar.log "$carpeta\\desinstalar.exe" /S ||
+    falla "el desinstalador termino con $?: $(cat "$trabajo/desinstalar.log")"
+  for _ in $(seq 1200); do
+    [[ -e $dir ]] || break
+    sleep 0.1
+  done
+  [[ ! -e $dir ]] || falla "quedo $carpeta: $(cd "$dir" && find . -type f | tr '\n' ' ')"
+  en_wine servicio-fin.reg reg query 'HKLM\System\CurrentControlSet\Services\fiscald' &&
+    falla "el servicio sigue registrado"
+  en_wine desinstalar-fin.reg reg query \
+    'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\drvfiscal' &&
+    falla "quedo la entrada para desinstalar"
+  [[ $(ls "$datos" 2>&1) == "$antes_de_desinstalar" ]] ||
+    falla "el desinstalador toco %ProgramData%\\drvfiscal: $(ls "$datos" 2>&1)"
+  if [[ -n $suplente ]] && ! tail -n 1 "$datos/suplente.txt" | grep -qx -- --quitar-servicio; then
+    falla "el desinstalador no llamo a fiscald.exe --quitar-servicio"
+  fi
+  ((fallas == antes)) && bien "desinstalacion silenciosa, con fiscald.exe --quitar-servicio:" \
+    "sin archivos ni servicio ni entrada; %ProgramData%\\drvfiscal queda como estaba"
+  return 0
+}
+
+inicio=$SECONDS
+objetivos_nativos+=(fiscald)
+compilar
+# Until the tree builds fiscald.exe for Windows (target fiscald_windows),
+# the installer ships a stand-in that records how it was called.
+suplente=
+if ! cmake --build "$windows" --target help 2>/dev/null | grep -q fiscald_windows; then
+  suplente=$windows/fiscald_suplente.exe
+  callado "$trabajo/suplente.log" "$mingw-gcc" -O2 -o "$suplente" "$raiz/tools/ci/fiscald_suplente.c"
+  callado "$trabajo/cmake-suplente.log" cmake "$windows" -DDRVFISCAL_FISCALD_EXE="$suplente"
+fi
+callado "$trabajo/instalador.log" cmake --build "$windows" --target instalador -- -j"$trabajos"
+paso "Compilado: $(basename "$instalador"), y fiscald y fiscalsim para Linux"
+[[ -z $suplente ]] ||
+  nota "este arbol aun no compila fiscald.exe para Windows: el instalador lleva un suplente"
+crear_prefijo
+datos=$(en_prefijo 'C:\ProgramData\drvfiscal')
+paso "Prefijo de 32 bits nuevo"
+
+echo "== El instalador"
+instalar instalar.log
+comprobar_instalados
+# A shop's own configuration survives an update; /SERVICIO registers it.
+echo '; la configuracion de la tienda' >>"$datos/fiscald.ini"
+cp "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"
+instalar instalar-servicio.log /SERVICIO
+if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"; then
+  bien "otra instalacion deja la configuracion de la tienda como estaba"
+else
+  falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini"
+fi
+if [[ -n $suplente ]]; then
+  llamada='--instalar-servicio --config C:\ProgramData\drvfiscal\fiscald.ini'
+  if grep -qxF -- "$llamada" "$datos/suplente.txt"; then
+    bien "/SERVICIO llama a fiscald.exe $llamada"
+  else
+    falla "/SERVICIO no llamo a fiscald.exe $llamada: $(cat "$datos/suplente.txt" 2>&1)"
+  fi
+else
+  comprobar_registro
+fi
+paso "Instalado"
+
+if [[ -n $suplente ]]; then
+  nota "sin fiscald.exe para Windows no se prueba el servicio"
+else
+  echo "== fiscald.exe instalado, junto al fiscald de Linux"
+  WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" FISCALD=$nativo/tools/fiscald/fiscald \
+    FISCALD_FISCALSIM=$nativo/tools/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
+    HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))
+  paso "fiscald.exe"
+fi
+
+echo "== El desinstalador"
+desinstalar
+paso "Desinstalado"
+
+if ((fallas)); then
+  echo "probar_fiscald_wine: $fallas fallas ($((SECONDS - inicio)) s)"
+  exit 1
+fi
+echo "probar_fiscald_wine: el instalador${suplente:+ (con un suplente de fiscald.exe)} y fiscald.exe andan bajo Wine ($((SECONDS - inicio)) s)"
