@@ -25,6 +25,7 @@ InstallDirRegKey HKLM "${CLAVE_DESINSTALAR}" "InstallLocation"
 RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "drvfiscal ${VERSION}"
 
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
