@@ -175,10 +175,13 @@ if [[ -n $suplente ]]; then
   nota "sin fiscald.exe para Windows no se prueba el servicio"
 else
   echo "== fiscald.exe instalado, junto al fiscald de Linux"
+  # Debian's python3, which has pytest for the tests' helpers; the time
+  # limit only keeps a service that never says its address from hanging
+  # the stage.
   WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" FISCALD=$nativo/tools/fiscald/fiscald \
     FISCALD_FISCALSIM=$nativo/tools/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
     HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
-    /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))
+    timeout -k 10 1200 /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))
   paso "fiscald.exe"
 fi
 
