@@ -1,7 +1,5 @@
 #include "tools/fiscald/servidor.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -19,6 +17,7 @@
 #include "tools/documento/documento.h"
 #include "tools/fiscald/pagina.h"
 #include "tools/fiscald/pedido.h"
+#include "tools/fiscald/plataforma.h"
 
 namespace fiscald {
 
