@@ -195,7 +195,8 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
         imp.driver = d;
         imp.biblioteca = BibliotecaDe(d, ejecutable);
         if (imp.biblioteca.empty())
-          return falla(s.nombre, "Driver", "no se encuentra la biblioteca " + plataforma::ArchivoDriver(d));
+          return falla(s.nombre, "Driver",
+                       "no se encuentra la biblioteca " + plataforma::ArchivoDriver(d));
       } else {
         imp.biblioteca = Absoluta(base, imp.driver);
         if (!plataforma::Legible(imp.biblioteca))

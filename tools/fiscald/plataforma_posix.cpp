@@ -67,9 +67,10 @@ std::string ArchivoDriver(const std::string& familia) { return "libdrv" + famili
 
 namespace {
 int SoloEnWindows() {
-  std::fputs("fiscald: el servicio de Windows es solo para Windows; aqui, la unidad de systemd "
-             "fiscald.service\n",
-             stderr);
+  std::fputs(
+      "fiscald: el servicio de Windows es solo para Windows; aqui, la unidad de systemd "
+      "fiscald.service\n",
+      stderr);
   return 2;
 }
 }  // namespace

@@ -176,10 +176,10 @@ int InstalarServicio(const std::string& ejecutable, const std::string& configura
   if (!m.servicio && GetLastError() == ERROR_SERVICE_EXISTS) {
     // Installed again (a new version, another configuration): updated.
     m.servicio = OpenServiceA(m.manager, kServicio, SERVICE_ALL_ACCESS);
-    if (!m.servicio || !ChangeServiceConfigA(m.servicio, SERVICE_WIN32_OWN_PROCESS,
-                                             SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                             linea.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, kNombreVisible))
+    if (!m.servicio ||
+        !ChangeServiceConfigA(m.servicio, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                              SERVICE_ERROR_NORMAL, linea.c_str(), nullptr, nullptr, nullptr,
+                              nullptr, nullptr, kNombreVisible))
       return Falla("no se pudo actualizar el servicio fiscald");
   }
   if (!m.servicio) return Falla("no se pudo registrar el servicio fiscald");

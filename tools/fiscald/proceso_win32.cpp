@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "tools/fiscald/proceso.h"
 
@@ -12,7 +13,9 @@ namespace fiscald {
 
 namespace {
 
-std::string ErrorDe(const char* que) { return std::string(que) + ": codigo " + std::to_string(GetLastError()); }
+std::string ErrorDe(const char* que) {
+  return std::string(que) + ": codigo " + std::to_string(GetLastError());
+}
 
 // Every worker belongs to one job object, which kills them when its last
 // handle closes: when the service ends, however it ends.
@@ -72,8 +75,8 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
   std::lock_guard l(Arranques());
   // Towards the service, a named pipe: its end can be read with a limit
   // of time (overlapped), which an anonymous pipe cannot.
-  const std::string nombre = "\\\\.\\pipe\\fiscald-" + std::to_string(GetCurrentProcessId()) +
-                             "-" + std::to_string(++serie);
+  const std::string nombre = "\\\\.\\pipe\\fiscald-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++serie);
   HANDLE desde = CreateNamedPipeA(
       nombre.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr);
@@ -82,8 +85,8 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
     return false;
   }
   SECURITY_ATTRIBUTES heredable{sizeof heredable, nullptr, TRUE};
-  HANDLE escribe = CreateFileA(nombre.c_str(), GENERIC_WRITE, 0, &heredable, OPEN_EXISTING, 0,
-                               nullptr);
+  HANDLE escribe =
+      CreateFileA(nombre.c_str(), GENERIC_WRITE, 0, &heredable, OPEN_EXISTING, 0, nullptr);
   HANDLE lee = nullptr, hacia = nullptr, padre = nullptr;
   HANDLE evento = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   auto soltar = [&] {
@@ -105,8 +108,9 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
   }
 
   // CANAL: the child's ends and the service itself, to watch.
-  std::string linea = Citado(ejecutable) + " " + Citado(opcion) + " " + Numero(lee) + "," +
-                      Numero(escribe) + "," + Numero(padre);
+  std::string linea = Citado(ejecutable);
+  linea += " " + Citado(opcion);
+  linea += " " + Numero(lee) + "," + Numero(escribe) + "," + Numero(padre);
   for (const std::string& a : args) linea += " " + Citado(a);
   // Its standard error is the service's (the console, or the log of the
   // service); its own group, so that Ctrl+C reaches the service alone.
@@ -146,8 +150,9 @@ bool Proceso::Activo() const { return pid_ >= 0; }
 bool Proceso::Escribir(std::string_view datos) {
   for (size_t hecho = 0; hecho < datos.size();) {
     DWORD n = 0;
-    if (!hacia_ || !WriteFile(hacia_, datos.data() + hecho, static_cast<DWORD>(datos.size() - hecho),
-                              &n, nullptr) ||
+    if (!hacia_ ||
+        !WriteFile(hacia_, datos.data() + hecho, static_cast<DWORD>(datos.size() - hecho), &n,
+                   nullptr) ||
         n == 0)
       return false;
     hecho += n;
@@ -218,16 +223,10 @@ bool AbrirCanales(const char* argumento, FILE*& entrada, FILE*& salida) {
   // this process then, whatever it was doing.
   HANDLE h = reinterpret_cast<HANDLE>(padre);
   if (WaitForSingleObject(h, 0) != WAIT_TIMEOUT) return false;
-  HANDLE vigia = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        WaitForSingleObject(static_cast<HANDLE>(p), INFINITE);
-        TerminateProcess(GetCurrentProcess(), 1);
-        return 0;
-      },
-      h, 0, nullptr);
-  if (!vigia) return false;
-  CloseHandle(vigia);
+  std::thread([h] {
+    WaitForSingleObject(h, INFINITE);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }).detach();
   const int a = _open_osfhandle(static_cast<intptr_t>(lee), _O_RDONLY | _O_BINARY);
   const int b = _open_osfhandle(static_cast<intptr_t>(escribe), _O_WRONLY | _O_BINARY);
   if (a < 0 || b < 0) return false;

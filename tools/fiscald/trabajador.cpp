@@ -46,6 +46,17 @@ void Escribir(FILE* salida, const json& j) {
   std::fflush(salida);
 }
 
+// One line, its end included; false at the end of the input.
+bool LeerLinea(FILE* entrada, std::string& linea) {
+  linea.clear();
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, entrada)) {
+    linea += buf;
+    if (linea.back() == '\n') return true;
+  }
+  return !linea.empty();
+}
+
 std::string Fijo(const char* t, size_t ancho) {
   return fiscal::Cp1252AUtf8(fiscal::SinBlancosFinales(std::string_view(t, ancho)));
 }
@@ -193,9 +204,8 @@ int MainTrabajador(int argc, char** argv) {
   Huella vista = HuellaDe(archivo_parametros);
   Escribir(salida, {{"listo", true}});
 
-  char* linea = nullptr;
-  size_t capacidad = 0;
-  while (getline(&linea, &capacidad, entrada) > 0) {
+  std::string linea;
+  while (LeerLinea(entrada, linea)) {
     json pedido = json::parse(linea, nullptr, false);
     if (pedido.is_discarded() || !pedido.contains("orden")) {
       Escribir(salida, {{"error", true}, {"mensaje", "pedido ilegible"}});
@@ -212,7 +222,6 @@ int MainTrabajador(int argc, char** argv) {
     }
     Escribir(salida, Correr(d, pedido));
   }
-  std::free(linea);
   return 0;
 }
 
@@ -281,15 +290,13 @@ bool ProcesoTrabajador::LeerLinea(std::string& linea) {
     const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
         vence - std::chrono::steady_clock::now());
     switch (proceso_.Leer(pendiente_, std::max(falta, std::chrono::milliseconds(0)))) {
-      case Proceso::Lectura::Datos:
-        break;
+      case Proceso::Lectura::Datos: break;
       case Proceso::Lectura::Plazo:
         proceso_.Matar();
         Recoger(true);
         final_ = "no contesto en " + std::to_string(plazo_s_) + " s y se lo termino";
         return false;
-      case Proceso::Lectura::Fin:
-        return false;
+      case Proceso::Lectura::Fin: return false;
     }
   }
 }
