@@ -47,7 +47,8 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
   fiscald::plataforma::PrepararFin();
   // One service per journal: a second one would run the same jobs.
   if (!fiscald::plataforma::TomarDiario(config.diario)) {
-    std::fprintf(stderr, "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s.lock)\n",
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s.lock)\n",
                  config.diario.c_str(), config.diario.c_str());
     return 1;
   }
@@ -55,7 +56,8 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
   try {
     fiscald::Diario diario(config.diario);
     if (int n = diario.Recuperar(); n > 0)
-      std::fprintf(stderr, "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
+      std::fprintf(fiscald::plataforma::Registro(),
+                   "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
 
     fiscald::Avisos avisos;
     std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
@@ -66,24 +68,26 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
     std::string error;
     const int puerto = servidor.Escuchar(error);
     if (puerto < 0) {
-      std::fprintf(stderr, "fiscald: %s\n", error.c_str());
+      std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
       return 1;
     }
     for (auto& i : impresoras) i->Arrancar();
     std::thread http([&] { servidor.Servir(); });
     const bool v6 = config.host.find(':') != std::string::npos;
-    std::printf("http://%s%s%s:%d\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", puerto);
-    std::fflush(stdout);
+    std::fprintf(fiscald::plataforma::Salida(), "http://%s%s%s:%d\n", v6 ? "[" : "",
+                 config.host.c_str(), v6 ? "]" : "", puerto);
+    std::fflush(fiscald::plataforma::Salida());
 
     const std::string motivo = fiscald::plataforma::EsperarFin();
-    std::fprintf(stderr, "fiscald: %s: termina tras los trabajos en curso\n", motivo.c_str());
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: %s: termina tras los trabajos en curso\n", motivo.c_str());
     servidor.Parar();
     http.join();
     // Every printer stops taking jobs first; then each finishes its own.
     for (auto& i : impresoras) i->Parar();
     for (auto& i : impresoras) i->Detener();
   } catch (const fiscald::ErrorDiario& e) {
-    std::fprintf(stderr, "fiscald: %s\n", e.what());
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", e.what());
     return 1;
   }
   return 0;
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
   auto leer = [&](fiscald::Configuracion& config) {
     std::string error;
     if (fiscald::LeerConfiguracion(archivo, ejecutable, config, error)) return true;
-    std::fprintf(stderr, "fiscald: %s\n", error.c_str());
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
     return false;
   };
   fiscald::Configuracion config;

@@ -11,6 +11,7 @@
 #  include <arpa/inet.h>
 #endif
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,12 @@ void PrepararFin();
 std::string EsperarFin();
 // Asks it to end from inside the process (the service manager's handler).
 void PedirFin();
+
+// Where the service's messages go (standard error), and the line that
+// says where it listens (standard output); under Windows' service manager
+// both are fiscald.log, as a service has no standard streams.
+FILE* Registro();
+FILE* Salida();
 
 // The folder of the journal when the configuration names none: beside the
 // configuration on POSIX, %ProgramData%\drvfiscal on Windows.

@@ -56,6 +56,9 @@ std::string EsperarFin() {
 
 void PedirFin() { kill(getpid(), SIGTERM); }
 
+FILE* Registro() { return stderr; }
+FILE* Salida() { return stdout; }
+
 std::string CarpetaDeDatos(const std::string& carpeta_configuracion) {
   return carpeta_configuracion;
 }

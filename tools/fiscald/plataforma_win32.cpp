@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// after windows.h
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +81,22 @@ void PedirFin() {
   SetEvent(Fin());
 }
 
+namespace {
+FILE* registro = nullptr;  // fiscald.log, under the service manager
+}  // namespace
+
+FILE* Registro() { return registro ? registro : stderr; }
+FILE* Salida() { return registro ? registro : stdout; }
+
 std::string CarpetaDeDatos(const std::string&) {
-  const char* datos = std::getenv("ProgramData");
-  return std::string(datos && *datos ? datos : "C:\\ProgramData") + "\\drvfiscal";
+  // The shell's answer, the same for the service (LocalSystem) as for a
+  // user, where the environment may differ.
+  char datos[MAX_PATH] = "";
+  if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, datos) != S_OK) {
+    const char* entorno = std::getenv("ProgramData");
+    std::snprintf(datos, sizeof datos, "%s", entorno && *entorno ? entorno : "C:\\ProgramData");
+  }
+  return std::string(datos) + "\\drvfiscal";
 }
 
 bool Legible(const std::string& ruta) { return _access(ruta.c_str(), 4) == 0; }
@@ -102,7 +117,7 @@ struct Manejadores {
 };
 
 int Falla(const std::string& que) {
-  std::fprintf(stderr, "fiscald: %s (%s)\n", que.c_str(), Error().c_str());
+  std::fprintf(Registro(), "fiscald: %s (%s)\n", que.c_str(), Error().c_str());
   return 1;
 }
 
@@ -225,10 +240,16 @@ int CorrerComoServicio(const std::function<int()>& servir) {
   std::error_code e;
   std::filesystem::create_directories(carpeta, e);
   const std::string log = carpeta + "\\fiscald.log";
-  if (std::freopen(log.c_str(), "a", stderr)) {
-    _dup2(_fileno(stderr), _fileno(stdout));
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+  // Appended to by the service and its workers at once; the workers get
+  // it as their standard error.
+  HANDLE h = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const int fd = h == INVALID_HANDLE_VALUE
+                     ? -1
+                     : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_APPEND);
+  if (fd >= 0 && (registro = _fdopen(fd, "a"))) {
+    std::setvbuf(registro, nullptr, _IONBF, 0);
+    SetStdHandle(STD_ERROR_HANDLE, h);
   }
   servir_servicio = servir;
   SERVICE_TABLE_ENTRYA tabla[] = {{const_cast<char*>(kServicio), Principal}, {nullptr, nullptr}};
