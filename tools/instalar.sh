@@ -8,7 +8,6 @@ paquetes=(
   cmake make g++ pkg-config                    # native build
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the 32-bit Windows DLLs
-  nsis                                         # the Windows installer (makensis)
   socat                                        # pseudo-terminal pairs for serial tests
   libfltk1.3-dev                               # the operator windows on Linux
   xvfb xauth imagemagick                       # window tests and screenshots without a screen
