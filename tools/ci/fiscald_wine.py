@@ -16,7 +16,6 @@ any check failed. The helpers are the Linux tests' own
 import json
 import os
 import pathlib
-import signal
 import socket
 import subprocess
 import sys
@@ -62,9 +61,9 @@ def ruta_windows(ruta):
 
 
 def procesos_wine(texto):
-    """Processes of this prefix whose command line holds `texto`. Under
-    qemu a Windows program is not a child of the loader that started it,
-    so they are found by their command line."""
+    """Processes of this prefix whose command line holds `texto`. A worker
+    is not a child of the service's process on this side (Wine starts
+    it), so it is found by its command line."""
     encontrados = []
     for d in pathlib.Path("/proc").iterdir():
         if not d.name.isdigit():
@@ -104,21 +103,12 @@ class ServicioWine(Servicio):
                          puertos=PUERTOS, **opciones)
 
     def trabajadores(self):
-        return procesos_wine("--trabajador")
-
-    def principal(self):
-        """The service's own Wine process (not the loader that started it)."""
-        pids = [p for p in procesos_wine("fiscald.exe") if p not in self.trabajadores()
-                and p != self.proceso.pid]
-        return pids[0] if pids else None
-
-    def matar(self):
-        self._terminar(lambda: os.kill(self.principal(), signal.SIGKILL))
+        return procesos_wine("fiscald.exe --trabajador")
 
     def cerrar(self):
         # A console program under Wine gets no Ctrl+C from here: the end of
-        # a run is a kill too.
-        if self.proceso and self.proceso.poll() is None and self.principal():
+        # a run is a kill, which ends its workers too (a job object).
+        if self.proceso and self.proceso.poll() is None:
             self.matar()
         self.salida_errores.close()
 
@@ -139,12 +129,9 @@ class ServicioSc(ServicioWine):
         self.salida_errores = open(os.devnull, "w")
         codigo, salida = wine("sc", "start", "fiscald")
         if codigo != 0:
-            raise SinServicios(salida)
+            raise SinServicios(f"sc start termino con {codigo}: {salida}")
         esperar(lambda: responde(self) and all(i["estado"] == "lista" for i in self.impresoras()),
                 "el servicio contesta y sus impresoras quedan listas")
-
-    def trabajadores(self):
-        return procesos_wine("--trabajador")
 
     def cerrar(self):
         codigo, salida = wine("sc", "stop", "fiscald")
@@ -333,8 +320,8 @@ def por_el_administrador_de_servicios():
             "el servicio fiscald arranca con sc start y la configuracion de ProgramData, "
             "imprime un tique en cada impresora y para con sc stop")
     except SinServicios as e:
-        print(f"  --    Wine no arranco el servicio registrado (sc start: {e}); "
-              "se comprobo su registro", flush=True)
+        print(f"  --    Wine no arranco el servicio registrado ({e}); se comprobo su registro",
+              flush=True)
     except KeyboardInterrupt:
         raise
     except BaseException as e:

@@ -3,10 +3,12 @@
 # of tools/ci/instalar_wine.sh (run first by probar_wine32.sh):
 #   1. builds drvfiscal-VERSION-instalador.exe (cmake --build BUILD_WIN_DIR
 #      --target instalador) and the Linux fiscald and fiscalsim;
-#   2. in a fresh 32-bit prefix installs it silently (/S /D=C:\drvfiscal):
-#      every file in its place, the example configuration in ProgramData;
-#      then again with /SERVICIO over a shop's configuration, which stays
-#      as it was, and the service registered;
+#   2. in a fresh 32-bit prefix installs it silently (/S /SERVICIO
+#      /D=C:\drvfiscal): every file in its place, the example configuration
+#      in ProgramData, and no service registered with an example that
+#      cannot run yet (status 2); then, with the printer's parameters
+#      written by the installed fiscalhost, again over the shop's
+#      configuration, which stays as it was, and the service registered;
 #   3. runs the installed fiscald.exe beside the Linux fiscald
 #      (tools/ci/fiscald_wine.py): two printers on COM ports mapped to
 #      fiscalsim, the README's ticket and its replay, kill -9 of the
@@ -53,12 +55,18 @@ en_wine() {
   return "$estado"
 }
 
+# instalar LOG STATUS [OPTION...]: a silent install that must end with
+# STATUS.
 instalar() {
-  local log=$1
-  shift
-  en_wine "$log" "$(ruta_windows "$instalador")" /S "$@" "/D=$carpeta" ||
-    falla "el instalador termino con $? ($*): $(cat "$trabajo/$log")"
+  local log=$1 esperado=$2 estado=0
+  shift 2
+  en_wine "$log" "$(ruta_windows "$instalador")" /S "$@" "/D=$carpeta" || estado=$?
+  ((estado == esperado)) ||
+    falla "el instalador ($*) termino con $estado, no $esperado: $(cat "$trabajo/$log")"
+  return 0
 }
+
+registrado() { en_wine "$1" reg query 'HKLM\System\CurrentControlSet\Services\fiscald'; }
 
 # Every file of the installation, under the installation folder.
 archivos=(drvepson.dll drvhasar.dll fiscalhost.exe fiscald.exe fiscald.ini.ejemplo
@@ -89,7 +97,7 @@ comprobar_instalados() {
 comprobar_registro() {
   local antes=$fallas
   local config='C:\ProgramData\drvfiscal\fiscald.ini'
-  en_wine servicio.reg reg query 'HKLM\System\CurrentControlSet\Services\fiscald' || true
+  registrado servicio.reg || true
   grep -qiF "$carpeta\\fiscald.exe" "$trabajo/servicio.reg" ||
     falla "el servicio no esta registrado con $carpeta\\fiscald.exe: $(cat "$trabajo/servicio.reg")"
   { grep -qiF -- "--config" "$trabajo/servicio.reg" && grep -qiF "$config" "$trabajo/servicio.reg"; } ||
@@ -113,16 +121,12 @@ desinstalar() {
     sleep 0.1
   done
   [[ ! -e $dir ]] || falla "quedo $carpeta: $(cd "$dir" && find . -type f | tr '\n' ' ')"
-  en_wine servicio-fin.reg reg query 'HKLM\System\CurrentControlSet\Services\fiscald' &&
-    falla "el servicio sigue registrado"
+  registrado servicio-fin.reg && falla "el servicio sigue registrado"
   en_wine desinstalar-fin.reg reg query \
     'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\drvfiscal' &&
     falla "quedo la entrada para desinstalar"
   [[ $(ls "$datos" 2>&1) == "$antes_de_desinstalar" ]] ||
     falla "el desinstalador toco %ProgramData%\\drvfiscal: $(ls "$datos" 2>&1)"
-  if [[ -n $suplente ]] && ! tail -n 1 "$datos/suplente.txt" | grep -qx -- --quitar-servicio; then
-    falla "el desinstalador no llamo a fiscald.exe --quitar-servicio"
-  fi
   ((fallas == antes)) && bien "desinstalacion silenciosa, con fiscald.exe --quitar-servicio:" \
     "sin archivos ni servicio ni entrada; %ProgramData%\\drvfiscal queda como estaba"
   return 0
@@ -130,60 +134,49 @@ desinstalar() {
 
 inicio=$SECONDS
 objetivos_nativos+=(fiscald)
+objetivos_windows+=(instalador)
 compilar
-# Until the tree builds fiscald.exe for Windows (target fiscald_windows),
-# the installer ships a stand-in that records how it was called.
-suplente=
-if ! cmake --build "$windows" --target help 2>/dev/null | grep -q fiscald_windows; then
-  suplente=$windows/fiscald_suplente.exe
-  callado "$trabajo/suplente.log" "$mingw-gcc" -O2 -o "$suplente" "$raiz/tools/ci/fiscald_suplente.c"
-  callado "$trabajo/cmake-suplente.log" cmake "$windows" -DDRVFISCAL_FISCALD_EXE="$suplente"
-fi
-callado "$trabajo/instalador.log" cmake --build "$windows" --target instalador -- -j"$trabajos"
 paso "Compilado: $(basename "$instalador"), y fiscald y fiscalsim para Linux"
-[[ -z $suplente ]] ||
-  nota "este arbol aun no compila fiscald.exe para Windows: el instalador lleva un suplente"
 crear_prefijo
 datos=$(en_prefijo 'C:\ProgramData\drvfiscal')
 paso "Prefijo de 32 bits nuevo"
 
 echo "== El instalador"
-instalar instalar.log
+# On a new till the example cannot run yet (its printer has no parameter
+# file), and fiscald registers a service only with a configuration it can
+# run: /SERVICIO installs everything, registers nothing and ends with 2.
+instalar instalar.log 2 /SERVICIO
 comprobar_instalados
-# A shop's own configuration survives an update; /SERVICIO registers it.
+if registrado servicio-ejemplo.reg; then
+  falla "/SERVICIO registro el servicio con una configuracion que no puede correr"
+else
+  bien "/SERVICIO con el ejemplo, sin parametros de impresora: no registra el servicio; codigo 2"
+fi
+# The README's way: the printer's parameters with the installed
+# fiscalhost, then /SERVICIO again, over the shop's configuration.
+en_wine configurar.log "$carpeta\\fiscalhost.exe" --configurar \
+  --parametros 'C:\ProgramData\drvfiscal\caja1.ini' --puerto 3 --tipo TQ ||
+  falla "fiscalhost --configurar: $(cat "$trabajo/configurar.log")"
 echo '; la configuracion de la tienda' >>"$datos/fiscald.ini"
 cp "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"
-instalar instalar-servicio.log /SERVICIO
+instalar instalar-servicio.log 0 /SERVICIO
 if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"; then
   bien "otra instalacion deja la configuracion de la tienda como estaba"
 else
   falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini"
 fi
-if [[ -n $suplente ]]; then
-  llamada='--instalar-servicio --config C:\ProgramData\drvfiscal\fiscald.ini'
-  if grep -qxF -- "$llamada" "$datos/suplente.txt"; then
-    bien "/SERVICIO llama a fiscald.exe $llamada"
-  else
-    falla "/SERVICIO no llamo a fiscald.exe $llamada: $(cat "$datos/suplente.txt" 2>&1)"
-  fi
-else
-  comprobar_registro
-fi
+comprobar_registro
 paso "Instalado"
 
-if [[ -n $suplente ]]; then
-  nota "sin fiscald.exe para Windows no se prueba el servicio"
-else
-  echo "== fiscald.exe instalado, junto al fiscald de Linux"
-  # Debian's python3, which has pytest for the tests' helpers; the time
-  # limit only keeps a service that never says its address from hanging
-  # the stage.
-  WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" FISCALD=$nativo/tools/fiscald/fiscald \
-    FISCALD_FISCALSIM=$nativo/tools/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
-    HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
-    timeout -k 10 1200 /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))
-  paso "fiscald.exe"
-fi
+echo "== fiscald.exe instalado, junto al fiscald de Linux"
+# Debian's python3, which has pytest for the tests' helpers; the time
+# limit only keeps a service that never says its address from hanging the
+# stage.
+WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" FISCALD=$nativo/tools/fiscald/fiscald \
+  FISCALD_FISCALSIM=$nativo/tools/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
+  HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
+  timeout -k 10 1200 /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))
+paso "fiscald.exe"
 
 echo "== El desinstalador"
 desinstalar
@@ -193,4 +186,4 @@ if ((fallas)); then
   echo "probar_fiscald_wine: $fallas fallas ($((SECONDS - inicio)) s)"
   exit 1
 fi
-echo "probar_fiscald_wine: el instalador${suplente:+ (con un suplente de fiscald.exe)} y fiscald.exe andan bajo Wine ($((SECONDS - inicio)) s)"
+echo "probar_fiscald_wine: el instalador y fiscald.exe andan bajo Wine ($((SECONDS - inicio)) s)"

@@ -109,14 +109,16 @@ Section "drvfiscal (drivers, fiscalhost y fiscald)" SeccionArchivos
   WriteRegDWORD HKLM "${CLAVE_DESINSTALAR}" "EstimatedSize" $0
 SectionEnd
 
-; Off unless chosen: the example configuration must be edited before the
-; service can print. Silently, /SERVICIO chooses it.
+; Off unless chosen, and silently only with /SERVICIO: fiscald registers
+; the service only with a configuration it can run, which the example is
+; not until its printer's parameter file is written. Then the installer
+; ends with 2, everything else installed.
 Section /o "Servicio fiscald (arranca con Windows)" SeccionServicio
   SetShellVarContext all
   !insertmacro Fiscald '--instalar-servicio --config "$APPDATA\drvfiscal\fiscald.ini"'
   ${If} $0 != 0
     DetailPrint "fiscald --instalar-servicio termino con $0"
-    MessageBox MB_ICONEXCLAMATION|MB_OK "No se pudo registrar el servicio fiscald (codigo $0). Los detalles de la instalacion dicen por que." /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "No se registro el servicio fiscald: la configuracion $APPDATA\drvfiscal\fiscald.ini todavia no sirve (los detalles dicen por que).$\r$\n$\r$\nGrabe los parametros de cada impresora con fiscalhost --configurar y registrelo con:$\r$\nfiscald --instalar-servicio --config $\"$APPDATA\drvfiscal\fiscald.ini$\"" /SD IDOK
     SetErrorLevel 2
   ${EndIf}
 SectionEnd
