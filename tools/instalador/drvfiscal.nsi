@@ -34,7 +34,7 @@ BrandingText "drvfiscal ${VERSION}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "drvfiscal quedo instalado en $INSTDIR.$\r$\n$\r$\nAntes de arrancar el servicio, edite $\"%ProgramData%\drvfiscal\fiscald.ini$\" y grabe los parametros de cada impresora con fiscalhost --configurar. Luego: sc start fiscald"
+!define MUI_FINISHPAGE_TEXT "drvfiscal quedo instalado en $INSTDIR.$\r$\n$\r$\nEdite $\"%ProgramData%\drvfiscal\fiscald.ini$\" y grabe los parametros de cada impresora con fiscalhost --configurar. Si el servicio no quedo registrado: fiscald --instalar-servicio --config $\"%ProgramData%\drvfiscal\fiscald.ini$\". Luego: sc start fiscald"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
