@@ -136,8 +136,18 @@ int main(int argc, char** argv) {
   if (servicio)
     return fiscald::plataforma::CorrerComoServicio(
         [&] { return leer(config) ? Servir(config, ejecutable) : 2; });
+  if (instalar) {
+    // A service may be registered before its printers are set up (an
+    // installer does it with the example): the file must be there, and
+    // what it still lacks is said now, not only at the first start.
+    if (!fiscald::plataforma::Legible(archivo)) {
+      std::fprintf(stderr, "fiscald: %s: no se puede leer\n", archivo.c_str());
+      return 2;
+    }
+    if (!leer(config))
+      std::fprintf(stderr, "fiscald: el servicio no arrancara hasta corregir la configuracion\n");
+    return fiscald::plataforma::InstalarServicio(ejecutable, archivo);
+  }
   if (!leer(config)) return 2;
-  // A service is registered only with a configuration it can run.
-  if (instalar) return fiscald::plataforma::InstalarServicio(ejecutable, archivo);
   return Servir(config, ejecutable);
 }

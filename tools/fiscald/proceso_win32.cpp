@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tools/fiscald/proceso.h"
 
@@ -109,23 +110,41 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
 
   // CANAL: the child's ends and the service itself, to watch.
   std::string linea = Citado(ejecutable);
-  linea += " " + Citado(opcion);
-  linea += " " + Numero(lee) + "," + Numero(escribe) + "," + Numero(padre);
-  for (const std::string& a : args) linea += " " + Citado(a);
+  for (const std::string& a : {opcion, Numero(lee) + "," + Numero(escribe) + "," + Numero(padre)})
+    linea.append(1, ' ').append(Citado(a));
+  for (const std::string& a : args) linea.append(1, ' ').append(Citado(a));
   // Its standard error is the service's (the console, or the log of the
   // service); its own group, so that Ctrl+C reaches the service alone.
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
+  STARTUPINFOEXA si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   HANDLE errores = nullptr;
   if (HANDLE e = GetStdHandle(STD_ERROR_HANDLE); e && e != INVALID_HANDLE_VALUE)
     DuplicateHandle(GetCurrentProcess(), e, GetCurrentProcess(), &errores, 0, TRUE,
                     DUPLICATE_SAME_ACCESS);
-  si.hStdError = errores;
+  si.StartupInfo.hStdError = errores;
+  // It inherits these handles and no other: not the sockets of the
+  // service, which Windows makes inheritable.
+  HANDLE heredados[4] = {lee, escribe, padre, errores};
+  const DWORD n_heredados = errores ? 4 : 3;
+  SIZE_T tamano = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &tamano);
+  std::vector<char> lista(tamano);
+  auto* atributos = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(lista.data());
+  DWORD extendido = 0;
+  if (tamano && InitializeProcThreadAttributeList(atributos, 1, 0, &tamano)) {
+    if (UpdateProcThreadAttribute(atributos, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, heredados,
+                                  n_heredados * sizeof(HANDLE), nullptr, nullptr)) {
+      si.lpAttributeList = atributos;
+      extendido = EXTENDED_STARTUPINFO_PRESENT;
+    }
+  }
   const DWORD consola = GetConsoleWindow() ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW;
   PROCESS_INFORMATION pi{};
   const BOOL creado = CreateProcessA(ejecutable.c_str(), linea.data(), nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED | consola, nullptr, nullptr, &si, &pi);
+                                     CREATE_SUSPENDED | consola | extendido, nullptr, nullptr,
+                                     &si.StartupInfo, &pi);
+  if (si.lpAttributeList) DeleteProcThreadAttributeList(atributos);
   for (HANDLE h : {lee, escribe, padre, errores})
     if (h) CloseHandle(h);
   lee = escribe = padre = nullptr;
