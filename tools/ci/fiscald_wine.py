@@ -5,6 +5,7 @@ way as the Linux one. Run by tools/ci/probar_fiscald_wine.sh, which sets:
 
   WINE, WINEPREFIX   the 32-bit loader and the prefix fiscald.exe is in
   FISCALD_EXE        the installed fiscald.exe, as Windows names it
+  INSTALADOR         the installer that installed it, for an update
   FISCALD            the Linux fiscald; FISCALD_FISCALSIM, the simulator
   TRABAJO            a folder for the runs
 
@@ -14,6 +15,7 @@ any check failed. The helpers are the Linux tests' own
 """
 
 import json
+import ntpath
 import os
 import pathlib
 import socket
@@ -30,6 +32,7 @@ from conftest import (ITEM, LIMITE, Servicio, Simulador, esperar,  # noqa: E402
 WINE = os.environ["WINE"]
 PREFIJO = os.environ["WINEPREFIX"]
 FISCALD_EXE = os.environ["FISCALD_EXE"]
+INSTALADOR = os.environ["INSTALADOR"]
 TRABAJO = pathlib.Path(os.environ["TRABAJO"])
 # Never COM1: Wine maps it to the machine's console.
 PUERTOS = {"epson": 3, "hasar": 4}
@@ -130,8 +133,11 @@ class ServicioSc(ServicioWine):
         codigo, salida = wine("sc", "start", "fiscald")
         if codigo != 0:
             raise SinServicios(f"sc start termino con {codigo}: {salida}")
+        self.esperar_listo("el servicio contesta y sus impresoras quedan listas")
+
+    def esperar_listo(self, que):
         esperar(lambda: responde(self) and all(i["estado"] == "lista" for i in self.impresoras()),
-                "el servicio contesta y sus impresoras quedan listas")
+                que)
 
     def cerrar(self):
         codigo, salida = wine("sc", "stop", "fiscald")
@@ -314,11 +320,21 @@ def por_el_administrador_de_servicios():
         dado = ticket_y_repeticion(servicio, sims)
         ok = all(d["estado"] == "hecho" and d["documento"]["totales"]["total"] == "301.00"
                  for d in dado.values())
+        # An update while it runs: stopped to replace its files, then
+        # started again.
+        antes = procesos_wine("fiscald.exe --servicio")
+        codigo, salida = wine(INSTALADOR, "/S", "/D=" + ntpath.dirname(FISCALD_EXE))
+        assert codigo == 0, f"el instalador termino con {codigo}: {salida}"
+        servicio.esperar_listo("el servicio vuelve a contestar tras la actualizacion")
+        despues = procesos_wine("fiscald.exe --servicio")
+        assert antes and despues and not set(antes) & set(despues), \
+            f"la actualizacion no reinicio el servicio: {antes} y luego {despues}"
+        otro = servicio.imprimir("epson", tique("Actualizado"), "actualizado")
         servicio.cerrar()
         servicio = None
-        (bien if ok else falla)(
+        (bien if ok and otro["estado"] == "hecho" else falla)(
             "el servicio fiscald arranca con sc start y la configuracion de ProgramData, "
-            "imprime un tique en cada impresora y para con sc stop")
+            "imprime un tique en cada impresora, vuelve tras una actualizacion y para con sc stop")
     except SinServicios as e:
         print(f"  --    Wine no arranco el servicio registrado ({e}); se comprobo su registro",
               flush=True)

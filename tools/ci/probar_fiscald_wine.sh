@@ -5,15 +5,15 @@
 #      --target instalador) and the Linux fiscald and fiscalsim;
 #   2. in a fresh 32-bit prefix installs it silently (/S /SERVICIO
 #      /D=C:\drvfiscal): every file in its place, the example configuration
-#      in ProgramData, and no service registered with an example that
-#      cannot run yet (status 2); then, with the printer's parameters
-#      written by the installed fiscalhost, again over the shop's
-#      configuration, which stays as it was, and the service registered;
+#      in ProgramData, the service registered with it; then, with the
+#      printer's parameters written by the installed fiscalhost, again over
+#      the shop's configuration, which stays as it was;
 #   3. runs the installed fiscald.exe beside the Linux fiscald
 #      (tools/ci/fiscald_wine.py): two printers on COM ports mapped to
 #      fiscalsim, the README's ticket and its replay, kill -9 of the
 #      service in mid-ticket and a restart, a worker killed mid-job; then
-#      the registered service through sc start and sc stop;
+#      the registered service through sc start, an update while it runs,
+#      and sc stop;
 #   4. uninstalls silently: the files and the service gone, the journal
 #      and the configuration left in ProgramData.
 # Prints one line per check and its time; fails on any FALLA.
@@ -142,37 +142,30 @@ datos=$(en_prefijo 'C:\ProgramData\drvfiscal')
 paso "Prefijo de 32 bits nuevo"
 
 echo "== El instalador"
-# On a new till the example cannot run yet (its printer has no parameter
-# file), and fiscald registers a service only with a configuration it can
-# run: /SERVICIO installs everything, registers nothing and ends with 2.
-instalar instalar.log 2 /SERVICIO
+instalar instalar.log 0 /SERVICIO
 comprobar_instalados
-if registrado servicio-ejemplo.reg; then
-  falla "/SERVICIO registro el servicio con una configuracion que no puede correr"
-else
-  bien "/SERVICIO con el ejemplo, sin parametros de impresora: no registra el servicio; codigo 2"
-fi
+comprobar_registro
 # The README's way: the printer's parameters with the installed
-# fiscalhost, then /SERVICIO again, over the shop's configuration.
+# fiscalhost; an update keeps the shop's configuration.
 en_wine configurar.log "$carpeta\\fiscalhost.exe" --configurar \
   --parametros 'C:\ProgramData\drvfiscal\caja1.ini' --puerto 3 --tipo TQ ||
   falla "fiscalhost --configurar: $(cat "$trabajo/configurar.log")"
 echo '; la configuracion de la tienda' >>"$datos/fiscald.ini"
 cp "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"
-instalar instalar-servicio.log 0 /SERVICIO
-if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"; then
-  bien "otra instalacion deja la configuracion de la tienda como estaba"
+instalar actualizar.log 0 /SERVICIO
+if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda" && registrado servicio-otra.reg; then
+  bien "otra instalacion deja la configuracion de la tienda como estaba, y el servicio"
 else
-  falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini"
+  falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini o quito el servicio"
 fi
-comprobar_registro
 paso "Instalado"
 
 echo "== fiscald.exe instalado, junto al fiscald de Linux"
 # Debian's python3, which has pytest for the tests' helpers; the time
 # limit only keeps a service that never says its address from hanging the
 # stage.
-WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" FISCALD=$nativo/tools/fiscald/fiscald \
+WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" INSTALADOR=$(ruta_windows "$instalador") \
+  FISCALD=$nativo/tools/fiscald/fiscald \
   FISCALD_FISCALSIM=$nativo/tools/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
   HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
   timeout -k 10 1200 /usr/bin/python3 "$raiz/tools/ci/fiscald_wine.py" || fallas=$((fallas + 1))

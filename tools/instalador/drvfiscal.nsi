@@ -69,6 +69,9 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "drvfiscal"
   Delete "$INSTDIR${Carpeta}\${Nombre}"
 !macroend
 
+; Whether the install stopped a running service, to start it again.
+Var Detenido
+
 ; Runs fiscald.exe with the given arguments, its output in the details.
 !macro Fiscald Argumentos
   nsExec::ExecToLog '"$INSTDIR\fiscald.exe" ${Argumentos}'
@@ -80,10 +83,14 @@ Section "drvfiscal (drivers, fiscalhost y fiscald)" SeccionArchivos
   ; $APPDATA is then %ProgramData%, the same for every user and the service.
   SetShellVarContext all
   ; A running service holds fiscald.exe and the DLLs open: an update
-  ; stops it first (the shop starts it again, or the next boot does).
+  ; stops it first and starts it again at the end (.onInstSuccess).
+  StrCpy $Detenido 0
   ${If} ${FileExists} "$INSTDIR\fiscald.exe"
     nsExec::ExecToLog 'net stop fiscald'
     Pop $0
+    ${If} $0 == 0
+      StrCpy $Detenido 1
+    ${EndIf}
   ${EndIf}
   !insertmacro Archivos Copiar
   SetOutPath "$INSTDIR"
@@ -109,16 +116,16 @@ Section "drvfiscal (drivers, fiscalhost y fiscald)" SeccionArchivos
   WriteRegDWORD HKLM "${CLAVE_DESINSTALAR}" "EstimatedSize" $0
 SectionEnd
 
-; Off unless chosen, and silently only with /SERVICIO: fiscald registers
-; the service only with a configuration it can run, which the example is
-; not until its printer's parameter file is written. Then the installer
-; ends with 2, everything else installed.
+; Off unless chosen; silently, /SERVICIO chooses it. The example may be
+; registered before its printer is set up: fiscald then says in the
+; details what the configuration still lacks, and the service cannot
+; start until it is complete.
 Section /o "Servicio fiscald (arranca con Windows)" SeccionServicio
   SetShellVarContext all
   !insertmacro Fiscald '--instalar-servicio --config "$APPDATA\drvfiscal\fiscald.ini"'
   ${If} $0 != 0
     DetailPrint "fiscald --instalar-servicio termino con $0"
-    MessageBox MB_ICONEXCLAMATION|MB_OK "No se registro el servicio fiscald: la configuracion $APPDATA\drvfiscal\fiscald.ini todavia no sirve (los detalles dicen por que).$\r$\n$\r$\nGrabe los parametros de cada impresora con fiscalhost --configurar y registrelo con:$\r$\nfiscald --instalar-servicio --config $\"$APPDATA\drvfiscal\fiscald.ini$\"" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "No se pudo registrar el servicio fiscald (codigo $0): los detalles de la instalacion dicen por que.$\r$\n$\r$\nPara registrarlo despues: fiscald --instalar-servicio --config $\"$APPDATA\drvfiscal\fiscald.ini$\"" /SD IDOK
     SetErrorLevel 2
   ${EndIf}
 SectionEnd
@@ -127,6 +134,13 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SeccionArchivos} "drvepson.dll, drvhasar.dll con sus bibliotecas de importacion y lp_fiscal.h, fiscalhost.exe, fiscald.exe y una configuracion de ejemplo."
   !insertmacro MUI_DESCRIPTION_TEXT ${SeccionServicio} "Registra el servicio de Windows fiscald con %ProgramData%\drvfiscal\fiscald.ini: arranca con Windows y se reinicia si falla."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function .onInstSuccess
+  ${If} $Detenido == 1
+    nsExec::ExecToLog 'net start fiscald'
+    Pop $0
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   ${GetParameters} $R0
