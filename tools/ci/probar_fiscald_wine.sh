@@ -70,7 +70,8 @@ registrado() { en_wine "$1" reg query 'HKLM\System\CurrentControlSet\Services\fi
 
 # Every file of the installation, under the installation folder.
 archivos=(drvepson.dll drvhasar.dll fiscalhost.exe fiscald.exe fiscald.ini.ejemplo
-  desinstalar.exe lib/libdrvepson.dll.a lib/libdrvhasar.dll.a include/lp_fiscal.h)
+  desinstalar.exe lib/libdrvepson.dll.a lib/libdrvhasar.dll.a include/lp_fiscal.h
+  lib/cmake/drvfiscal/drvfiscalConfig.cmake lib/cmake/drvfiscal/drvfiscalTargets.cmake)
 
 comprobar_instalados() {
   local antes=$fallas a dir
@@ -91,6 +92,20 @@ comprobar_instalados() {
   ((fallas == antes)) && bien "instalacion silenciosa en $carpeta: ${#archivos[@]} archivos," \
     "el ejemplo (CRLF) como %ProgramData%\\drvfiscal\\fiscald.ini, la entrada para desinstalar"
   return 0
+}
+
+# The first-ticket example built with mingw-w64 against the installed
+# CMake package, as a host developer does with find_package(drvfiscal).
+comprobar_paquete() {
+  local dir=$trabajo/primer_tique
+  if callado "$trabajo/primer_tique-cmake.log" cmake -S "$raiz/ejemplos/primer_tique" -B "$dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -Ddrvfiscal_DIR="$(en_prefijo "$carpeta\\lib\\cmake\\drvfiscal")" &&
+    callado "$trabajo/primer_tique.log" cmake --build "$dir"; then
+    bien "un host compilado con find_package(drvfiscal) sobre la carpeta instalada"
+  else
+    falla "no se pudo compilar ejemplos/primer_tique con el paquete CMake instalado"
+  fi
 }
 
 # The service as the installer registered it (/SERVICIO).
@@ -144,6 +159,7 @@ paso "Prefijo de 32 bits nuevo"
 echo "== El instalador"
 instalar instalar.log 0 /SERVICIO
 comprobar_instalados
+comprobar_paquete
 comprobar_registro
 # The README's way: the printer's parameters with the installed
 # fiscalhost; an update keeps the shop's configuration.

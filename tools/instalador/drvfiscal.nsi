@@ -2,7 +2,8 @@
 ; (tools/instalador/CMakeLists.txt), which passes the version and the
 ; paths of the files the build made:
 ;   VERSION, SALIDA (the installer), DRVEPSON, DRVHASAR, LIBEPSON, LIBHASAR,
-;   FISCALHOST, FISCALD, CABECERA (lp_fiscal.h), EJEMPLO (fiscald.ini)
+;   FISCALHOST, FISCALD, CABECERA (lp_fiscal.h), EJEMPLO (fiscald.ini),
+;   PAQUETE (the folder of the CMake package's files)
 ; Silent: /S [/SERVICIO] [/D=C:\folder]; /D goes last and takes the rest
 ; of the line, spaces included.
 
@@ -93,6 +94,9 @@ Section "drvfiscal (drivers, fiscalhost y fiscald)" SeccionArchivos
     ${EndIf}
   ${EndIf}
   !insertmacro Archivos Copiar
+  ; The CMake package: its file names follow the build type.
+  SetOutPath "$INSTDIR\lib\cmake\drvfiscal"
+  File "${PAQUETE}\drvfiscal*.cmake"
   SetOutPath "$INSTDIR"
 
   ; The example becomes the configuration only where there is none yet:
@@ -158,6 +162,9 @@ Section "Uninstall"
   !insertmacro Fiscald "--quitar-servicio"
   !insertmacro Archivos Borrar
   Delete "$INSTDIR\${DESINSTALADOR}"
+  Delete "$INSTDIR\lib\cmake\drvfiscal\drvfiscal*.cmake"
+  RMDir "$INSTDIR\lib\cmake\drvfiscal"
+  RMDir "$INSTDIR\lib\cmake"
   RMDir "$INSTDIR\lib"
   RMDir "$INSTDIR\include"
   RMDir "$INSTDIR"
