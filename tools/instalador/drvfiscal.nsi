@@ -50,8 +50,8 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "drvfiscal"
 
 ; Every file of the installation, once: folder under $INSTDIR, name and
 ; the built file. The installer copies them and the uninstaller removes
-; exactly these, never a whole folder (a technician may have chosen one
-; with other files in it).
+; exactly these, and the CMake package's files by their name, never a
+; whole folder (a technician may have chosen one with other files in it).
 !macro Archivos Accion
   !insertmacro ${Accion} "" "drvepson.dll" "${DRVEPSON}"
   !insertmacro ${Accion} "" "drvhasar.dll" "${DRVHASAR}"
