@@ -170,10 +170,10 @@ class Servicio:
     `puertos` gives a printer's COM port number (2 when not given)."""
 
     def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra="",
-                 entorno=None, listas=True, mas_parametros="", programa=(FISCALD,), ruta=str,
+                 entorno=None, listas=True, mas_parametros="", programa=None, ruta=str,
                  puertos=None):
         self.carpeta = carpeta
-        self.programa = list(programa)
+        self.programa = list(programa or [FISCALD])
         self.ruta = ruta
         self.token = token
         self.entorno = entorno
