@@ -3,8 +3,10 @@
 # builds a host against that; follows the README's web section in a fresh
 # clone; the Windows cross build and the check of its
 # export table, and runs the 32-bit DLLs and their 64-bit twin under Wine
-# (tools/ci/probar_wine32.sh); runs every test again under the address and
-# undefined-behaviour sanitizers, and the fuzz targets for a short while;
+# (tools/ci/probar_wine32.sh), then the installer and the service it
+# installs (tools/ci/probar_fiscald_wine.sh); runs every test again under
+# the address and undefined-behaviour sanitizers, and the fuzz targets for
+# a short while;
 # then every test of the native build. The last line is ctest's summary.
 #   tools/probar.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -36,6 +38,8 @@ tail -n 1 "$dir/seccion_web.log"
 # under Wine, against the printer simulator, beside the native build.
 "$raiz/tools/ci/verificar_dll.sh" "$raiz/build-win"
 "$raiz/tools/ci/probar_wine32.sh" "$raiz/build-win" "$dir"
+# The Windows installer, and the service it installs beside the Linux one.
+"$raiz/tools/ci/probar_fiscald_wine.sh" "$raiz/build-win" "$dir"
 
 # The same tests with the sanitizers; only their summary unless one fails.
 saneado=$raiz/build-saneado

@@ -148,14 +148,33 @@ def trabajador_de(servicio, biblioteca):
     return None
 
 
+def matar_trabajador_en_un_trabajo(servicio, sim, impresora, otra):
+    """Freezes the printer, sends it a ticket and kills its worker once the
+    job has begun; returns the job's id, the dead worker and the worker of
+    the other printer."""
+    sim.detener()
+    id = servicio.enviar(impresora, tique("Cortado"), "cortado").json["id"]
+    esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el trabajo")
+    muerto = trabajador_de(servicio, f"drv{impresora}")
+    otro = trabajador_de(servicio, f"drv{otra}")
+    os.kill(muerto, signal.SIGKILL)
+    return id, muerto, otro
+
+
 class Servicio:
     """fiscald with one printer per simulator, [Impresora epson] and
     [Impresora hasar], its configuration and journal in `carpeta`;
-    `mas_parametros`, more lines of each printer's parameter file."""
+    `mas_parametros`, more lines of each printer's parameter file.
+    `programa` runs the service (a Windows build under Wine: the loader
+    and the .exe), `ruta` names a file of this machine to it, and
+    `puertos` gives a printer's COM port number (2 when not given)."""
 
     def __init__(self, carpeta, simuladores, token="", origenes="", tipo="TQ", extra="",
-                 entorno=None, listas=True, mas_parametros=""):
+                 entorno=None, listas=True, mas_parametros="", programa=None, ruta=str,
+                 puertos=None):
         self.carpeta = carpeta
+        self.programa = list(programa or [FISCALD])
+        self.ruta = ruta
         self.token = token
         self.entorno = entorno
         self.listas = listas
@@ -165,10 +184,11 @@ class Servicio:
                   f"Origenes={origenes}", "Diario=trabajos.db", extra]
         for i, (nombre, sim) in enumerate(simuladores.items()):
             parametros = carpeta / f"{nombre}.ini"
+            puerto = (puertos or {}).get(nombre, 2)
             parametros.write_text(
-                "[Impresora Fiscal]\nGrabacion=12/12/26 10:00:00\nLP_ImpresoraPuerto=2\n"
+                f"[Impresora Fiscal]\nGrabacion=12/12/26 10:00:00\nLP_ImpresoraPuerto={puerto}\n"
                 f"LP_TipoComprobante={tipo}\nLP_TipoIva=I\nLP_EmiteFAC=1\nLP_PreMaximo=100000\n"
-                f"{mas_parametros}[Puertos]\nCOM2={sim.ruta}\n")
+                f"{mas_parametros}[Puertos]\nCOM{puerto}={sim.ruta}\n")
             lineas += [f"[Impresora {nombre}]", f"Driver={sim.protocolo}",
                        f"Parametros={parametros.name}"]
         self.config.write_text("\n".join(lineas) + "\n")
@@ -177,7 +197,7 @@ class Servicio:
 
     def arrancar(self):
         self.salida_errores = open(self.carpeta / "fiscald.err", "a")
-        self.proceso = subprocess.Popen([FISCALD, "--config", str(self.config)],
+        self.proceso = subprocess.Popen([*self.programa, "--config", self.ruta(self.config)],
                                         stdout=subprocess.PIPE, stderr=self.salida_errores,
                                         text=True, env={**os.environ, **(self.entorno or {})})
         url = self.proceso.stdout.readline().strip()
@@ -201,7 +221,7 @@ class Servicio:
         self.salida_errores.close()
 
     def _terminar(self, como):
-        trabajadores = hijos(self.proceso.pid)
+        trabajadores = self.trabajadores()
         como()
         self.proceso.wait(timeout=60)
         esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")

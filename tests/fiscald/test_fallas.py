@@ -10,7 +10,8 @@ import types
 
 import pytest
 
-from conftest import CERRAR, ITEM, Servicio, esperar, tique, trabajador_de, vivo
+from conftest import (CERRAR, ITEM, Servicio, esperar, matar_trabajador_en_un_trabajo, tique,
+                      trabajador_de, vivo)
 
 PROTOCOLOS = ["epson", "hasar"]
 ABRIR = "40"  # the fiscal opening on the line, both protocols
@@ -122,12 +123,7 @@ def test_kill_9_tras_una_orden_terminada(servicio, simuladores, impresora):
 
 def test_trabajador_muerto_a_mitad_de_trabajo(servicio, simuladores):
     epson = simuladores["epson"]
-    epson.detener()
-    id = servicio.enviar("epson", tique("Cortado"), "cortado").json["id"]
-    esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el trabajo")
-    muerto = trabajador_de(servicio, "libdrvepson")
-    otro = trabajador_de(servicio, "libdrvhasar")
-    os.kill(muerto, signal.SIGKILL)
+    id, muerto, otro = matar_trabajador_en_un_trabajo(servicio, epson, "epson", "hasar")
     t = servicio.terminado(id)
     assert t["estado"] == "incierto" and "senal 9" in t["incierto"]["motivo"], t
     assert t["incierto"]["orden"] == 216

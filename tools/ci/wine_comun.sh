@@ -19,7 +19,8 @@ trabajos=${TRABAJOS:-2}
 # script's arguments [BUILD_DIR] [NATIVE_BUILD_DIR]:
 #   windows   Windows build dir (drv*.dll, tools/host/fiscalhost.exe)
 #   nativo    native build dir (fiscalsim, fiscalhost, drv*.so)
-#   trabajo   results, emptied here: BUILD_DIR/wine32 or wine64
+#   trabajo   results, emptied here: BUILD_DIR/wine32 or wine64, or
+#             BUILD_DIR/$nombre_trabajo when the caller set it
 #   wine      the Wine loader; etiqueta, wine32 or wine64, for messages
 #   mingw     the mingw-w64 prefix; arquitectura, the prefix's WINEARCH
 preparar() {
@@ -33,7 +34,7 @@ preparar() {
   windows=$(realpath -m "$windows")
   nativo=$(realpath -m "${3:-$raiz/build}")
   arquitectura=win$bits
-  trabajo=$windows/$etiqueta
+  trabajo=$windows/${nombre_trabajo:-$etiqueta}
   rm -rf "$trabajo"
   mkdir -p "$trabajo"
 }
@@ -48,21 +49,23 @@ callado() {
 }
 
 # The native simulator, host and libraries for the Linux side, and the
-# DLLs and fiscalhost.exe for Windows.
+# DLLs and fiscalhost.exe for Windows; a caller may add targets.
+objetivos_nativos=(fiscalsim fiscalhost drvepson drvhasar)
+objetivos_windows=(drvepson drvhasar fiscalhost)
 compilar() {
   if [[ ! -f $nativo/CMakeCache.txt ]]; then
     callado "$trabajo/cmake-nativo.log" \
       cmake -S "$raiz" -B "$nativo" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
   callado "$trabajo/compilacion-nativa.log" cmake --build "$nativo" \
-    --target fiscalsim fiscalhost drvepson drvhasar -- -j"$trabajos"
+    --target "${objetivos_nativos[@]}" -- -j"$trabajos"
   if [[ ! -f $windows/CMakeCache.txt ]]; then
     callado "$trabajo/cmake-windows.log" \
       cmake -S "$raiz" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-i686.cmake" \
       -DMINGW_PREFIJO="$mingw" -DCMAKE_BUILD_TYPE=Release
   fi
   callado "$trabajo/compilacion-windows.log" cmake --build "$windows" \
-    --target drvepson drvhasar fiscalhost -- -j"$trabajos"
+    --target "${objetivos_windows[@]}" -- -j"$trabajos"
 }
 
 # A new prefix in a new temporary folder, exported as WINEPREFIX, without
