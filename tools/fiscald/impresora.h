@@ -53,6 +53,9 @@ struct EstadoImpresora {
   std::optional<std::string> ultima_respuesta;
   pid_t trabajador = -1;
   std::string problema;  // why it is sin_conexion
+  // The printer's last warning with an order that went well ("Poco papel
+  // para comprobantes|..."), kept until another one replaces it.
+  std::string aviso;
 };
 
 class Impresora {

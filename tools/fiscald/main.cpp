@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/fiscald/central.h"
 #include "tools/fiscald/configuracion.h"
 #include "tools/fiscald/diario.h"
 #include "tools/fiscald/impresora.h"
@@ -42,6 +43,10 @@ constexpr const char* kUso =
     "  Parametros=caja1.ini        (archivo de parametros del driver)\n"
     "  Numero=                     (LP_NumeroImpresora)\n"
     "  Carpeta=caja1               (donde van CIERRES.LOG y fiscal.log)\n"
+    "\n"
+    "  [Central]                   (opcional: trabajos y estados por un broker MQTT)\n"
+    "  Broker=mqtt://central.example:1883\n"
+    "  Tienda=sucursal12-caja1\n"
     "\n"
     "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
 
@@ -119,6 +124,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& i : impresoras) i->Arrancar();
+    // Head office, when [Central] says so: connects in the background.
+    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
+    servidor.ConCentral(central.get());
     std::thread http([&] { servidor.Servir(); });
     const bool v6 = config.host.find(':') != std::string::npos;
     std::printf("http://%s%s%s:%d\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", puerto);
@@ -132,7 +140,9 @@ int main(int argc, char** argv) {
     // Every printer stops taking jobs first; then each finishes its own.
     for (auto& i : impresoras) i->Parar();
     for (auto& i : impresoras) i->Detener();
-  } catch (const fiscald::ErrorDiario& e) {
+    // Last, so that the jobs that just ended reach head office.
+    if (central) central->Parar();
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "fiscald: %s\n", e.what());
     return 1;
   }
