@@ -18,6 +18,9 @@ paquetes=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev  # fiscald, the print service
   python3-jsonschema                           # fiscald's answers against docs/openapi.json
   chromium chromium-driver python3-selenium    # fiscald's page in a browser (test, pictures)
+  libmosquitto-dev                             # fiscald's link with head office ([Central])
+  mosquitto mosquitto-clients python3-paho-mqtt  # the broker and head office in its test
+  prometheus                                   # promtool checks docs/alertas.yml
 )
 
 faltan=()

@@ -42,7 +42,7 @@ class Broker:
     it holds (sessions, queued messages, retained ones) survives a stop.
     Its log says what it sent and what was acknowledged."""
 
-    def __init__(self, carpeta):
+    def __init__(self, carpeta, arrancar=True):
         self.carpeta = carpeta / "broker"
         self.carpeta.mkdir()
         self.puerto = puerto_libre()
@@ -54,7 +54,8 @@ class Broker:
             # which cannot write here.
             "max_queued_messages 10000\nuser root\n")
         self.proceso = None
-        self.arrancar()
+        if arrancar:
+            self.arrancar()
 
     def arrancar(self):
         self.proceso = subprocess.Popen([MOSQUITTO, "-c", str(self.carpeta / "mosquitto.conf")],
@@ -220,6 +221,41 @@ def test_un_documento_por_la_central_se_imprime_una_vez_y_vuelve_su_resultado(
     # The printer's state follows what it printed.
     esperar(lambda: central.estado("caja1/epson/estado")["ultimo_comprobante"]
             == r["documento"]["numero"], "el estado dice el ultimo comprobante")
+
+
+def test_sin_broker_la_caja_imprime_y_se_conecta_cuando_aparece(tmp_path, simuladores):
+    broker = Broker(tmp_path, arrancar=False)
+    s = Servicio(tmp_path, simuladores, extra=ini_central(broker))
+    central = None
+    try:
+        c = s.pedir("GET", "/v1/impresoras").json["central"]
+        assert c["conectado"] is False and c["problema"], c
+        assert "fiscald_central_conectado 0" in s.pedir("GET", "/metrics").texto
+        # Local printing does not wait for head office; the printer's
+        # warning shows in its state and in the metrics.
+        simuladores["epson"].orden("paper low")
+        assert s.imprimir("epson", tique("Local"), "local")["estado"] == "hecho"
+        assert s.imprimir("epson", [{"orden": 200}], "estado")["estado"] == "hecho"
+        assert "Poco papel" in s.impresora("epson")["aviso"]
+        assert 'fiscald_impresora_papel_bajo{impresora="epson"} 1' in s.pedir(
+            "GET", "/metrics").texto
+
+        broker.arrancar()
+        central = Central(broker)
+        esperar(lambda: conectado(s), "fiscald se conecta cuando el broker aparece")
+        esperar(lambda: "Poco papel" in (central.estado("caja1/epson/estado")["aviso"] or ""),
+                "la central ve el aviso de papel")
+        assert "conectado como drvfiscal/caja1" in s.errores()
+        # A clean stop says so to head office.
+        s.cerrar()
+        esperar(lambda: central.estado("caja1/estado")["estado"] == "sin_servicio",
+                "la caja dice que deja el servicio")
+    finally:
+        s.cerrar()
+        if central:
+            central.cerrar()
+        if broker.proceso:
+            broker.parar()
 
 
 def http_error(servicio, impresora, cuerpo, clave):

@@ -122,16 +122,11 @@ class CentralMqtt : public Central {
       std::unique_lock l(mutex_);
       cv_.wait_until(l, hasta, [&] { return en_vuelo_.empty() || !estado_.conectado; });
     }
-    if (Conectado()) {
-      const std::string adios = Servicio("sin_servicio");
-      int mid = 0;
-      if (mosquitto_publish(m_, &mid, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
-                            adios.data(), 1, true) == MOSQ_ERR_SUCCESS) {
-        std::unique_lock l(mutex_);
-        if (!tempranos_.erase(mid)) en_vuelo_[mid] = {0, ""};
-        cv_.wait_until(l, hasta + kDespedida,
-                       [&] { return !en_vuelo_.count(mid) || !estado_.conectado; });
-      }
+    int mid = 0;
+    if (Conectado() && Publicar(base_ + "/estado", Servicio("sin_servicio"), true, 0, {}, &mid)) {
+      std::unique_lock l(mutex_);
+      cv_.wait_until(l, hasta + kDespedida,
+                     [&] { return !en_vuelo_.count(mid) || !estado_.conectado; });
     }
     {
       std::lock_guard l(mutex_);
@@ -150,6 +145,26 @@ class CentralMqtt : public Central {
 
   std::string Topico(const std::string& impresora, const std::string& resto) const {
     return base_ + "/" + impresora + "/" + resto;
+  }
+
+  // Publishes at QoS 1 and follows its acknowledgement: `seq`, the row of
+  // a result (0 for a state), is written down as sent once it comes.
+  bool Publicar(const std::string& topico, const std::string& texto, bool retener,
+                long long seq = 0, const std::string& estado = {}, int* id = nullptr) {
+    int mid = 0;
+    if (mosquitto_publish(m_, &mid, topico.c_str(), static_cast<int>(texto.size()), texto.data(), 1,
+                          retener) != MOSQ_ERR_SUCCESS)
+      return false;
+    if (id) *id = mid;
+    bool temprano;
+    {
+      std::lock_guard l(mutex_);
+      if (seq != 0) enviados_[seq] = estado;
+      temprano = tempranos_.erase(mid) > 0;
+      if (!temprano) en_vuelo_[mid] = {seq, estado};
+    }
+    if (temprano && seq != 0) Publicado(seq, estado);
+    return true;
   }
 
   bool Conectado() {
@@ -199,18 +214,14 @@ class CentralMqtt : public Central {
       return;
     }
     mosquitto_subscribe(m_, nullptr, (base_ + "/+/trabajos").c_str(), 1);
-    const std::string hola = Servicio("en_linea");
-    mosquitto_publish(m_, nullptr, (base_ + "/estado").c_str(), static_cast<int>(hola.size()),
-                      hola.data(), 1, true);
+    Publicar(base_ + "/estado", Servicio("en_linea"), true);
     {
       std::lock_guard l(mutex_);
       estado_.conectado = true;
       estado_.problema.clear();
       pausa_ = 1s;
-      // Sent again on this connection: what was in flight and every
-      // printer's state.
-      en_vuelo_.clear();
-      enviados_.clear();
+      // Every printer's state again. What was in flight stays so:
+      // libmosquitto sends it again on this connection itself.
       estados_.clear();
     }
     std::fprintf(stderr, "fiscald: central %s: conectado como %s\n", config_.broker.c_str(),
@@ -324,19 +335,9 @@ class CentralMqtt : public Central {
       }
       const std::string topico =
           Topico(r.impresora, r.clave.empty() ? "resultados" : "resultados/" + r.clave);
-      const std::string texto = r.cuerpo.dump(-1, ' ', false, json::error_handler_t::replace);
-      int mid = 0;
-      if (mosquitto_publish(m_, &mid, topico.c_str(), static_cast<int>(texto.size()), texto.data(),
-                            1, false) != MOSQ_ERR_SUCCESS)
+      if (!Publicar(topico, r.cuerpo.dump(-1, ' ', false, json::error_handler_t::replace), false,
+                    r.seq, r.estado))
         return;
-      bool temprano;
-      {
-        std::lock_guard l(mutex_);
-        enviados_[r.seq] = r.estado;
-        temprano = tempranos_.erase(mid) > 0;
-        if (!temprano) en_vuelo_[mid] = {r.seq, r.estado};
-      }
-      if (temprano) Publicado(r.seq, r.estado);
     }
   }
 
@@ -358,10 +359,7 @@ class CentralMqtt : public Central {
         std::lock_guard l(mutex_);
         if (estados_[nombre] == texto) continue;
       }
-      if (mosquitto_publish(m_, nullptr, Topico(nombre, "estado").c_str(),
-                            static_cast<int>(texto.size()), texto.data(), 1,
-                            true) != MOSQ_ERR_SUCCESS)
-        continue;
+      if (!Publicar(Topico(nombre, "estado"), texto, true)) continue;
       std::lock_guard l(mutex_);
       estados_[nombre] = texto;
     }

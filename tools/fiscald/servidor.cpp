@@ -268,6 +268,7 @@ json Servidor::EstadoDe(Impresora& i) {
   if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
   if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
   if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
+  if (!e.aviso.empty()) j["aviso"] = e.aviso;
   return j;
 }
 

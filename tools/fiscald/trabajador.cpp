@@ -19,6 +19,7 @@
 #include "common/archivo.h"
 #include "common/texto.h"
 #include "lp_fiscal.h"
+#include "tools/fiscald/avisos.h"
 #include "tools/host/biblioteca.h"
 
 namespace fiscald {
@@ -176,6 +177,8 @@ int MainTrabajador(int argc, char** argv) {
       parametros.empty() ? fiscal::RutaPerfilPorDefecto() : parametros;
   Huella vista = HuellaDe(archivo_parametros);
   Escribir(salida, {{"listo", true}});
+  CapturaAvisos avisos;
+  avisos.Empezar();
 
   char* linea = nullptr;
   size_t capacidad = 0;
@@ -194,7 +197,9 @@ int MainTrabajador(int argc, char** argv) {
       host::AsignarFijo(d.parametros_leidos, 17, "");
       if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
     }
-    Escribir(salida, Correr(d, pedido));
+    json respuesta = Correr(d, pedido);
+    respuesta["aviso"] = avisos.Leer();
+    Escribir(salida, respuesta);
   }
   std::free(linea);
   return 0;
