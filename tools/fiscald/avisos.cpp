@@ -1,10 +1,17 @@
 #include "tools/fiscald/avisos.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifndef _WIN32
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
 
 namespace fiscald {
 
+#ifdef _WIN32
+// A Windows driver shows its warnings in a window of its own.
+bool CapturaAvisos::Empezar() { return false; }
+std::string CapturaAvisos::Leer() { return {}; }
+#else
 bool CapturaAvisos::Empezar() {
   int p[2];
   if (pipe(p) != 0) return false;
@@ -36,6 +43,7 @@ std::string CapturaAvisos::Leer() {
   }
   return AvisoDe(salida);
 }
+#endif
 
 std::string AvisoDe(const std::string& salida) {
   constexpr std::string_view kMarca = "[AVISO] ";

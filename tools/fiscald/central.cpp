@@ -9,7 +9,10 @@
 // before it returns, and when the journal fails it cuts the connection: the
 // queued acknowledgement dies with it (a reconnection drops the packets
 // queued) and the broker sends the message again. A kill -9 inside
-// on_message leaves it unacknowledged too.
+// on_message leaves it unacknowledged too. (Paho's C client is no better
+// here: MQTTProtocol_handlePublishes sends the PUBACK of a QoS 1 message
+// before the message reaches messageArrived, whose return value only
+// decides whether the library offers it again locally.)
 #include "tools/fiscald/central.h"
 
 #include <mosquitto.h>
