@@ -408,6 +408,26 @@ def test_kill_9_antes_de_confirmar_y_a_mitad_de_tique(tmp_path, servicio, simula
     assert len(hasar.tramas(CERRAR)) == 2
 
 
+def test_un_trabajo_incierto_se_publica_y_otra_vez_al_resolverse(servicio, simuladores, central):
+    esperar(lambda: conectado(servicio), "fiscald se conecta al broker")
+    epson = simuladores["epson"]
+    # The worker dies in the middle of the job while the printer is
+    # frozen: nobody can know yet whether it printed.
+    epson.detener()
+    central.enviar("caja1", "epson", {"clave": "dudosa", "ordenes": tique("Dudosa")})
+    esperar(lambda: any(t["estado"] == "imprimiendo" for t in
+                        servicio.pedir("GET", "/v1/trabajos").json["trabajos"]), "empieza")
+    os.kill(trabajador_de(servicio, "libdrvepson"), signal.SIGKILL)
+    r = central.final("caja1", "epson", "dudosa")
+    assert r["estado"] == "incierto" and "senal 9" in r["incierto"]["motivo"], r
+    # The printer answers again and settles it: head office hears the end.
+    epson.continuar()
+    r = central.final("caja1", "epson", "dudosa", ("fallido",))
+    assert r["resuelto"]["impreso"] is False, r
+    assert [x["estado"] for x in central.de("caja1", "epson", "dudosa")] == ["incierto", "fallido"]
+    assert len(epson.tramas(CERRAR)) == 0
+
+
 def test_una_flota_de_tres_cajas(tmp_path, broker, central):
     cajas = []
     try:
