@@ -42,17 +42,17 @@ class Broker:
     it holds (sessions, queued messages, retained ones) survives a stop.
     Its log says what it sent and what was acknowledged."""
 
-    def __init__(self, carpeta, arrancar=True):
+    def __init__(self, carpeta, arrancar=True, acceso="allow_anonymous true\n", listeners=""):
         self.carpeta = carpeta / "broker"
         self.carpeta.mkdir()
         self.puerto = puerto_libre()
         self.log = self.carpeta / "mosquitto.log"
         (self.carpeta / "mosquitto.conf").write_text(
-            f"listener {self.puerto} 127.0.0.1\nallow_anonymous true\npersistence true\n"
-            f"persistence_location {self.carpeta}/\nlog_dest file {self.log}\nlog_type all\n"
+            f"{acceso}persistence true\npersistence_location {self.carpeta}/\n"
+            f"log_dest file {self.log}\nlog_type all\nmax_queued_messages 10000\n"
             # Run as root, mosquitto would otherwise drop to its own user,
             # which cannot write here.
-            "max_queued_messages 10000\nuser root\n")
+            f"user root\nlistener {self.puerto} 127.0.0.1\n{listeners}")
         self.proceso = None
         if arrancar:
             self.arrancar()
@@ -85,7 +85,7 @@ class Central:
     """Head office: sends jobs, collects results and states. A persistent
     session, so that what the tills publish while it is away waits."""
 
-    def __init__(self, broker, nombre="central"):
+    def __init__(self, broker, nombre="central", clave=None):
         self.lock = threading.Lock()
         self.resultados = []  # (topic, payload) in arrival order
         self.estados = {}  # topic -> last payload
@@ -94,6 +94,8 @@ class Central:
         self.cliente.on_connect = self._conectado
         self.cliente.on_message = self._mensaje
         self.cliente.reconnect_delay_set(1, 2)
+        if clave:
+            self.cliente.username_pw_set(nombre, clave)
         self.cliente.connect("127.0.0.1", broker.puerto, keepalive=30)
         self.conectada = threading.Event()
         self.cliente.loop_start()
@@ -256,6 +258,59 @@ def test_sin_broker_la_caja_imprime_y_se_conecta_cuando_aparece(tmp_path, simula
             central.cerrar()
         if broker.proceso:
             broker.parar()
+
+
+def certificados(carpeta):
+    """A certificate authority and the broker's certificate for 127.0.0.1."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=carpeta)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=CA prueba",
+            "-keyout", "ca.key", "-out", "ca.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
+            "broker.key", "-out", "broker.csr")
+    (carpeta / "san.cnf").write_text("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    openssl("x509", "-req", "-in", "broker.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-CAcreateserial", "-days", "2", "-extfile", "san.cnf", "-out", "broker.pem")
+    return carpeta / "ca.pem", carpeta / "broker.pem", carpeta / "broker.key"
+
+
+@pytest.mark.skipif(not shutil.which("openssl") or not shutil.which("mosquitto_passwd"),
+                    reason="faltan openssl o mosquitto_passwd")
+def test_mqtts_con_usuario_y_clave(tmp_path, simuladores):
+    ca, cert, llave = certificados(tmp_path)
+    claves = tmp_path / "claves"
+    for i, (usuario, clave) in enumerate([("caja1", "secreto-caja1"), ("central", "secreto-c")]):
+        subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if i == 0 else []) +
+                       [str(claves), usuario, clave], check=True, capture_output=True)
+    tls = puerto_libre()
+    # TLS for the tills; head office on the plain loopback listener.
+    broker = Broker(tmp_path, acceso=f"allow_anonymous false\npassword_file {claves}\n",
+                    listeners=f"listener {tls} 127.0.0.1\ncafile {ca}\ncertfile {cert}\n"
+                              f"keyfile {llave}\n")
+    central = Central(broker, "central", "secreto-c")
+    (tmp_path / "clave.txt").write_text("secreto-caja1\n")
+    ini = f"\n[Central]\nBroker=mqtts://127.0.0.1:{tls}\nTienda=caja1\nUsuario=caja1\nCA={ca}\n"
+    servicios = []
+    try:
+        # A wrong password: refused, said so, and the till prints anyway.
+        (tmp_path / "mala").mkdir()
+        mala = Servicio(tmp_path / "mala", simuladores, extra=ini + "Clave=otra\n")
+        servicios.append(mala)
+        esperar(lambda: "rechazo" in (mala.pedir("GET", "/v1/impresoras").json["central"][
+            "problema"] or ""), "el broker rechaza la clave")
+        assert mala.imprimir("hasar", tique("Sin central"), "local")["estado"] == "hecho"
+        mala.cerrar()
+
+        buena = Servicio(tmp_path, simuladores, extra=ini + "ArchivoClave=clave.txt\n")
+        servicios.append(buena)
+        esperar(lambda: conectado(buena), "fiscald se conecta por TLS")
+        central.enviar("caja1", "epson", {"clave": "por-tls", "ordenes": tique("Cifrada")})
+        assert central.final("caja1", "epson", "por-tls")["estado"] == "hecho"
+    finally:
+        for s in servicios:
+            s.cerrar()
+        central.cerrar()
+        broker.parar()
 
 
 def http_error(servicio, impresora, cuerpo, clave):
