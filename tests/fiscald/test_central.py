@@ -300,6 +300,7 @@ def test_mqtts_con_usuario_y_clave(tmp_path, simuladores):
             "problema"] or ""), "el broker rechaza la clave")
         assert mala.imprimir("hasar", tique("Sin central"), "local")["estado"] == "hecho"
         mala.cerrar()
+        assert "el broker rechazo la conexion" in mala.errores()
 
         buena = Servicio(tmp_path, simuladores, extra=ini + "ArchivoClave=clave.txt\n")
         servicios.append(buena)

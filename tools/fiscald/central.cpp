@@ -189,17 +189,21 @@ class CentralMqtt : public Central {
       const int numero = errno;
       std::unique_lock l(mutex_);
       if (cerrar_) return;
-      const bool estaba = estado_.conectado || estado_.problema == "conectando";
       estado_.conectado = false;
       // A refusal said in the broker's answer stays as the reason.
       if (!rechazado_)
-        estado_.problema = rc == MOSQ_ERR_ERRNO ? std::string("sin conexion: ") + strerror(numero)
-                                                : mosquitto_strerror(rc);
+        estado_.problema =
+            rc == MOSQ_ERR_CONN_LOST ? "se perdio la conexion con el broker"
+            : rc == MOSQ_ERR_ERRNO
+                ? std::string("sin conexion con el broker: ") + strerror(numero)
+                : std::string("sin conexion con el broker: ") + mosquitto_strerror(rc);
       rechazado_ = false;
-      if (estaba || pausa_ == kPausaMaxima)
+      // In the log once for each new reason, and at most every kPausaMaxima.
+      if (estado_.problema != dicho_ || pausa_ == kPausaMaxima)
         std::fprintf(stderr, "fiscald: central %s: %s; reintenta en %lld s\n",
                      config_.broker.c_str(), estado_.problema.c_str(),
                      static_cast<long long>(pausa_.count()));
+      dicho_ = estado_.problema;
       cv_.wait_for(l, pausa_, [&] { return cerrar_; });
       if (cerrar_) return;
       pausa_ = std::min<std::chrono::seconds>(pausa_ * 2, kPausaMaxima);
@@ -222,6 +226,7 @@ class CentralMqtt : public Central {
       std::lock_guard l(mutex_);
       estado_.conectado = true;
       estado_.problema.clear();
+      dicho_.clear();
       pausa_ = 1s;
       // Every printer's state again. What was in flight stays so:
       // libmosquitto sends it again on this connection itself.
@@ -233,12 +238,8 @@ class CentralMqtt : public Central {
   }
 
   void AlDesconectar(int rc) {
+    (void)rc;  // the loop's own error says why
     std::lock_guard l(mutex_);
-    if (estado_.conectado && !cerrar_) {
-      estado_.problema = rc == 0 ? "desconectado" : "se perdio la conexion con el broker";
-      std::fprintf(stderr, "fiscald: central %s: %s\n", config_.broker.c_str(),
-                   estado_.problema.c_str());
-    }
     estado_.conectado = false;
     cv_.notify_all();
   }
@@ -400,6 +401,7 @@ class CentralMqtt : public Central {
   bool parando_ = false;    // the publisher ends
   bool cerrar_ = false;     // the connection ends
   bool rechazado_ = false;  // the broker refused this attempt
+  std::string dicho_;       // the reason last written to the log
   EstadoCentral estado_;
   std::chrono::seconds pausa_ = 1s;
   // Results sent on this connection and not acknowledged yet, by message
