@@ -134,6 +134,9 @@ class CentralMqtt : public Central {
     {
       std::lock_guard l(mutex_);
       cerrar_ = true;
+      // Time for the DISCONNECT to go; a connection still being made (a
+      // broker that does not answer) is dropped then.
+      cierre_ = Reloj::now() + kDespedida;
     }
     mosquitto_disconnect(m_);
     cv_.notify_all();
@@ -170,6 +173,11 @@ class CentralMqtt : public Central {
     return true;
   }
 
+  bool Vencido() {
+    std::lock_guard l(mutex_);
+    return cerrar_ && Reloj::now() > cierre_;
+  }
+
   bool Conectado() {
     std::lock_guard l(mutex_);
     return estado_.conectado;
@@ -185,7 +193,7 @@ class CentralMqtt : public Central {
                    : mosquitto_reconnect_async(m_);
       // A failed first attempt may not have kept the address: try it again.
       primera = primera && rc == MOSQ_ERR_INVAL;
-      while (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop(m_, 500, 1);
+      while (rc == MOSQ_ERR_SUCCESS && !Vencido()) rc = mosquitto_loop(m_, 500, 1);
       const int numero = errno;
       std::unique_lock l(mutex_);
       if (cerrar_) return;
@@ -398,10 +406,11 @@ class CentralMqtt : public Central {
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  bool parando_ = false;    // the publisher ends
-  bool cerrar_ = false;     // the connection ends
-  bool rechazado_ = false;  // the broker refused this attempt
-  std::string dicho_;       // the reason last written to the log
+  bool parando_ = false;      // the publisher ends
+  bool cerrar_ = false;       // the connection ends
+  Reloj::time_point cierre_;  // by then at the latest
+  bool rechazado_ = false;    // the broker refused this attempt
+  std::string dicho_;         // the reason last written to the log
   EstadoCentral estado_;
   std::chrono::seconds pausa_ = 1s;
   // Results sent on this connection and not acknowledged yet, by message
