@@ -18,10 +18,29 @@ paquetes=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev  # fiscald, the print service
   python3-jsonschema                           # fiscald's answers against docs/openapi.json
   chromium chromium-driver python3-selenium    # fiscald's page in a browser (test, pictures)
+  g++-mingw-w64-i686-posix dpkg-dev tcl        # fiscald.exe (cmake/terceros-windows.sh)
+  nsis                                         # the Windows installer
   libmosquitto-dev                             # fiscald's link with head office ([Central])
   mosquitto mosquitto-clients python3-paho-mqtt  # the broker and head office in its test
   prometheus                                   # promtool checks docs/alertas.yml
 )
+
+# fiscald.exe is built with the source packages of the libraries the Linux
+# build links: apt needs a deb-src entry for them, with the same mirrors.
+fuentes=/etc/apt/sources.list.d/drvfiscal-fuentes.sources
+escribir_fuentes() {
+  grep -qsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/* &&
+    return 1
+  local principal seguridad
+  principal=$(grep -hs '^URIs:' /etc/apt/sources.list.d/debian.sources |
+    awk '$2 !~ /security/ {print $2; exit}')
+  seguridad=$(grep -hs '^URIs:' /etc/apt/sources.list.d/debian.sources |
+    awk '$2 ~ /security/ {print $2; exit}')
+  printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: %s\n\nTypes: deb-src\nURIs: %s\nSuites: bookworm-security\nComponents: main\nSigned-By: %s\n' \
+    "${principal:-http://deb.debian.org/debian}" /usr/share/keyrings/debian-archive-keyring.gpg \
+    "${seguridad:-http://deb.debian.org/debian-security}" \
+    /usr/share/keyrings/debian-archive-keyring.gpg >"$fuentes"
+}
 
 faltan=()
 for p in "${paquetes[@]}"; do
@@ -29,8 +48,14 @@ for p in "${paquetes[@]}"; do
     faltan+=("$p")
   fi
 done
+nuevas_fuentes=0
+if ((EUID == 0)) && escribir_fuentes; then
+  echo "instalar: fuentes de Debian (deb-src) en $fuentes"
+  nuevas_fuentes=1
+fi
 if ((${#faltan[@]} == 0)); then
   echo "instalar: todo instalado"
+  ((nuevas_fuentes == 0)) || apt-get update -q
 elif ((EUID != 0)); then
   echo "instalar: faltan ${faltan[*]}; hace falta root para instalarlos" >&2
   exit 1

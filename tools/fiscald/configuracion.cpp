@@ -1,15 +1,12 @@
 #include "tools/fiscald/configuracion.h"
 
-#include <arpa/inet.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "common/archivo.h"
 #include "common/perfil.h"
+#include "tools/fiscald/plataforma.h"
 
 namespace fiscald {
 
@@ -46,10 +43,10 @@ bool NombreValido(const std::string& n) {
 // lib folder) or in the build tree.
 std::string BibliotecaDe(const std::string& familia, const std::string& ejecutable) {
   const fs::path dir = fs::path(ejecutable).parent_path();
-  const std::string archivo = "libdrv" + familia + ".so.1";
+  const std::string archivo = plataforma::ArchivoDriver(familia);
   for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, "../.."}) {
     fs::path p = (dir / relativa / archivo).lexically_normal();
-    if (access(p.c_str(), R_OK) == 0) return p.string();
+    if (plataforma::Legible(p.string())) return p.string();
   }
   return {};
 }
@@ -106,9 +103,10 @@ bool EsLoopback(const std::string& host) {
   if (h == "localhost" ||
       (h.size() > kLocal.size() && h.compare(h.size() - kLocal.size(), kLocal.size(), kLocal) == 0))
     return true;
-  unsigned char a[16];
-  if (inet_pton(AF_INET, h.c_str(), a) == 1) return a[0] == 127;
-  return inet_pton(AF_INET6, h.c_str(), a) == 1 && IN6_IS_ADDR_LOOPBACK(a);
+  in_addr v4;
+  in6_addr v6;
+  if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  return inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
@@ -126,7 +124,7 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
 
   const auto secciones = fiscal::SeccionesPerfil(contenido);
   config = Configuracion{};
-  config.diario = Absoluta(base, "trabajos.db");
+  config.diario = Absoluta(plataforma::CarpetaDeDatos(base.string()), "trabajos.db");
   std::map<std::string, std::string> carpetas;  // printer by folder, to find two sharing one
 
   for (const auto& s : secciones) {
@@ -201,17 +199,18 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
         imp.driver = d;
         imp.biblioteca = BibliotecaDe(d, ejecutable);
         if (imp.biblioteca.empty())
-          return falla(s.nombre, "Driver", "no se encuentra la biblioteca libdrv" + d + ".so.1");
+          return falla(s.nombre, "Driver",
+                       "no se encuentra la biblioteca " + plataforma::ArchivoDriver(d));
       } else {
         imp.biblioteca = Absoluta(base, imp.driver);
-        if (access(imp.biblioteca.c_str(), R_OK) != 0)
+        if (!plataforma::Legible(imp.biblioteca))
           return falla(s.nombre, "Driver", "no existe " + imp.biblioteca);
         // A library of our own build says its protocol in its name.
         const std::string archivo_lib = Minusculas(fs::path(imp.biblioteca).filename().string());
         if (archivo_lib.find("epson") != std::string::npos) imp.familia = Familia::Epson;
         if (archivo_lib.find("hasar") != std::string::npos) imp.familia = Familia::Hasar;
       }
-      if (!imp.parametros.empty() && access(imp.parametros.c_str(), R_OK) != 0)
+      if (!imp.parametros.empty() && !plataforma::Legible(imp.parametros))
         return falla(s.nombre, "Parametros", "no se puede leer " + imp.parametros);
       for (const auto& otra : config.impresoras)
         if (Minusculas(otra.nombre) == Minusculas(imp.nombre))
@@ -238,7 +237,7 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
                                       : Absoluta(base, imp.carpeta);
     std::error_code e;
     fs::create_directories(imp.carpeta, e);
-    if (!fs::is_directory(imp.carpeta) || access(imp.carpeta.c_str(), W_OK) != 0)
+    if (!fs::is_directory(imp.carpeta) || !plataforma::Escribible(imp.carpeta))
       return falla(seccion, "Carpeta", "no se puede usar la carpeta " + imp.carpeta);
     // Each worker keeps its logs in its folder: two printers cannot share one.
     auto [otra, nueva] = carpetas.emplace(fs::canonical(imp.carpeta).string(), imp.nombre);

@@ -11,14 +11,15 @@ namespace fiscald {
 
 std::string Ahora() {
   using namespace std::chrono;
-  const auto t = system_clock::now();
-  const std::time_t s = system_clock::to_time_t(t);
-  const int ms = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
-  std::tm tm{};
-  gmtime_r(&s, &tm);
+  const auto t = floor<milliseconds>(system_clock::now());
+  const auto dia = floor<days>(t);
+  const year_month_day f{dia};
+  const hh_mm_ss h{t - dia};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(f.year()),
+                static_cast<unsigned>(f.month()), static_cast<unsigned>(f.day()),
+                static_cast<int>(h.hours().count()), static_cast<int>(h.minutes().count()),
+                static_cast<int>(h.seconds().count()), static_cast<int>(h.subseconds().count()));
   return buf;
 }
 

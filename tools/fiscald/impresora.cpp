@@ -6,6 +6,7 @@
 
 #include "common/ordenes.h"
 #include "tools/documento/documento.h"
+#include "tools/fiscald/plataforma.h"
 
 namespace fiscald {
 
@@ -537,7 +538,8 @@ void Impresora::Bucle() {
       if (!trabajador_.Vivo()) {
         std::string error;
         if (!trabajador_.Lanzar(error)) {
-          std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), error.c_str());
+          std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
+                       error.c_str());
           FueraDeUso(error);
           {
             std::lock_guard l(mutex_);
@@ -558,7 +560,8 @@ void Impresora::Bucle() {
         if (!Consultar()) {
           const std::string error =
               "el proceso de la impresora termino al consultarla (" + trabajador_.Final() + ")";
-          std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), error.c_str());
+          std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
+                       error.c_str());
           FueraDeUso(error);
           if (esperar(30s)) break;
           continue;
@@ -599,7 +602,7 @@ void Impresora::Bucle() {
     } catch (const std::exception& e) {
       // The journal failed (a full disk, a row it cannot read): this
       // printer stops until it works again; the others go on.
-      std::fprintf(stderr, "fiscald: %s: %s\n", config_.nombre.c_str(), e.what());
+      std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(), e.what());
       if (!en_curso.empty()) colgado = en_curso;
       en_curso.clear();
       FueraDeUso(e.what());

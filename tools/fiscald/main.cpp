@@ -1,12 +1,6 @@
 // fiscald: the local print service. Takes whole documents over HTTP and
 // JSON, queues them per printer in a journal, and runs them through the
 // driver libraries, one worker process per printer.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +13,7 @@
 #include "tools/fiscald/configuracion.h"
 #include "tools/fiscald/diario.h"
 #include "tools/fiscald/impresora.h"
+#include "tools/fiscald/plataforma.h"
 #include "tools/fiscald/servidor.h"
 #include "tools/fiscald/trabajador.h"
 
@@ -26,6 +21,8 @@ namespace {
 
 constexpr const char* kUso =
     "uso: fiscald --config ARCHIVO\n"
+    "     fiscald --instalar-servicio --config ARCHIVO    (Windows: lo registra como servicio)\n"
+    "     fiscald --quitar-servicio                       (Windows)\n"
     "\n"
     "Servicio local de impresion fiscal: recibe comprobantes enteros por HTTP y JSON,\n"
     "los encola por impresora en un diario y los imprime con drvepson o drvhasar, sin\n"
@@ -50,11 +47,60 @@ constexpr const char* kUso =
     "\n"
     "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
 
-std::string Ejecutable() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<size_t>(n));
+// The service, until it is asked to end.
+int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) {
+  fiscald::plataforma::PrepararFin();
+  // One service per journal: a second one would run the same jobs.
+  if (!fiscald::plataforma::TomarDiario(config.diario)) {
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s.lock)\n",
+                 config.diario.c_str(), config.diario.c_str());
+    return 1;
+  }
+
+  try {
+    fiscald::Diario diario(config.diario);
+    if (int n = diario.Recuperar(); n > 0)
+      std::fprintf(fiscald::plataforma::Registro(),
+                   "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
+
+    fiscald::Avisos avisos;
+    std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
+    for (const auto& c : config.impresoras)
+      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, avisos, ejecutable));
+
+    fiscald::Servidor servidor(config, diario, avisos, impresoras);
+    std::string error;
+    const int puerto = servidor.Escuchar(error);
+    if (puerto < 0) {
+      std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
+      return 1;
+    }
+    for (auto& i : impresoras) i->Arrancar();
+    // Head office, when [Central] says so: connects in the background.
+    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
+    servidor.ConCentral(central.get());
+    std::thread http([&] { servidor.Servir(); });
+    const bool v6 = config.host.find(':') != std::string::npos;
+    std::fprintf(fiscald::plataforma::Salida(), "http://%s%s%s:%d\n", v6 ? "[" : "",
+                 config.host.c_str(), v6 ? "]" : "", puerto);
+    std::fflush(fiscald::plataforma::Salida());
+
+    const std::string motivo = fiscald::plataforma::EsperarFin();
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: %s: termina tras los trabajos en curso\n", motivo.c_str());
+    servidor.Parar();
+    http.join();
+    // Every printer stops taking jobs first; then each finishes its own.
+    for (auto& i : impresoras) i->Parar();
+    for (auto& i : impresoras) i->Detener();
+    // Last, so that the jobs that just ended reach head office.
+    if (central) central->Parar();
+  } catch (const std::exception& e) {
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -64,6 +110,7 @@ int main(int argc, char** argv) {
     return fiscald::MainTrabajador(argc, argv);
 
   std::string archivo;
+  bool instalar = false, quitar = false, servicio = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -71,80 +118,46 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--config" && i + 1 < argc) {
       archivo = argv[++i];
+    } else if (a == "--instalar-servicio") {
+      instalar = true;
+    } else if (a == "--quitar-servicio") {
+      quitar = true;
+    } else if (a == "--servicio") {
+      servicio = true;
     } else {
       std::fprintf(stderr, "fiscald: argumento desconocido: %s\n%s", argv[i], kUso);
       return 2;
     }
   }
+  if (quitar) return fiscald::plataforma::QuitarServicio();
   if (archivo.empty()) {
     std::fprintf(stderr, "fiscald: falta --config ARCHIVO\n%s", kUso);
     return 2;
   }
-  const std::string ejecutable = Ejecutable();
+  const std::string ejecutable = fiscald::plataforma::Ejecutable();
+  auto leer = [&](fiscald::Configuracion& config) {
+    std::string error;
+    if (fiscald::LeerConfiguracion(archivo, ejecutable, config, error)) return true;
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
+    return false;
+  };
   fiscald::Configuracion config;
-  std::string error;
-  if (!fiscald::LeerConfiguracion(archivo, ejecutable, config, error)) {
-    std::fprintf(stderr, "fiscald: %s\n", error.c_str());
-    return 2;
-  }
-
-  // Signals are taken by this thread alone, with sigwait; every thread
-  // started from here on inherits the mask.
-  signal(SIGPIPE, SIG_IGN);
-  sigset_t senales;
-  sigemptyset(&senales);
-  sigaddset(&senales, SIGTERM);
-  sigaddset(&senales, SIGINT);
-  sigaddset(&senales, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &senales, nullptr);
-
-  // One service per journal: a second one would run the same jobs.
-  const std::string bloqueo = config.diario + ".lock";
-  const int fd_bloqueo = open(bloqueo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_bloqueo < 0 || flock(fd_bloqueo, LOCK_EX | LOCK_NB) != 0) {
-    std::fprintf(stderr, "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s)\n",
-                 config.diario.c_str(), bloqueo.c_str());
-    return 1;
-  }
-
-  try {
-    fiscald::Diario diario(config.diario);
-    if (int n = diario.Recuperar(); n > 0)
-      std::fprintf(stderr, "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
-
-    fiscald::Avisos avisos;
-    std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
-    for (const auto& c : config.impresoras)
-      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, avisos, ejecutable));
-
-    fiscald::Servidor servidor(config, diario, avisos, impresoras);
-    const int puerto = servidor.Escuchar(error);
-    if (puerto < 0) {
-      std::fprintf(stderr, "fiscald: %s\n", error.c_str());
-      return 1;
+  // Under the service manager, what goes wrong is said in its log.
+  if (servicio)
+    return fiscald::plataforma::CorrerComoServicio(
+        [&] { return leer(config) ? Servir(config, ejecutable) : 2; });
+  if (instalar) {
+    // A service may be registered before its printers are set up (an
+    // installer does it with the example): the file must be there, and
+    // what it still lacks is said now, not only at the first start.
+    if (!fiscald::plataforma::Legible(archivo)) {
+      std::fprintf(stderr, "fiscald: %s: no se puede leer\n", archivo.c_str());
+      return 2;
     }
-    for (auto& i : impresoras) i->Arrancar();
-    // Head office, when [Central] says so: connects in the background.
-    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
-    servidor.ConCentral(central.get());
-    std::thread http([&] { servidor.Servir(); });
-    const bool v6 = config.host.find(':') != std::string::npos;
-    std::printf("http://%s%s%s:%d\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", puerto);
-    std::fflush(stdout);
-
-    int senal = 0;
-    sigwait(&senales, &senal);
-    std::fprintf(stderr, "fiscald: senal %d: termina tras los trabajos en curso\n", senal);
-    servidor.Parar();
-    http.join();
-    // Every printer stops taking jobs first; then each finishes its own.
-    for (auto& i : impresoras) i->Parar();
-    for (auto& i : impresoras) i->Detener();
-    // Last, so that the jobs that just ended reach head office.
-    if (central) central->Parar();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "fiscald: %s\n", e.what());
-    return 1;
+    if (!leer(config))
+      std::fprintf(stderr, "fiscald: el servicio no arrancara hasta corregir la configuracion\n");
+    return fiscald::plataforma::InstalarServicio(ejecutable, archivo);
   }
-  return 0;
+  if (!leer(config)) return 2;
+  return Servir(config, ejecutable);
 }

@@ -1,7 +1,5 @@
 #include "tools/fiscald/servidor.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include "tools/fiscald/alta.h"
 #include "tools/fiscald/pagina.h"
 #include "tools/fiscald/pedido.h"
+#include "tools/fiscald/plataforma.h"
 
 namespace fiscald {
 
@@ -451,7 +450,8 @@ void Servidor::Rutas() {
       que += std::string(": ") + x.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "fiscald: %s %s: %s\n", req.method.c_str(), req.path.c_str(), que.c_str());
+    std::fprintf(plataforma::Registro(), "fiscald: %s %s: %s\n", req.method.c_str(),
+                 req.path.c_str(), que.c_str());
     Error(res, 500, "error interno");
   });
   http_.set_pre_routing_handler([this](const Request& req, Response& res) {

@@ -1,12 +1,10 @@
 #include "tools/fiscald/trabajador.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#ifdef _WIN32
+#  include <windows.h>
+#else
+#  include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "common/archivo.h"
@@ -25,9 +24,6 @@
 namespace fiscald {
 
 namespace {
-
-constexpr int kFdPedidos = 3;
-constexpr int kFdRespuestas = 4;
 
 // ---- The worker process ----------------------------------------------
 
@@ -51,6 +47,17 @@ void Escribir(FILE* salida, const json& j) {
   std::fflush(salida);
 }
 
+// One line, its end included; false at the end of the input.
+bool LeerLinea(FILE* entrada, std::string& linea) {
+  linea.clear();
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, entrada)) {
+    linea += buf;
+    if (linea.back() == '\n') return true;
+  }
+  return !linea.empty();
+}
+
 std::string Fijo(const char* t, size_t ancho) {
   return fiscal::Cp1252AUtf8(fiscal::SinBlancosFinales(std::string_view(t, ancho)));
 }
@@ -60,19 +67,39 @@ std::string Fijo(const char* t, size_t ancho) {
 // before the next order, so a change takes effect without a restart.
 struct Huella {
   bool existe = false;
-  ino_t inodo = 0;
-  off_t tamano = 0;
-  timespec modificado{};
-  bool operator==(const Huella& o) const {
-    return existe == o.existe && inodo == o.inodo && tamano == o.tamano &&
-           modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec;
-  }
+  uint64_t archivo = 0;  // the inode: a file replaced by another
+  uint64_t tamano = 0;
+  int64_t modificado = 0;  // nanoseconds
+  bool operator==(const Huella&) const = default;
 };
 
-Huella HuellaDe(const std::string& archivo) {
+Huella HuellaDe(const std::string& ruta) {
+#ifdef _WIN32
+  std::error_code e;
+  const auto tamano = std::filesystem::file_size(ruta, e);
+  if (e) return {};
+  const auto hora = std::filesystem::last_write_time(ruta, e);
+  if (e) return {};
+  return {true, 0, tamano,
+          std::chrono::duration_cast<std::chrono::nanoseconds>(hora.time_since_epoch()).count()};
+#else
   struct stat st;
-  if (stat(archivo.c_str(), &st) != 0) return {};
-  return {true, st.st_ino, st.st_size, st.st_mtim};
+  if (stat(ruta.c_str(), &st) != 0) return {};
+  return {true, static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+#endif
+}
+
+// Nobody sits at this process: every box goes to the log and answers by
+// itself. Without a display the drivers choose that on their own.
+bool SinPantalla() {
+#ifdef _WIN32
+  // A window station of its own, which no screen shows.
+  HWINSTA invisible = CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr);
+  return invisible && SetProcessWindowStation(invisible);
+#else
+  return unsetenv("DISPLAY") == 0;
+#endif
 }
 
 // Runs one order. Before the call the result variables get values no
@@ -136,22 +163,22 @@ json Correr(Driver& d, const json& pedido) {
 
 }  // namespace
 
-// fiscald --trabajador PADRE BIBLIOTECA CARPETA PARAMETROS NUMERO
+// fiscald --trabajador CANAL BIBLIOTECA CARPETA PARAMETROS NUMERO
 int MainTrabajador(int argc, char** argv) {
   if (argc != 7) return 2;
-  // The service may have died between the fork and here.
-  if (getppid() != static_cast<pid_t>(std::atol(argv[2]))) return 1;
-  FILE* entrada = fdopen(kFdPedidos, "r");
-  FILE* salida = fdopen(kFdRespuestas, "w");
-  if (!entrada || !salida) return 1;
+  FILE *entrada = nullptr, *salida = nullptr;
+  if (!AbrirCanales(argv[2], entrada, salida)) return 1;
   const std::string biblioteca = argv[3], carpeta = argv[4], parametros = argv[5], numero = argv[6];
 
-  // Nobody sits at this process: every box goes to the log and answers by
-  // itself.
-  unsetenv("DISPLAY");
-  if (chdir(carpeta.c_str()) != 0) {
-    Escribir(salida, {{"fallo", "no se puede entrar en la carpeta " + carpeta + ": " +
-                                    std::strerror(errno)}});
+  if (!SinPantalla()) {
+    Escribir(salida, {{"fallo", "no se pudo apartar el proceso de la pantalla"}});
+    return 1;
+  }
+  std::error_code e;
+  std::filesystem::current_path(carpeta, e);
+  if (e) {
+    Escribir(salida,
+             {{"fallo", "no se puede entrar en la carpeta " + carpeta + ": " + e.message()}});
     return 1;
   }
   host::Biblioteca lib(biblioteca);
@@ -180,9 +207,8 @@ int MainTrabajador(int argc, char** argv) {
   CapturaAvisos avisos;
   avisos.Empezar();
 
-  char* linea = nullptr;
-  size_t capacidad = 0;
-  while (getline(&linea, &capacidad, entrada) > 0) {
+  std::string linea;
+  while (LeerLinea(entrada, linea)) {
     json pedido = json::parse(linea, nullptr, false);
     if (pedido.is_discarded() || !pedido.contains("orden")) {
       Escribir(salida, {{"error", true}, {"mensaje", "pedido ilegible"}});
@@ -201,7 +227,6 @@ int MainTrabajador(int argc, char** argv) {
     respuesta["aviso"] = avisos.Leer();
     Escribir(salida, respuesta);
   }
-  std::free(linea);
   return 0;
 }
 
@@ -233,52 +258,10 @@ ProcesoTrabajador::~ProcesoTrabajador() { Terminar(); }
 
 bool ProcesoTrabajador::Lanzar(std::string& error) {
   Terminar();
-  int hacia[2], desde[2];
-  if (pipe2(hacia, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
+  if (!proceso_.Lanzar(ejecutable_, "--trabajador",
+                       {config_.biblioteca, config_.carpeta, config_.parametros, config_.numero},
+                       error))
     return false;
-  }
-  if (pipe2(desde, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    close(hacia[0]), close(hacia[1]);
-    return false;
-  }
-  // Everything the child needs is ready before the fork: after it, only
-  // calls that are safe in a copy of a threaded process.
-  const std::string padre = std::to_string(getpid());
-  std::vector<std::string> args = {"fiscald",          "--trabajador",  padre,
-                                   config_.biblioteca, config_.carpeta, config_.parametros,
-                                   config_.numero};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  sigset_t vacio;
-  sigemptyset(&vacio);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    error = std::string("fork: ") + std::strerror(errno);
-    close(hacia[0]), close(hacia[1]), close(desde[0]), close(desde[1]);
-    return false;
-  }
-  if (pid == 0) {
-    // Dies with the thread that started it, that is with the service.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != static_cast<pid_t>(std::atol(padre.c_str()))) _exit(1);
-    const int a = fcntl(hacia[0], F_DUPFD, 10), b = fcntl(desde[1], F_DUPFD, 10);
-    if (a < 0 || b < 0 || dup2(a, kFdPedidos) < 0 || dup2(b, kFdRespuestas) < 0) _exit(1);
-    // Nothing else of the service: sockets, the journal, other pipes.
-    close_range(kFdRespuestas + 1, ~0U, 0);
-    signal(SIGPIPE, SIG_DFL);
-    sigprocmask(SIG_SETMASK, &vacio, nullptr);
-    execv(ejecutable_.c_str(), argv.data());
-    _exit(127);
-  }
-  close(hacia[0]);
-  close(desde[1]);
-  pid_ = pid;
-  hacia_ = hacia[1];
-  desde_ = desde[0];
   pendiente_.clear();
   final_.clear();
 
@@ -311,43 +294,29 @@ bool ProcesoTrabajador::LeerLinea(std::string& linea) {
     // driver: it is killed and counts as dead.
     const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
         vence - std::chrono::steady_clock::now());
-    pollfd p{desde_, POLLIN, 0};
-    const int listo = poll(&p, 1, static_cast<int>(std::max<int64_t>(falta.count(), 0)));
-    if (listo < 0 && errno == EINTR) continue;
-    if (listo == 0) {
-      kill(pid_, SIGKILL);
-      Recoger(true);
-      final_ = "no contesto en " + std::to_string(plazo_s_) + " s y se lo termino";
-      return false;
+    switch (proceso_.Leer(pendiente_, std::max(falta, std::chrono::milliseconds(0)))) {
+      case Proceso::Lectura::Datos: break;
+      case Proceso::Lectura::Plazo:
+        proceso_.Matar();
+        Recoger(true);
+        final_ = "no contesto en " + std::to_string(plazo_s_) + " s y se lo termino";
+        return false;
+      case Proceso::Lectura::Fin: return false;
     }
-    char buf[4096];
-    const ssize_t n = read(desde_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    pendiente_.append(buf, static_cast<size_t>(n));
   }
 }
 
 std::optional<json> ProcesoTrabajador::Correr(const json& pedido) {
-  if (pid_ < 0) return std::nullopt;
+  if (!proceso_.Activo()) return std::nullopt;
   std::string linea = pedido.dump() + "\n";
-  for (size_t hecho = 0; hecho < linea.size();) {
-    const ssize_t n = write(hacia_, linea.data() + hecho, linea.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Recoger(true);
-      return std::nullopt;
-    }
-    hecho += static_cast<size_t>(n);
-  }
-  if (!LeerLinea(linea)) {
+  if (!proceso_.Escribir(linea) || !LeerLinea(linea)) {
     Recoger(true);
     return std::nullopt;
   }
   json r = json::parse(linea, nullptr, false);
   if (r.is_discarded()) {
     // A worker that speaks nonsense is not trusted with the next order.
-    kill(pid_, SIGKILL);
+    proceso_.Matar();
     Recoger(true);
     return std::nullopt;
   }
@@ -355,34 +324,17 @@ std::optional<json> ProcesoTrabajador::Correr(const json& pedido) {
 }
 
 bool ProcesoTrabajador::Vivo() {
-  if (pid_ < 0) return false;
+  if (!proceso_.Activo()) return false;
   Recoger(false);
-  return pid_ >= 0;
+  return proceso_.Activo();
 }
 
-void ProcesoTrabajador::Recoger(bool esperar) {
-  if (pid_ < 0) return;
-  int estado = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &estado, esperar ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == 0) return;  // still running
-  if (r == pid_) {
-    final_ = WIFSIGNALED(estado) ? "senal " + std::to_string(WTERMSIG(estado))
-                                 : "estado " + std::to_string(WEXITSTATUS(estado));
-  }
-  pid_ = -1;
-  if (hacia_ >= 0) close(hacia_);
-  if (desde_ >= 0) close(desde_);
-  hacia_ = desde_ = -1;
-}
+void ProcesoTrabajador::Recoger(bool esperar) { proceso_.Recoger(esperar, final_); }
 
 void ProcesoTrabajador::Terminar() {
-  if (pid_ < 0) return;
+  if (!proceso_.Activo()) return;
   // Its end of the pipe closes: it finishes the order it runs and ends.
-  close(hacia_);
-  hacia_ = -1;
+  proceso_.CerrarEntrada();
   Recoger(true);
 }
 

@@ -1,7 +1,6 @@
 // The worker: a process of its own per printer that loads the driver
 // library, works in the printer's folder and runs one order at a time for
-// the service. They speak JSON lines over two pipes, fd 3 towards the
-// worker and fd 4 back:
+// the service. They speak JSON lines over two pipes (Proceso):
 //   -> {"orden": 218, "textos": ["Cafe", null, ...]}        (UTF-8)
 //      with "entre_trabajos": true on an order that no job's document is
 //      open across (a job's first, a question between jobs): only then does
@@ -12,13 +11,12 @@
 // {"fallo": "..."}. It ends when its pipe closes, and with the service.
 #pragma once
 
-#include <sys/types.h>
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "tools/fiscald/configuracion.h"
+#include "tools/fiscald/proceso.h"
 
 namespace fiscald {
 
@@ -45,7 +43,7 @@ class ProcesoTrabajador {
   bool Vivo();
   // Closes its pipe and waits for it to end.
   void Terminar();
-  pid_t Pid() const { return pid_; }
+  long Pid() const { return proceso_.Pid(); }
   // How the last worker ended, in words ("senal 9", "estado 1").
   const std::string& Final() const { return final_; }
 
@@ -55,8 +53,7 @@ class ProcesoTrabajador {
 
   std::string ejecutable_;
   ConfigImpresora config_;
-  pid_t pid_ = -1;
-  int hacia_ = -1, desde_ = -1;
+  Proceso proceso_;
   std::string pendiente_;  // bytes read past the last line
   std::string final_;
   int plazo_s_;  // the longest wait for an answer, in seconds

@@ -1,0 +1,62 @@
+#!/bin/bash
+# The libraries fiscald.exe is built with, from Debian's archive: the
+# header-only httplib.h of cpp-httplib and SQLite's amalgamation, both
+# from the source packages of the versions the Linux build links (the
+# binary package's httplib.h is split and needs a Linux library), and
+# nlohmann-json's headers as the installed package has them. Each
+# download is checked against cmake/terceros-windows.sha256 before it is
+# unpacked; nothing comes from anywhere else.
+#   cmake/terceros-windows.sh DEST
+# Leaves DEST/include/{httplib.h,sqlite3.h,nlohmann/} and DEST/sqlite3.c.
+# Needs a deb-src entry for bookworm (tools/ci/instalar_wine.sh writes
+# one), dpkg-dev, tcl and a native C compiler.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+dest=$(realpath -m "$1")
+pins=$raiz/cmake/terceros-windows.sha256
+httplib=0.11.4+ds-1+deb12u1
+sqlite=3.40.1-2+deb12u2
+json=3.11.2-2
+
+falla() {
+  echo "terceros-windows: $*" >&2
+  exit 1
+}
+
+[[ -f $dest/listo ]] && cmp -s "$dest/listo" "$pins" && exit 0
+rm -rf "$dest"
+mkdir -p "$dest/descargas" "$dest/include"
+cd "$dest/descargas"
+
+if ! apt-get source --download-only "cpp-httplib=$httplib" "sqlite3=$sqlite" >../descarga.log 2>&1; then
+  cat ../descarga.log >&2
+  falla "apt-get source no trajo cpp-httplib $httplib y sqlite3 $sqlite: hace falta una" \
+    "entrada deb-src de bookworm (tools/ci/instalar_wine.sh la escribe) y apt-get update"
+fi
+# Every file fetched must be one of the pinned ones, with its checksum.
+grep -v '^#' "$pins" | sha256sum --quiet -c - || falla "las descargas no son las fijadas en $pins"
+for f in *; do
+  grep -q "  $f\$" "$pins" || falla "$f no esta fijado en $pins"
+done
+
+dpkg-source --no-check -x "cpp-httplib_$httplib.dsc" httplib >/dev/null
+dpkg-source --no-check -x "sqlite3_$sqlite.dsc" sqlite >/dev/null
+cp httplib/httplib.h "$dest/include/"
+
+# The amalgamation, with Debian's patches applied by dpkg-source.
+mkdir -p sqlite/amalgama
+(cd sqlite/amalgama && ../configure >../../amalgama.log 2>&1 &&
+  make sqlite3.c sqlite3.h >>../../amalgama.log 2>&1) ||
+  { cat amalgama.log >&2; falla "no se pudo armar sqlite3.c (hace falta tcl)"; }
+cp sqlite/amalgama/sqlite3.c "$dest/"
+cp sqlite/amalgama/sqlite3.h "$dest/include/"
+
+# nlohmann-json is header only: the installed package's files, unchanged.
+[[ $(dpkg-query -W -f '${Version}' nlohmann-json3-dev 2>/dev/null) == "$json" ]] ||
+  falla "hace falta nlohmann-json3-dev $json"
+dpkg --verify nlohmann-json3-dev || falla "los archivos de nlohmann-json3-dev fueron cambiados"
+cp -r /usr/include/nlohmann "$dest/include/"
+
+rm -rf "$dest/descargas"
+cp "$pins" "$dest/listo"
