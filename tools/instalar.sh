@@ -20,6 +20,9 @@ paquetes=(
   chromium chromium-driver python3-selenium    # fiscald's page in a browser (test, pictures)
   g++-mingw-w64-i686-posix dpkg-dev tcl        # fiscald.exe (cmake/terceros-windows.sh)
   nsis                                         # the Windows installer
+  libmosquitto-dev                             # fiscald's link with head office ([Central])
+  mosquitto mosquitto-clients python3-paho-mqtt  # the broker and head office in its test
+  prometheus                                   # promtool checks docs/alertas.yml
 )
 
 # fiscald.exe is built with the source packages of the libraries the Linux

@@ -200,6 +200,25 @@ CONFIGURACIONES = [
      "[Servicio] Nombres"),
     ("token del ejemplo", "Token=cambie-este-secreto-por-uno-largo\n[Impresora a]\n"
      "Driver=epson\n", "[Servicio] Token"),
+    ("central sin broker", "[Impresora a]\nDriver=epson\n[Central]\nTienda=caja1\n",
+     "[Central]: Broker"),
+    ("central por http", "[Impresora a]\nDriver=epson\n[Central]\nBroker=http://central:1883\n"
+     "Tienda=caja1\n", "[Central]: Broker"),
+    ("central sin tienda", "[Impresora a]\nDriver=epson\n[Central]\nBroker=mqtt://central\n",
+     "[Central]: Tienda"),
+    ("tienda con barra", "[Impresora a]\nDriver=epson\n[Central]\nBroker=mqtt://central\n"
+     "Tienda=a/b\n", "[Central]: Tienda"),
+    ("prefijo con comodin", "[Impresora a]\nDriver=epson\n[Central]\nBroker=mqtt://central\n"
+     "Tienda=a\nPrefijo=cadena/#\n", "[Central]: Prefijo"),
+    ("ca sin tls", "[Impresora a]\nDriver=epson\n[Central]\nBroker=mqtt://central\nTienda=a\n"
+     "CA=ca.pem\n", "[Central]: CA"),
+    ("clave sin usuario", "[Impresora a]\nDriver=epson\n[Central]\nBroker=mqtt://central\n"
+     "Tienda=a\nClave=secreta\n", "[Central]: Usuario"),
+    ("archivo de clave ilegible", "[Impresora a]\nDriver=epson\n[Central]\n"
+     "Broker=mqtts://central\nTienda=a\nUsuario=u\nArchivoClave=falta.txt\n",
+     "[Central]: ArchivoClave"),
+    ("central con clave desconocida", "[Impresora a]\nDriver=epson\n[Central]\n"
+     "Broker=mqtt://central\nTienda=a\nPuerto=1883\n", "[Central]: Puerto"),
 ]
 
 

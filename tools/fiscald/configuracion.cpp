@@ -165,6 +165,10 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
           return falla(s.nombre, clave, "clave desconocida");
         }
       }
+    } else if (Minusculas(s.nombre) == "central") {
+      std::string que;
+      if (config.central || !LeerCentral(s.claves, base.string(), config.central.emplace(), que))
+        return falla(s.nombre, "", que.empty() ? "hay dos secciones [Central]" : que);
     } else if (Minusculas(s.nombre.substr(0, kPrefijoImpresora.size())) == "impresora ") {
       ConfigImpresora imp;
       imp.nombre = s.nombre.substr(kPrefijoImpresora.size());
@@ -215,7 +219,7 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
       config.impresoras.push_back(std::move(imp));
     } else {
       return falla(s.nombre, "",
-                   "seccion desconocida (se esperan [Servicio] e [Impresora NOMBRE])");
+                   "seccion desconocida (se esperan [Servicio], [Impresora NOMBRE] y [Central])");
     }
   }
   if (config.impresoras.empty()) {

@@ -3,6 +3,7 @@
 // per printer. Relative paths are relative to the file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct ConfigImpresora {
   std::string carpeta;     // absolute
 };
 
+// The link with head office through an MQTT broker, from [Central].
+struct ConfigCentral {
+  std::string broker;  // as written: mqtt://host:1883 or mqtts://host:8883
+  std::string host;
+  int puerto = 1883;
+  bool tls = false;
+  std::string tienda;  // this till in the topics and the client id
+  std::string usuario, clave;
+  std::string ca;  // absolute, or empty: the system's certificates
+  std::string prefijo = "drvfiscal";
+};
+
 struct Configuracion {
   std::string host = "127.0.0.1";
   int puerto = 8620;
@@ -30,7 +43,14 @@ struct Configuracion {
   std::vector<std::string> nombres;
   std::string diario;  // absolute
   std::vector<ConfigImpresora> impresoras;
+  std::optional<ConfigCentral> central;
 };
+
+// The keys of a [Central] section, checked; false with the message of the
+// first key at fault ("Broker: ...", naming the key). Relative paths are
+// relative to `base`. Defined in central_config.cpp.
+bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
+                 const std::string& base, ConfigCentral& central, std::string& error);
 
 // Reads and checks the file. Returns false with a message that names the
 // file, section and key at fault. `ejecutable` is the path of this program,

@@ -169,6 +169,14 @@ CREATE TABLE IF NOT EXISTS ordenes (
   resultado TEXT,
   PRIMARY KEY (trabajo, posicion)
 );
+CREATE TABLE IF NOT EXISTS resultados_central (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  impresora TEXT NOT NULL,
+  clave TEXT NOT NULL,
+  trabajo TEXT UNIQUE,
+  rechazo TEXT,
+  publicado TEXT
+);
 )";
 
 constexpr const char* kColumnasTrabajo =
@@ -564,6 +572,92 @@ std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
   std::vector<json> v;
   while (s.Paso()) v.push_back(ArmarTrabajo(s));
   return v;
+}
+
+namespace {
+
+// Results not yet sent as they are: a refusal never sent, a job ended in
+// a state the broker does not have. ?1 to ?4, the final states.
+constexpr const char* kPorPublicar =
+    "FROM resultados_central r LEFT JOIN trabajos t ON t.id = r.trabajo "
+    "WHERE (r.trabajo IS NULL AND r.publicado IS NULL) OR "
+    "(t.estado IN (?1, ?2, ?3, ?4) AND (r.publicado IS NULL OR r.publicado != t.estado))";
+
+}  // namespace
+
+Diario::Sentencia& Diario::Finales(Sentencia& s) {
+  return s.Texto(1, et::kHecho)
+      .Texto(2, et::kFallido)
+      .Texto(3, et::kIncierto)
+      .Texto(4, et::kCancelado);
+}
+
+void Diario::AnotarResultado(const std::string& id) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this,
+              "INSERT INTO resultados_central (impresora, clave, trabajo) "
+              "SELECT impresora, clave, id FROM trabajos WHERE id = ? "
+              "ON CONFLICT (trabajo) DO UPDATE SET publicado = NULL");
+  s.Texto(1, id).Paso();
+  t.Confirmar();
+}
+
+void Diario::AnotarRechazo(const std::string& impresora, const std::string& clave,
+                           const json& cuerpo) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this, "INSERT INTO resultados_central (impresora, clave, rechazo) VALUES (?, ?, ?)");
+  s.Texto(1, impresora).Texto(2, clave).Texto(3, cuerpo.dump()).Paso();
+  t.Confirmar();
+}
+
+std::vector<Diario::Resultado> Diario::PorPublicar(int limite) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              (std::string("SELECT r.seq, r.impresora, r.clave, r.trabajo, r.rechazo, t.estado ") +
+               kPorPublicar + " ORDER BY r.seq LIMIT ?5")
+                  .c_str());
+  Finales(s).Entero(5, limite);
+  std::vector<Resultado> v;
+  std::vector<std::string> trabajos;
+  while (s.Paso()) {
+    const bool rechazo = s.EsNulo(3);
+    v.push_back({s.ColEntero(0), s.Col(1), s.Col(2), rechazo ? "rechazado" : s.Col(5),
+                 rechazo ? Leer(s.Col(4)) : json()});
+    trabajos.push_back(rechazo ? "" : s.Col(3));
+  }
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!trabajos[i].empty()) v[i].cuerpo = Trabajo(trabajos[i]).value_or(json());
+  return v;
+}
+
+void Diario::Publicado(long long seq, const std::string& estado) {
+  std::lock_guard l(mutex_);
+  // Lost with a power cut, the result is only sent again.
+  Sincronizar(false);
+  Transaccion t(*this);
+  if (estado == et::kIncierto) {
+    Sentencia s(*this, "UPDATE resultados_central SET publicado = ? WHERE seq = ?");
+    s.Texto(1, estado).Entero(2, seq).Paso();
+  } else {
+    // Only if the job is still in that state: a result sent as it was a
+    // moment ago is sent again as it is now.
+    Sentencia s(*this,
+                "DELETE FROM resultados_central WHERE seq = ?1 AND (trabajo IS NULL OR "
+                "(SELECT estado FROM trabajos WHERE id = trabajo) = ?2)");
+    s.Entero(1, seq).Texto(2, estado).Paso();
+  }
+  t.Confirmar();
+}
+
+long long Diario::SinPublicar() {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this, (std::string("SELECT COUNT(*) ") + kPorPublicar).c_str());
+  Finales(s).Paso();
+  return s.ColEntero(0);
 }
 
 std::vector<Diario::Conteo> Diario::Conteos() {

@@ -127,6 +127,27 @@ class Diario {
   // The latest jobs, newest first; all printers when `impresora` is empty.
   std::vector<json> Ultimos(const std::string& impresora, int limite);
 
+  // Results for head office (the broker), kept until the broker has
+  // acknowledged them: a job's result follows the job, sent whenever it
+  // ends in a state not sent yet (incierto, then hecho when settled); a
+  // refused message's result is sent once. `clave` is empty for a message
+  // that had none.
+  struct Resultado {
+    long long seq;
+    std::string impresora, clave, estado;
+    json cuerpo;
+  };
+  // A job asked for by head office (again, for a repeated key: its result
+  // goes once more).
+  void AnotarResultado(const std::string& id);
+  void AnotarRechazo(const std::string& impresora, const std::string& clave, const json& cuerpo);
+  // The oldest results to send, at most `limite`.
+  std::vector<Resultado> PorPublicar(int limite);
+  // The broker has `estado` of this result; a result that can change no
+  // more leaves the table.
+  void Publicado(long long seq, const std::string& estado);
+  long long SinPublicar();
+
   struct Conteo {
     std::string impresora, estado;
     long long cantidad;
@@ -153,6 +174,8 @@ class Diario {
   void AnotarInicio(const std::string& id, int posicion, int orden);
   void AnotarFin(const std::string& id, int posicion, const json& resultado);
   json ArmarTrabajo(Sentencia& fila);
+  // Binds the final states of a job to ?1 to ?4.
+  static Sentencia& Finales(Sentencia& s);
 
   sqlite3* db_ = nullptr;
   std::map<std::string, Preparada, std::less<>> preparadas_;

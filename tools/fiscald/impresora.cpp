@@ -213,6 +213,10 @@ void Impresora::Anotar(const json& r) {
     if (estado_.estado == ei::kSinConexion) estado_.estado = ei::kLista;
     estado_.problema.clear();
     estado_.ultima_respuesta = Ahora();
+    // A status query shows whatever warning stands: without one, none does.
+    if (const std::string a = r.value("aviso", "");
+        !a.empty() || r.value("orden", 0) == fiscal::kOrdenEstado)
+      estado_.aviso = a;
     if (r.contains("comprobante_impresora") && r["comprobante_impresora"].is_number())
       estado_.ultimo_comprobante = r["comprobante_impresora"].get<long long>();
   }

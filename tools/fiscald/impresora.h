@@ -53,6 +53,9 @@ struct EstadoImpresora {
   std::optional<std::string> ultima_respuesta;
   pid_t trabajador = -1;
   std::string problema;  // why it is sin_conexion
+  // The printer's last warning ("Poco papel para comprobantes"), kept
+  // until another one replaces it or a status query shows none.
+  std::string aviso;
 };
 
 class Impresora {

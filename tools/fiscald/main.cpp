@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/fiscald/central.h"
 #include "tools/fiscald/configuracion.h"
 #include "tools/fiscald/diario.h"
 #include "tools/fiscald/impresora.h"
@@ -39,6 +40,10 @@ constexpr const char* kUso =
     "  Parametros=caja1.ini        (archivo de parametros del driver)\n"
     "  Numero=                     (LP_NumeroImpresora)\n"
     "  Carpeta=caja1               (donde van CIERRES.LOG y fiscal.log)\n"
+    "\n"
+    "  [Central]                   (opcional: trabajos y estados por un broker MQTT)\n"
+    "  Broker=mqtt://central.example:1883\n"
+    "  Tienda=sucursal12-caja1\n"
     "\n"
     "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
 
@@ -72,6 +77,9 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
       return 1;
     }
     for (auto& i : impresoras) i->Arrancar();
+    // Head office, when [Central] says so: connects in the background.
+    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
+    servidor.ConCentral(central.get());
     std::thread http([&] { servidor.Servir(); });
     const bool v6 = config.host.find(':') != std::string::npos;
     std::fprintf(fiscald::plataforma::Salida(), "http://%s%s%s:%d\n", v6 ? "[" : "",
@@ -86,7 +94,9 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
     // Every printer stops taking jobs first; then each finishes its own.
     for (auto& i : impresoras) i->Parar();
     for (auto& i : impresoras) i->Detener();
-  } catch (const fiscald::ErrorDiario& e) {
+    // Last, so that the jobs that just ended reach head office.
+    if (central) central->Parar();
+  } catch (const std::exception& e) {
     std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", e.what());
     return 1;
   }

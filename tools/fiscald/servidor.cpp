@@ -4,10 +4,10 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +15,7 @@
 #include "common/perfil.h"
 #include "common/texto.h"
 #include "tools/documento/documento.h"
+#include "tools/fiscald/alta.h"
 #include "tools/fiscald/pagina.h"
 #include "tools/fiscald/pedido.h"
 #include "tools/fiscald/plataforma.h"
@@ -126,15 +127,6 @@ void Error(Response& res, int estado, const std::string& mensaje) {
   Json(res, estado, {{"error", mensaje}});
 }
 
-std::string NuevoId() {
-  static std::mutex mutex;
-  static std::random_device fuente;
-  std::lock_guard l(mutex);
-  char buf[33];
-  for (int i = 0; i < 4; ++i) std::snprintf(buf + 8 * i, 9, "%08x", fuente());
-  return buf;
-}
-
 // Compares in a time that does not depend on where the texts differ.
 bool MismoSecreto(std::string_view dado, std::string_view secreto) {
   unsigned char d = dado.size() == secreto.size() ? 0 : 1;
@@ -177,6 +169,10 @@ std::string Orden(const std::string& titulo) {
          h.substr(6, 2);
 }
 
+// The time of the newest Z closing in the printer's closings log, from its
+// title "Z/00123 24/10/13 18:12:04" (dd/mm/yy).
+std::optional<long long> UltimoCierreZ(const std::string& carpeta);
+
 }  // namespace
 
 json LeerCierres(const std::string& carpeta) {
@@ -207,6 +203,26 @@ json LeerCierres(const std::string& carpeta) {
   for (auto& c : lista) cierres.push_back(std::move(c.j));
   return cierres;
 }
+
+namespace {
+
+std::optional<long long> UltimoCierreZ(const std::string& carpeta) {
+  for (const json& c : LeerCierres(carpeta)) {
+    const std::string t = c.value("titulo", "");
+    std::tm tm{};
+    if (t.empty() || t[0] != 'Z' ||
+        std::sscanf(t.c_str(), "Z/%*d %d/%d/%d %d:%d:%d", &tm.tm_mday, &tm.tm_mon, &tm.tm_year,
+                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
+      continue;
+    tm.tm_mon -= 1;
+    tm.tm_year += 100;  // yy of this century
+    tm.tm_isdst = -1;
+    return static_cast<long long>(std::mktime(&tm));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
                    std::vector<std::unique_ptr<Impresora>>& impresoras)
@@ -251,6 +267,7 @@ json Servidor::EstadoDe(Impresora& i) {
   if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
   if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
   if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
+  if (!e.aviso.empty()) j["aviso"] = e.aviso;
   return j;
 }
 
@@ -358,7 +375,7 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
   if (!Autorizado(req, res)) return false;
   imp = Buscar(req.matches[1]);
   if (!imp) {
-    Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    Error(res, 404, MensajeSinImpresora(req.matches[1]));
     return false;
   }
   clave = req.get_header_value("Idempotency-Key");
@@ -366,9 +383,9 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
     Error(res, 400, "falta la cabecera Idempotency-Key");
     return false;
   }
-  if (clave.size() > 255 ||
-      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
-    Error(res, 400, "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos");
+  std::string error;
+  if (!ClaveValida(clave, error)) {
+    Error(res, 400, error);
     return false;
   }
   if (!Parametro(req, "esperar", kMaxEspera, 0, esperar)) {
@@ -381,10 +398,7 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
 void Servidor::Responder(Diario::Alta alta, const std::string& id, const std::string& clave,
                          int esperar, Response& res) {
   if (alta == Diario::Alta::OtroCuerpo) {
-    Json(res, 422,
-         {{"error", "la clave de idempotencia \"" + clave +
-                        "\" ya se uso con otro cuerpo en esta impresora"},
-          {"id", id}});
+    Json(res, 422, {{"error", MensajeOtroCuerpo(clave)}, {"id", id}});
   } else if (esperar > 0) {
     EsperarTrabajo(id, esperar, res);
   } else {
@@ -406,20 +420,13 @@ void Servidor::Crear(const Request& req, Response& res) {
   std::string clave;
   int esperar;
   if (!Alta(req, res, imp, clave, esperar)) return;
-  json pedido;
-  Rechazo rechazo;
-  if (!LeerPedido(req.body, imp->Config().familia, pedido, rechazo))
-    return Error(res, rechazo.estado, rechazo.error);
-
-  std::string id = NuevoId();
   // A client that waits is mostly answered after the job's end, a
   // synchronous commit that takes the new job to the disk with it (as the
   // one that takes it for the printer does before its first order): the
   // new job's own commit need not wait for the disk too.
-  const Diario::Alta alta =
-      diario_.Agregar(imp->Config().nombre, clave, pedido.dump(), id, {}, esperar == 0);
-  if (alta == Diario::Alta::Nuevo) imp->Despertar();
-  Responder(alta, id, clave, esperar, res);
+  const NuevoTrabajo n = AltaPedido(diario_, *imp, clave, req.body, esperar == 0);
+  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  Responder(n.alta, n.id, clave, esperar, res);
 }
 
 void Servidor::CrearDocumento(const Request& req, Response& res) {
@@ -427,41 +434,9 @@ void Servidor::CrearDocumento(const Request& req, Response& res) {
   std::string clave;
   int esperar;
   if (!Alta(req, res, imp, clave, esperar)) return;
-  const ConfigImpresora& config = imp->Config();
-  if (req.body.size() > kMaxCuerpo) return Error(res, 413, "el cuerpo pasa de 64 KiB");
-  documento::Documento doc;
-  std::string error;
-  if (!documento::LeerDocumento(req.body, doc, error)) return Error(res, 400, error);
-  // A repeated key is the same job for the same document, compared as
-  // JSON: the printer's parameters may have changed since, and with them
-  // the orders, or whether it would take the document now.
-  const std::string huella = doc.valor.dump();
-  std::string id;
-  if (auto previo = diario_.Previo(config.nombre, clave, huella, id))
-    return Responder(*previo, id, clave, esperar, res);
-  if (config.familia == Familia::Desconocida)
-    return Error(res, 400,
-                 "la impresora \"" + config.nombre +
-                     "\" usa un driver que no dice si es epson o hasar: no toma documentos");
-  // The parameters as the worker's driver reads them, from the file now.
-  const documento::Impresora parametros = documento::LeerImpresora(
-      config.familia == Familia::Epson ? documento::Familia::Epson : documento::Familia::Hasar,
-      config.parametros, config.numero);
-  documento::Traduccion traduccion;
-  if (!documento::Traducir(doc, parametros, traduccion, error)) return Error(res, 400, error);
-  json como = documento::ComoJson(traduccion);
-  const json pedido = {{"al_fallar", "cancelar"},
-                       {"ordenes", std::move(como["ordenes"])},
-                       {"documento",
-                        {{"enviado", doc.valor},
-                         {"tipo", como["tipo"]},
-                         {"letra", como["letra"]},
-                         {"cancelar_con", como["cancelar_con"]}}}};
-  id = NuevoId();
-  const Diario::Alta alta =
-      diario_.Agregar(config.nombre, clave, pedido.dump(), id, huella, esperar == 0);
-  if (alta == Diario::Alta::Nuevo) imp->Despertar();
-  Responder(alta, id, clave, esperar, res);
+  const NuevoTrabajo n = AltaDocumento(diario_, *imp, clave, req.body, esperar == 0);
+  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  Responder(n.alta, n.id, clave, esperar, res);
 }
 
 void Servidor::Rutas() {
@@ -514,7 +489,15 @@ void Servidor::Rutas() {
     if (!Autorizado(req, res)) return;
     json lista = json::array();
     for (auto& i : impresoras_) lista.push_back(EstadoDe(*i));
-    Json(res, 200, {{"impresoras", lista}});
+    json j = {{"impresoras", lista}};
+    if (central_) {
+      const EstadoCentral c = central_->Estado();
+      j["central"] = {{"broker", c.broker},
+                      {"conectado", c.conectado},
+                      {"problema", c.problema.empty() ? json(nullptr) : json(c.problema)},
+                      {"resultados_sin_publicar", c.sin_publicar}};
+    }
+    Json(res, 200, j);
   });
 
   // One printer: its state as in the list, and what a document for it
@@ -522,8 +505,7 @@ void Servidor::Rutas() {
   http_.Get(R"(/v1/impresoras/([^/]+))", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     Impresora* imp = Buscar(req.matches[1]);
-    if (!imp)
-      return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
     const ConfigImpresora& config = imp->Config();
     json j = EstadoDe(*imp);
     j["familia"] = nullptr;
@@ -541,8 +523,7 @@ void Servidor::Rutas() {
   http_.Get(R"(/v1/impresoras/([^/]+)/cierres)", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     Impresora* imp = Buscar(req.matches[1]);
-    if (!imp)
-      return Error(res, 404, "no existe la impresora \"" + std::string(req.matches[1]) + "\"");
+    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
     Json(res, 200, {{"cierres", LeerCierres(imp->Config().carpeta)}});
   });
 
@@ -556,8 +537,7 @@ void Servidor::Rutas() {
     std::string impresora;
     if (req.has_param("impresora")) {
       impresora = req.get_param_value("impresora");
-      if (!Buscar(impresora))
-        return Error(res, 404, "no existe la impresora \"" + impresora + "\"");
+      if (!Buscar(impresora)) return Error(res, 404, MensajeSinImpresora(impresora));
     }
     int limite;
     if (!Parametro(req, "limite", kMaxListado, 20, limite, 1))
@@ -646,6 +626,29 @@ void Servidor::Rutas() {
     for (auto& i : impresoras_)
       m << "fiscald_impresora_lista{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
         << (i->Estado().estado == estado_impresora::kSinConexion ? 0 : 1) << "\n";
+    m << "# HELP fiscald_impresora_papel_bajo 1 si el ultimo aviso de la impresora habla del "
+         "papel.\n# TYPE fiscald_impresora_papel_bajo gauge\n";
+    for (auto& i : impresoras_) {
+      const std::string& aviso = i->Estado().aviso;
+      m << "fiscald_impresora_papel_bajo{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
+        << (aviso.find("papel") != std::string::npos ? 1 : 0) << "\n";
+    }
+    m << "# HELP fiscald_ultimo_cierre_z_segundos Hora del ultimo cierre Z de la impresora "
+         "(segundos desde 1970, hora local de la impresora).\n"
+         "# TYPE fiscald_ultimo_cierre_z_segundos gauge\n";
+    for (auto& i : impresoras_)
+      if (auto z = UltimoCierreZ(i->Config().carpeta))
+        m << "fiscald_ultimo_cierre_z_segundos{impresora=\"" << Etiqueta(i->Config().nombre)
+          << "\"} " << *z << "\n";
+    if (central_) {
+      const EstadoCentral c = central_->Estado();
+      m << "# HELP fiscald_central_conectado 1 si el servicio esta conectado al broker de la "
+           "central.\n# TYPE fiscald_central_conectado gauge\nfiscald_central_conectado "
+        << (c.conectado ? 1 : 0)
+        << "\n# HELP fiscald_central_sin_publicar Resultados que el broker aun no confirmo.\n"
+           "# TYPE fiscald_central_sin_publicar gauge\nfiscald_central_sin_publicar "
+        << c.sin_publicar << "\n";
+    }
     res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
   });
 

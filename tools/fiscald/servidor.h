@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/fiscald/central.h"
 #include "tools/fiscald/configuracion.h"
 #include "tools/fiscald/diario.h"
 #include "tools/fiscald/impresora.h"
@@ -26,6 +27,8 @@ class Servidor {
   // Serves until Parar().
   void Servir();
   void Parar();
+  // The link with head office, shown in /v1/impresoras and /metrics.
+  void ConCentral(Central* central) { central_ = central; }
 
  private:
   void Rutas();
@@ -56,6 +59,7 @@ class Servidor {
   httplib::Server http_;
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
+  Central* central_ = nullptr;
 };
 
 // The closings log of a printer's folder, newest first:

@@ -18,6 +18,7 @@
 #include "common/archivo.h"
 #include "common/texto.h"
 #include "lp_fiscal.h"
+#include "tools/fiscald/avisos.h"
 #include "tools/host/biblioteca.h"
 
 namespace fiscald {
@@ -203,6 +204,8 @@ int MainTrabajador(int argc, char** argv) {
       parametros.empty() ? fiscal::RutaPerfilPorDefecto() : parametros;
   Huella vista = HuellaDe(archivo_parametros);
   Escribir(salida, {{"listo", true}});
+  CapturaAvisos avisos;
+  avisos.Empezar();
 
   std::string linea;
   while (LeerLinea(entrada, linea)) {
@@ -220,7 +223,9 @@ int MainTrabajador(int argc, char** argv) {
       host::AsignarFijo(d.parametros_leidos, 17, "");
       if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
     }
-    Escribir(salida, Correr(d, pedido));
+    json respuesta = Correr(d, pedido);
+    respuesta["aviso"] = avisos.Leer();
+    Escribir(salida, respuesta);
   }
   return 0;
 }
