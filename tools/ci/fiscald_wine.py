@@ -214,6 +214,12 @@ def ticket_y_repeticion(servicio, sims):
             "repeticion": "el mismo trabajo" if otra.json == t else repr(otra),
             "tiques en el rollo": sim.texto_rollo().count("Yerba mate"),
         }
+    # The Epson driver's paper warning, written by its console operator,
+    # reaches the printer's state through the worker.
+    sims["epson"].orden("paper low")
+    servicio.imprimir("epson", [{"orden": 200}], "estado-papel")
+    dado["epson"]["aviso"] = servicio.impresora("epson").get("aviso")
+    assert dado["epson"]["aviso"], "epson: sin el aviso de poco papel"
     return dado
 
 
@@ -282,7 +288,8 @@ def main():
             (bien if ok else falla)(
                 f"{nombre}: /salud, un tique numero {d['documento']['numero']} de "
                 f"{d['documento']['totales']['total']} por el trabajador y la DLL, como en Linux; "
-                f"la misma clave otra vez es {d['repeticion']}, un tique en el rollo")
+                f"la misma clave otra vez es {d['repeticion']}, un tique en el rollo"
+                + (f"; su aviso, \"{d['aviso']}\"" if "aviso" in d else ""))
 
     dado = comparar("kill -9 a mitad de tique", con_servicio("corte", corte_a_mitad_de_tique))
     if dado:

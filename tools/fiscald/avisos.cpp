@@ -1,49 +1,83 @@
 #include "tools/fiscald/avisos.h"
 
-#ifndef _WIN32
-#  include <fcntl.h>
+#include <fcntl.h>
+
+#include <cstdio>
+#ifdef _WIN32
+#  include <io.h>
+#  include <windows.h>
+#else
 #  include <unistd.h>
 #endif
 
 namespace fiscald {
 
 #ifdef _WIN32
-// A Windows driver shows its warnings in a window of its own.
-bool CapturaAvisos::Empezar() { return false; }
-std::string CapturaAvisos::Leer() { return {}; }
+namespace {
+// The C runtime's names, as the driver's runtime (the same msvcrt) shares
+// them: a pipe of 64 KiB, enough for everything one order writes.
+int Tubo(int p[2]) { return _pipe(p, 64 * 1024, _O_BINARY | _O_NOINHERIT); }
+int Duplicar(int fd) { return _dup(fd); }
+int Duplicar(int fd, int en) { return _dup2(fd, en); }
+void Cerrar(int fd) { _close(fd); }
+// What can be read without waiting: a pipe of the C runtime is a Windows
+// pipe, which says how much it holds.
+int Disponible(int fd, char* buf, unsigned tamano) {
+  DWORD hay = 0;
+  if (!PeekNamedPipe(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, 0, nullptr, &hay,
+                     nullptr) ||
+      hay == 0)
+    return 0;
+  return _read(fd, buf, hay < tamano ? hay : tamano);
+}
+int Escribir(int fd, const char* buf, unsigned n) { return _write(fd, buf, n); }
+constexpr int kError = 2;
+}  // namespace
 #else
+namespace {
+int Tubo(int p[2]) { return pipe2(p, O_CLOEXEC); }
+int Duplicar(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int Duplicar(int fd, int en) { return dup2(fd, en); }
+void Cerrar(int fd) { close(fd); }
+// Drained after each order, never waited on: the driver has written whole
+// lines by the time LP_IMPRIMIR returns.
+int Disponible(int fd, char* buf, unsigned tamano) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return static_cast<int>(read(fd, buf, tamano));
+}
+int Escribir(int fd, const char* buf, unsigned n) { return static_cast<int>(write(fd, buf, n)); }
+constexpr int kError = STDERR_FILENO;
+}  // namespace
+#endif
+
 bool CapturaAvisos::Empezar() {
   int p[2];
-  if (pipe(p) != 0) return false;
-  original_ = dup(STDERR_FILENO);
-  if (original_ < 0 || dup2(p[1], STDERR_FILENO) < 0) {
-    close(p[0]);
-    close(p[1]);
+  if (Tubo(p) != 0) return false;
+  original_ = Duplicar(kError);
+  if (original_ < 0 || Duplicar(p[1], kError) < 0) {
+    Cerrar(p[0]);
+    Cerrar(p[1]);
     return false;
   }
-  close(p[1]);
+  Cerrar(p[1]);
   lectura_ = p[0];
-  // Drained after each order, never waited on: the driver has written
-  // whole lines by the time LP_IMPRIMIR returns.
-  fcntl(lectura_, F_SETFL, fcntl(lectura_, F_GETFL) | O_NONBLOCK);
-  fcntl(lectura_, F_SETFD, FD_CLOEXEC);
-  fcntl(original_, F_SETFD, FD_CLOEXEC);
   return true;
 }
 
 std::string CapturaAvisos::Leer() {
   if (lectura_ < 0) return {};
+  std::fflush(stderr);
   std::string salida;
   char buf[4096];
-  ssize_t n;
-  while ((n = read(lectura_, buf, sizeof buf)) > 0) {
+  int n;
+  while ((n = Disponible(lectura_, buf, sizeof buf)) > 0) {
     salida.append(buf, static_cast<size_t>(n));
-    for (ssize_t escrito = 0, w; escrito < n; escrito += w)
-      if ((w = write(original_, buf + escrito, static_cast<size_t>(n - escrito))) <= 0) break;
+    for (int escrito = 0, w; escrito < n; escrito += w)
+      if ((w = Escribir(original_, buf + escrito, static_cast<unsigned>(n - escrito))) <= 0) break;
   }
   return AvisoDe(salida);
 }
-#endif
 
 std::string AvisoDe(const std::string& salida) {
   constexpr std::string_view kMarca = "[AVISO] ";

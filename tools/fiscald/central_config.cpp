@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "common/archivo.h"
+#include "tools/fiscald/central.h"
 #include "tools/fiscald/configuracion.h"
 
 namespace fiscald {
 
+#ifdef FISCALD_CON_CENTRAL
 namespace {
 
 std::string Minusculas(std::string t) {
@@ -69,13 +71,6 @@ bool LeerBroker(const std::string& url, ConfigCentral& c) {
 
 bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
                  const std::string& base, ConfigCentral& c, std::string& error) {
-#ifndef FISCALD_CON_CENTRAL
-  (void)claves, (void)base, (void)c;
-  error =
-      "este fiscald se compilo sin cliente MQTT (libmosquitto): no puede hablar con la central; "
-      "quite la seccion o use un fiscald compilado con libmosquitto-dev";
-  return false;
-#else
   namespace fs = std::filesystem;
   auto falla = [&](const std::string& clave, const std::string& que) {
     error = clave + ": " + que;
@@ -138,20 +133,23 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
       return falla("CA", "no se puede leer " + c.ca);
   }
   return true;
-#endif
 }
 
-}  // namespace fiscald
+#else  // without an MQTT client: the section is refused, never ignored
 
-#ifndef FISCALD_CON_CENTRAL
-#  include "tools/fiscald/central.h"
-
-namespace fiscald {
+bool LeerCentral(const std::vector<std::pair<std::string, std::string>>&, const std::string&,
+                 ConfigCentral&, std::string& error) {
+  error =
+      "este fiscald se compilo sin cliente MQTT (libmosquitto): no puede hablar con la central; "
+      "quite la seccion o use un fiscald compilado con libmosquitto-dev";
+  return false;
+}
 
 std::unique_ptr<Central> ArrancarCentral(const Configuracion&, Diario&, Avisos&,
                                          std::vector<std::unique_ptr<Impresora>>&) {
   return nullptr;
 }
 
-}  // namespace fiscald
 #endif
+
+}  // namespace fiscald
