@@ -35,15 +35,17 @@ constexpr int kError = 2;
 }  // namespace
 #else
 namespace {
-int Tubo(int p[2]) { return pipe2(p, O_CLOEXEC); }
+// Its reading end never waits: it is drained after each order, and the
+// driver has written whole lines by the time LP_IMPRIMIR returns.
+int Tubo(int p[2]) {
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
+  return 0;
+}
 int Duplicar(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 int Duplicar(int fd, int en) { return dup2(fd, en); }
 void Cerrar(int fd) { close(fd); }
-// Drained after each order, never waited on: the driver has written whole
-// lines by the time LP_IMPRIMIR returns.
 int Disponible(int fd, char* buf, unsigned tamano) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   return static_cast<int>(read(fd, buf, tamano));
 }
 int Escribir(int fd, const char* buf, unsigned n) { return static_cast<int>(write(fd, buf, n)); }
