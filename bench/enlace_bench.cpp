@@ -24,7 +24,7 @@
 #include "common/perfil.h"
 #include "common/texto.h"
 #include "tests/simulador/anfitrion.h"
-#include "tools/simulador/simulador.h"
+#include "simulador/simulador.h"
 
 namespace {
 

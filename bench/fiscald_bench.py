@@ -190,9 +190,9 @@ def main():
     a.add_argument("--fiscald", help="another build of the service, to compare with this one")
     o = a.parse_args()
     build = pathlib.Path(o.build)
-    fiscald = pathlib.Path(o.fiscald) if o.fiscald else build / "tools/fiscald/fiscald"
-    host = build / "tools/host/fiscalhost"
-    simulador = build / "tools/simulador/fiscalsim"
+    fiscald = pathlib.Path(o.fiscald) if o.fiscald else build / "fiscald/fiscald"
+    host = build / "host/fiscalhost"
+    simulador = build / "simulador/fiscalsim"
     biblioteca = build / f"libdrv{o.protocolo}.so.1"
 
     print(f"{o.tickets} tiques de 5 ordenes por ronda, {o.protocolo}, de a uno; "

@@ -22,7 +22,7 @@ ExternalProject_Add(fiscald_windows
              -DMINGW_PREFIJO=${MINGW_PREFIJO} -DMINGW_HILOS=posix
              -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DDRVFISCAL_SERVICIO_WINDOWS=ON
              -DDRVFISCAL_TERCEROS=${TERCEROS}
-  INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/tools/fiscald/fiscald.exe ${FISCALD_EXE}
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/fiscald/fiscald.exe ${FISCALD_EXE}
   BUILD_ALWAYS ON
   EXCLUDE_FROM_ALL ON
   DEPENDS terceros_windows)

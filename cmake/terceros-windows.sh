@@ -8,7 +8,7 @@
 # unpacked; nothing comes from anywhere else.
 #   cmake/terceros-windows.sh DEST
 # Leaves DEST/include/{httplib.h,sqlite3.h,nlohmann/} and DEST/sqlite3.c.
-# Needs a deb-src entry for bookworm (tools/ci/instalar_wine.sh writes
+# Needs a deb-src entry for bookworm (ci/instalar_wine.sh writes
 # one), dpkg-dev, tcl and a native C compiler.
 set -euo pipefail
 
@@ -32,7 +32,7 @@ cd "$dest/descargas"
 if ! apt-get source --download-only "cpp-httplib=$httplib" "sqlite3=$sqlite" >../descarga.log 2>&1; then
   cat ../descarga.log >&2
   falla "apt-get source no trajo cpp-httplib $httplib y sqlite3 $sqlite: hace falta una" \
-    "entrada deb-src de bookworm (tools/ci/instalar_wine.sh la escribe) y apt-get update"
+    "entrada deb-src de bookworm (ci/instalar_wine.sh la escribe) y apt-get update"
 fi
 # Every file fetched must be one of the pinned ones, with its checksum.
 grep -v '^#' "$pins" | sha256sum --quiet -c - || falla "las descargas no son las fijadas en $pins"

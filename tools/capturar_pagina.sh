@@ -27,7 +27,7 @@ python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 set +e
 "$python" "$raiz/tests/pagina/prueba_pagina.py" \
-  --fiscald "$dir/tools/fiscald/fiscald" --fiscalsim "$dir/tools/simulador/fiscalsim" \
+  --fiscald "$dir/fiscald/fiscald" --fiscalsim "$dir/simulador/fiscalsim" \
   --trabajo "$trabajo/prueba" --capturas "$destino"
 estado=$?
 set -e

@@ -32,13 +32,13 @@ if ! { cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
   cat "$trabajo/compilacion.log"
   exit 1
 fi
-host=$dir/tools/host/fiscalhost
+host=$dir/host/fiscalhost
 epson=$dir/libdrvepson.so
 
 # The printer: closings take a few seconds, so the progress window stays
 # up; it takes orders (the loose sheet) on its standard input.
 mkfifo "$trabajo/ordenes"
-"$dir/tools/simulador/fiscalsim" --protocol epson --work-scale 3 --roll "$trabajo/rollo" \
+"$dir/simulador/fiscalsim" --protocol epson --work-scale 3 --roll "$trabajo/rollo" \
   <"$trabajo/ordenes" >"$trabajo/linea" &
 simulador_pid=$!
 exec 4>"$trabajo/ordenes"

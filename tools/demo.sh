@@ -36,7 +36,7 @@ if ! cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$perfil/log"
   exit 1
 fi
 # fiscald is there when its libraries are (tools/instalar.sh installs them).
-[[ -d $dir/tools/fiscald/CMakeFiles/fiscald.dir ]] && objetivos+=(fiscald)
+[[ -d $dir/fiscald/CMakeFiles/fiscald.dir ]] && objetivos+=(fiscald)
 echo "  configurado ($(segundos) s); ahora ${objetivos[*]}, uno tras otro"
 # Ninja says [n/m], make [ p%]: a line each time another quarter is done.
 # Read line by line in the shell: awk would wait for a whole block of the
@@ -74,7 +74,7 @@ done
 echo "demo: compilado. Ahora, con cada driver: sus variables al cargar, la orden de estado,"
 echo "      un tique pagado con tarjeta y el cupon de la tarjeta, contra la impresora simulada."
 echo
-host=$dir/tools/host/fiscalhost
+host=$dir/host/fiscalhost
 
 for protocolo in epson hasar; do
   biblioteca=$dir/libdrv$protocolo.so
@@ -83,7 +83,7 @@ for protocolo in epson hasar; do
   echo
 
   # The simulator prints the path of its line, then serves it.
-  "$dir/tools/simulador/fiscalsim" --protocol "$protocolo" --roll "$perfil/rollo-$protocolo" \
+  "$dir/simulador/fiscalsim" --protocol "$protocolo" --roll "$perfil/rollo-$protocolo" \
     --journal "$perfil/diario-$protocolo.jsonl" </dev/null >"$perfil/ruta" &
   simulador=$!
   for _ in $(seq 50); do

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs what building and testing need on Debian 12 (run as root),
-# Wine included (tools/ci/instalar_wine.sh). Idempotent: when everything is
+# Wine included (ci/instalar_wine.sh). Idempotent: when everything is
 # already there it returns at once.
 set -euo pipefail
 
@@ -66,6 +66,6 @@ else
   apt-get install -y -q --no-install-recommends "${faltan[@]}" </dev/null
 fi
 
-# Wine, for running the Windows builds (tools/ci/probar_wine32.sh installs
+# Wine, for running the Windows builds (ci/probar_wine32.sh installs
 # it too; here it is in place before the build finds wine64 for the tests).
 "$(dirname "$0")/ci/instalar_wine.sh"

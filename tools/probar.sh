@@ -3,8 +3,8 @@
 # builds a host against that; follows the README's web section in a fresh
 # clone; the Windows cross build and the check of its
 # export table, and runs the 32-bit DLLs and their 64-bit twin under Wine
-# (tools/ci/probar_wine32.sh), then the installer and the service it
-# installs (tools/ci/probar_fiscald_wine.sh); runs every test again under
+# (ci/probar_wine32.sh), then the installer and the service it
+# installs (ci/probar_fiscald_wine.sh); runs every test again under
 # the address and undefined-behaviour sanitizers, and the fuzz targets for
 # a short while;
 # then every test of the native build. The last line is ctest's summary.
@@ -21,7 +21,7 @@ cmake --build "$dir" -- -j"$trabajos"
 
 # The users' build (no tests), and what "cmake --install" gives a host
 # developer, used as one would.
-"$raiz/tools/ci/probar_instalacion.sh" "$raiz/build-usuario"
+"$raiz/ci/probar_instalacion.sh" "$raiz/build-usuario"
 
 # The README's web section pasted in order into a fresh clone, its build
 # command included (ctest runs the rest against this build).
@@ -36,10 +36,10 @@ tail -n 1 "$dir/seccion_web.log"
 
 # The Windows DLLs and their export table; then the same DLLs at work
 # under Wine, against the printer simulator, beside the native build.
-"$raiz/tools/ci/verificar_dll.sh" "$raiz/build-win"
-"$raiz/tools/ci/probar_wine32.sh" "$raiz/build-win" "$dir"
+"$raiz/ci/verificar_dll.sh" "$raiz/build-win"
+"$raiz/ci/probar_wine32.sh" "$raiz/build-win" "$dir"
 # The Windows installer, and the service it installs beside the Linux one.
-"$raiz/tools/ci/probar_fiscald_wine.sh" "$raiz/build-win" "$dir"
+"$raiz/ci/probar_fiscald_wine.sh" "$raiz/build-win" "$dir"
 
 # The same tests with the sanitizers; only their summary unless one fails.
 saneado=$raiz/build-saneado

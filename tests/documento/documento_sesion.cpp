@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "tools/documento/documento.h"
+#include "documento/documento.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

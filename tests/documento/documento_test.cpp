@@ -1,7 +1,7 @@
 // The document-to-orders mapping: each kind on each driver with the exact
 // orders and texts it gives, the refusals with their messages, numbers as
 // written, and the parameters read as the drivers read them.
-#include "tools/documento/documento.h"
+#include "documento/documento.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

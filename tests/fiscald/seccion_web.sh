@@ -64,7 +64,7 @@ if [[ $construccion == --compilar ]]; then
 else
   # Every program the section runs is among the targets it builds; the
   # build tree at hand stands for the one it would make.
-  for programa in $(cat "${bloques[@]:1}" | grep -o 'build/tools/[a-z]*/[a-z]*' | sort -u); do
+  for programa in $(cat "${bloques[@]:1}" | grep -oE 'build/(fiscald|host|simulador)/[a-z]+' | sort -u); do
     grep -qE -- "--target( [a-z]+)* ${programa##*/}( |$)" <<<"$compilar" ||
       falla "la seccion usa $programa sin compilarlo: $compilar"
   done

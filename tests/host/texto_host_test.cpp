@@ -1,6 +1,6 @@
 // fiscalhost's texts: UTF-8 from the terminal to the drivers' Windows-1252
 // and back, and session lines split as a shell splits them.
-#include "tools/host/texto_host.h"
+#include "host/texto_host.h"
 
 #include <gtest/gtest.h>
 

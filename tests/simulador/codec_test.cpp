@@ -1,6 +1,6 @@
 // The simulator's framing: block check, answer shape, and how the decoder
 // splits the host's bytes into frames, stray bytes and broken frames.
-#include "tools/simulador/codec.h"
+#include "simulador/codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The printer behind the link: documents, totals, numbering, closings,
 // titles and the status bits of refusals, for both command sets.
-#include "tools/simulador/impresora.h"
+#include "simulador/impresora.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The paced line: no byte reaches the other end before the wire could have
 // carried it, in either direction. (Only lower bounds: how late a byte
 // comes depends on the machine.)
-#include "tools/simulador/linea.h"
+#include "simulador/linea.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "tests/simulador/anfitrion.h"
-#include "tools/simulador/opciones.h"
-#include "tools/simulador/simulador.h"
+#include "simulador/opciones.h"
+#include "simulador/simulador.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "common/plataforma.h"
-#include "tools/simulador/simulador.h"
+#include "simulador/simulador.h"
 
 namespace prueba {
 

@@ -4,7 +4,7 @@
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "common/texto.h"
-#include "tools/simulador/opciones.h"
+#include "simulador/opciones.h"
 
 namespace prueba {
 

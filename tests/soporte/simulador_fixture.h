@@ -23,7 +23,7 @@
 #include "common/plataforma.h"
 #include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/operador_guionado.h"
-#include "tools/simulador/simulador.h"
+#include "simulador/simulador.h"
 
 namespace prueba {
 

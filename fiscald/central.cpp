@@ -1,0 +1,436 @@
+// The link with head office over libmosquitto (see central.h).
+//
+// When the broker gets the acknowledgement of a job's message matters: it
+// must leave only once the job is in the journal. libmosquitto 2.0 calls
+// send__puback before on_message (lib/handle_publish.c), but a client in
+// threaded mode (mosquitto_threaded_set) only queues the packet there; the
+// thread that runs mosquitto_loop writes it on its next turn, after
+// on_message has returned. So on_message writes the job to the journal
+// before it returns, and when the journal fails it cuts the connection: the
+// queued acknowledgement dies with it (a reconnection drops the packets
+// queued) and the broker sends the message again. A kill -9 inside
+// on_message leaves it unacknowledged too. (Paho's C client is no better
+// here: MQTTProtocol_handlePublishes sends the PUBACK of a QoS 1 message
+// before the message reaches messageArrived, whose return value only
+// decides whether the library offers it again locally.)
+#include "fiscald/central.h"
+
+#include <mosquitto.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "fiscald/alta.h"
+#include "fiscald/pedido.h"
+
+namespace fiscald {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Reloj = std::chrono::steady_clock;
+
+constexpr int kKeepAlive = 30;      // seconds between pings on an idle connection
+constexpr int kLote = 100;          // results read from the journal at a time
+constexpr auto kPausaMaxima = 30s;  // the longest wait between attempts to connect
+constexpr auto kDespedida = 3s;     // at a stop, for the last acknowledgements
+constexpr const char* kRechazado = "rechazado";
+
+class CentralMqtt : public Central {
+ public:
+  CentralMqtt(const Configuracion& config, Diario& diario, Avisos& avisos,
+              std::vector<std::unique_ptr<Impresora>>& impresoras)
+      : config_(*config.central), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
+    base_ = config_.prefijo + "/" + config_.tienda;
+    estado_.broker = config_.broker;
+    estado_.problema = "conectando";
+  }
+
+  ~CentralMqtt() override {
+    Parar();
+    if (m_) mosquitto_destroy(m_);
+  }
+
+  bool Arrancar(std::string& error) {
+    mosquitto_lib_init();
+    // One client id per till, one persistent session: jobs sent while the
+    // till is off wait at the broker.
+    m_ = mosquitto_new((base_).c_str(), false, this);
+    if (!m_) {
+      error = "no se pudo crear el cliente MQTT";
+      return false;
+    }
+    mosquitto_threaded_set(m_, true);
+    mosquitto_connect_callback_set(
+        m_, [](mosquitto*, void* yo, int rc) { static_cast<CentralMqtt*>(yo)->AlConectar(rc); });
+    mosquitto_disconnect_callback_set(
+        m_, [](mosquitto*, void* yo, int rc) { static_cast<CentralMqtt*>(yo)->AlDesconectar(rc); });
+    mosquitto_publish_callback_set(
+        m_, [](mosquitto*, void* yo, int mid) { static_cast<CentralMqtt*>(yo)->AlPublicar(mid); });
+    mosquitto_message_callback_set(m_, [](mosquitto*, void* yo, const mosquitto_message* m) {
+      static_cast<CentralMqtt*>(yo)->AlRecibir(m);
+    });
+    const std::string adios = Servicio("sin_servicio");
+    int rc = mosquitto_will_set(m_, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
+                                adios.data(), 1, true);
+    if (rc == MOSQ_ERR_SUCCESS && !config_.usuario.empty())
+      rc = mosquitto_username_pw_set(m_, config_.usuario.c_str(),
+                                     config_.clave.empty() ? nullptr : config_.clave.c_str());
+    if (rc == MOSQ_ERR_SUCCESS && config_.tls)
+      rc = mosquitto_tls_set(m_, config_.ca.empty() ? nullptr : config_.ca.c_str(),
+                             config_.ca.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr,
+                             nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      error = std::string("cliente MQTT: ") + mosquitto_strerror(rc);
+      return false;
+    }
+    red_ = std::thread([this] { Red(); });
+    publicador_ = std::thread([this] { Publicador(); });
+    return true;
+  }
+
+  EstadoCentral Estado() override {
+    EstadoCentral e;
+    {
+      std::lock_guard l(mutex_);
+      e = estado_;
+    }
+    e.sin_publicar = diario_.SinPublicar();
+    return e;
+  }
+
+  void Parar() override {
+    {
+      std::lock_guard l(mutex_);
+      if (parando_) return;
+      parando_ = true;
+    }
+    avisos_.Notificar();
+    if (publicador_.joinable()) publicador_.join();
+    if (!red_.joinable()) return;
+    // What ended last goes now; whatever the broker does not acknowledge
+    // in time goes again after the next start.
+    PublicarResultados();
+    const auto hasta = Reloj::now() + kDespedida;
+    {
+      std::unique_lock l(mutex_);
+      cv_.wait_until(l, hasta, [&] { return en_vuelo_.empty() || !estado_.conectado; });
+    }
+    int mid = 0;
+    if (Conectado() && Publicar(base_ + "/estado", Servicio("sin_servicio"), true, 0, {}, &mid)) {
+      std::unique_lock l(mutex_);
+      cv_.wait_until(l, hasta + kDespedida,
+                     [&] { return !en_vuelo_.count(mid) || !estado_.conectado; });
+    }
+    {
+      std::lock_guard l(mutex_);
+      cerrar_ = true;
+      // Time for the DISCONNECT to go; a connection still being made (a
+      // broker that does not answer) is dropped then.
+      cierre_ = Reloj::now() + kDespedida;
+    }
+    mosquitto_disconnect(m_);
+    cv_.notify_all();
+    red_.join();
+  }
+
+ private:
+  std::string Servicio(const char* estado) const {
+    return json{{"estado", estado}, {"tienda", config_.tienda}, {"version", FISCALD_VERSION}}
+        .dump();
+  }
+
+  std::string Topico(const std::string& impresora, const std::string& resto) const {
+    return base_ + "/" + impresora + "/" + resto;
+  }
+
+  // Publishes at QoS 1 and follows its acknowledgement: `seq`, the row of
+  // a result (0 for a state), is written down as sent once it comes.
+  bool Publicar(const std::string& topico, const std::string& texto, bool retener,
+                long long seq = 0, const std::string& estado = {}, int* id = nullptr) {
+    int mid = 0;
+    if (mosquitto_publish(m_, &mid, topico.c_str(), static_cast<int>(texto.size()), texto.data(), 1,
+                          retener) != MOSQ_ERR_SUCCESS)
+      return false;
+    if (id) *id = mid;
+    bool temprano;
+    {
+      std::lock_guard l(mutex_);
+      if (seq != 0) enviados_[seq] = estado;
+      temprano = tempranos_.erase(mid) > 0;
+      if (!temprano) en_vuelo_[mid] = {seq, estado};
+    }
+    if (temprano && seq != 0) Publicado(seq, estado);
+    return true;
+  }
+
+  bool Vencido() {
+    std::lock_guard l(mutex_);
+    return cerrar_ && Reloj::now() > cierre_;
+  }
+
+  bool Conectado() {
+    std::lock_guard l(mutex_);
+    return estado_.conectado;
+  }
+
+  // The thread of the connection: connects, runs libmosquitto's loop
+  // (reads, callbacks, writes, pings) and reconnects with a growing pause.
+  void Red() {
+    bool primera = true;
+    for (;;) {
+      int rc = primera
+                   ? mosquitto_connect_async(m_, config_.host.c_str(), config_.puerto, kKeepAlive)
+                   : mosquitto_reconnect_async(m_);
+      // A failed first attempt may not have kept the address: try it again.
+      primera = primera && rc == MOSQ_ERR_INVAL;
+      while (rc == MOSQ_ERR_SUCCESS && !Vencido()) rc = mosquitto_loop(m_, 500, 1);
+      const int numero = errno;
+      std::unique_lock l(mutex_);
+      if (cerrar_) return;
+      estado_.conectado = false;
+      // A refusal said in the broker's answer stays as the reason.
+      if (!rechazado_)
+        estado_.problema =
+            rc == MOSQ_ERR_CONN_LOST ? "se perdio la conexion con el broker"
+            : rc == MOSQ_ERR_ERRNO
+                ? std::string("sin conexion con el broker: ") + strerror(numero)
+                : std::string("sin conexion con el broker: ") + mosquitto_strerror(rc);
+      rechazado_ = false;
+      // In the log once for each new reason, and at most every kPausaMaxima.
+      if (estado_.problema != dicho_ || pausa_ == kPausaMaxima)
+        std::fprintf(stderr, "fiscald: central %s: %s; reintenta en %lld s\n",
+                     config_.broker.c_str(), estado_.problema.c_str(),
+                     static_cast<long long>(pausa_.count()));
+      dicho_ = estado_.problema;
+      cv_.wait_for(l, pausa_, [&] { return cerrar_; });
+      if (cerrar_) return;
+      pausa_ = std::min<std::chrono::seconds>(pausa_ * 2, kPausaMaxima);
+    }
+  }
+
+  void AlConectar(int rc) {
+    if (rc != 0) {
+      // The broker refused: a wrong user or password, a client id not
+      // allowed. The loop ends and the next attempt waits.
+      std::lock_guard l(mutex_);
+      estado_.problema =
+          std::string("el broker rechazo la conexion: ") + mosquitto_connack_string(rc);
+      rechazado_ = true;
+      return;
+    }
+    mosquitto_subscribe(m_, nullptr, (base_ + "/+/trabajos").c_str(), 1);
+    Publicar(base_ + "/estado", Servicio("en_linea"), true);
+    {
+      std::lock_guard l(mutex_);
+      estado_.conectado = true;
+      estado_.problema.clear();
+      dicho_.clear();
+      pausa_ = 1s;
+      // Every printer's state again. What was in flight stays so:
+      // libmosquitto sends it again on this connection itself.
+      estados_.clear();
+    }
+    std::fprintf(stderr, "fiscald: central %s: conectado como %s\n", config_.broker.c_str(),
+                 base_.c_str());
+    avisos_.Notificar();
+  }
+
+  void AlDesconectar(int rc) {
+    (void)rc;  // the loop's own error says why
+    std::lock_guard l(mutex_);
+    estado_.conectado = false;
+    cv_.notify_all();
+  }
+
+  void AlPublicar(int mid) {
+    std::pair<long long, std::string> r;
+    {
+      std::lock_guard l(mutex_);
+      auto i = en_vuelo_.find(mid);
+      if (i == en_vuelo_.end()) {
+        // Acknowledged before its publisher wrote it down.
+        tempranos_.insert(mid);
+        return;
+      }
+      r = i->second;
+      en_vuelo_.erase(i);
+    }
+    cv_.notify_all();
+    if (r.first != 0) Publicado(r.first, r.second);
+  }
+
+  void Publicado(long long seq, const std::string& estado) {
+    try {
+      diario_.Publicado(seq, estado);
+    } catch (const std::exception& e) {
+      // Sent again later: harmless.
+      std::fprintf(stderr, "fiscald: central: %s\n", e.what());
+    }
+    std::lock_guard l(mutex_);
+    enviados_.erase(seq);
+  }
+
+  void AlRecibir(const mosquitto_message* m) {
+    // {base}/{impresora}/trabajos
+    const std::string topico = m->topic;
+    const std::string impresora =
+        topico.substr(base_.size() + 1, topico.size() - base_.size() - 1 - 9);
+    const std::string cuerpo(static_cast<const char*>(m->payload),
+                             static_cast<size_t>(std::max(0, m->payloadlen)));
+    try {
+      Recibir(impresora, cuerpo);
+    } catch (const std::exception& e) {
+      // Not in the journal: not acknowledged. The acknowledgement queued
+      // dies with the connection, and the broker sends the message again.
+      std::fprintf(stderr, "fiscald: central: trabajo de la central sin guardar: %s\n", e.what());
+      shutdown(mosquitto_socket(m_), SHUT_RDWR);
+    }
+    avisos_.Notificar();
+  }
+
+  // A job's message: its job in the journal, or its refusal.
+  void Recibir(const std::string& impresora, const std::string& cuerpo) {
+    auto rechazar = [&](const std::string& clave, int codigo, const std::string& error) {
+      diario_.AnotarRechazo(impresora, clave,
+                            {{"estado", kRechazado},
+                             {"impresora", impresora},
+                             {"clave", clave.empty() ? json(nullptr) : json(clave)},
+                             {"codigo", codigo},
+                             {"error", error}});
+    };
+    if (cuerpo.size() > kMaxCuerpo) return rechazar("", 413, "el cuerpo pasa de 64 KiB");
+    json m;
+    std::string error;
+    if (!LeerObjeto(cuerpo, {"clave", "documento", "ordenes", "al_fallar"}, m, error))
+      return rechazar("", 400, error);
+    if (!m.contains("clave") || !m["clave"].is_string())
+      return rechazar("", 400, "falta \"clave\", la clave de idempotencia del trabajo");
+    const std::string clave = m["clave"].get<std::string>();
+    if (!ClaveValida(clave, error)) return rechazar("", 400, error);
+    if (clave.find_first_of("/+#") != std::string::npos)
+      return rechazar("", 400, "la clave va en un topico: no lleva '/', '+' ni '#'");
+    auto imp = std::find_if(impresoras_.begin(), impresoras_.end(),
+                            [&](const auto& i) { return i->Config().nombre == impresora; });
+    if (imp == impresoras_.end()) return rechazar(clave, 404, MensajeSinImpresora(impresora));
+    NuevoTrabajo n;
+    if (m.contains("documento")) {
+      if (m.contains("ordenes") || m.contains("al_fallar"))
+        return rechazar(clave, 400, "va \"documento\" u \"ordenes\", no los dos");
+      n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true);
+    } else {
+      m.erase("clave");
+      n = AltaPedido(diario_, **imp, clave, m.dump(), true);
+    }
+    if (n.rechazo) return rechazar(clave, n.rechazo, n.error);
+    if (n.alta == Diario::Alta::OtroCuerpo) return rechazar(clave, 422, MensajeOtroCuerpo(clave));
+    diario_.AnotarResultado(n.id);
+  }
+
+  // Sends the results the journal holds that the broker lacks.
+  void PublicarResultados() {
+    if (!Conectado()) return;
+    for (const Diario::Resultado& r : diario_.PorPublicar(kLote)) {
+      {
+        std::lock_guard l(mutex_);
+        auto e = enviados_.find(r.seq);
+        if (e != enviados_.end() && e->second == r.estado) continue;
+      }
+      const std::string topico =
+          Topico(r.impresora, r.clave.empty() ? "resultados" : "resultados/" + r.clave);
+      if (!Publicar(topico, r.cuerpo.dump(-1, ' ', false, json::error_handler_t::replace), false,
+                    r.seq, r.estado))
+        return;
+    }
+  }
+
+  // Each printer's state, retained, when it changed.
+  void PublicarEstados() {
+    if (!Conectado()) return;
+    for (auto& i : impresoras_) {
+      const EstadoImpresora e = i->Estado();
+      const std::string& nombre = i->Config().nombre;
+      json j = {{"impresora", nombre},
+                {"estado", e.estado},
+                {"en_cola", diario_.EnCola(nombre)},
+                {"ultimo_comprobante", nullptr},
+                {"aviso", e.aviso.empty() ? json(nullptr) : json(e.aviso)},
+                {"problema", e.problema.empty() ? json(nullptr) : json(e.problema)}};
+      if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
+      const std::string texto = j.dump(-1, ' ', false, json::error_handler_t::replace);
+      {
+        std::lock_guard l(mutex_);
+        if (estados_[nombre] == texto) continue;
+      }
+      if (!Publicar(Topico(nombre, "estado"), texto, true)) continue;
+      std::lock_guard l(mutex_);
+      estados_[nombre] = texto;
+    }
+  }
+
+  // Wakes at every notice (a job ended, a message taken, a connection) and
+  // every second, for the printers' states.
+  void Publicador() {
+    for (;;) {
+      const uint64_t visto = avisos_.Generacion();
+      {
+        std::lock_guard l(mutex_);
+        if (parando_) return;
+      }
+      try {
+        PublicarResultados();
+        PublicarEstados();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "fiscald: central: %s\n", e.what());
+      }
+      avisos_.Esperar(visto, Reloj::now() + 1s);
+    }
+  }
+
+  const ConfigCentral config_;
+  Diario& diario_;
+  Avisos& avisos_;
+  std::vector<std::unique_ptr<Impresora>>& impresoras_;
+  std::string base_;
+  mosquitto* m_ = nullptr;
+  std::thread red_, publicador_;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool parando_ = false;      // the publisher ends
+  bool cerrar_ = false;       // the connection ends
+  Reloj::time_point cierre_;  // by then at the latest
+  bool rechazado_ = false;    // the broker refused this attempt
+  std::string dicho_;         // the reason last written to the log
+  EstadoCentral estado_;
+  std::chrono::seconds pausa_ = 1s;
+  // Results sent on this connection and not acknowledged yet, by message
+  // id: (row, state sent); row 0 for the service's own state.
+  std::map<int, std::pair<long long, std::string>> en_vuelo_;
+  std::set<int> tempranos_;
+  std::map<long long, std::string> enviados_;   // row -> state sent on this connection
+  std::map<std::string, std::string> estados_;  // printer -> the state it last sent
+};
+
+}  // namespace
+
+std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& diario,
+                                         Avisos& avisos,
+                                         std::vector<std::unique_ptr<Impresora>>& impresoras) {
+  if (!config.central) return nullptr;
+  auto c = std::make_unique<CentralMqtt>(config, diario, avisos, impresoras);
+  std::string error;
+  if (!c->Arrancar(error)) throw std::runtime_error(error);
+  return c;
+}
+
+}  // namespace fiscald

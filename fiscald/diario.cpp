@@ -1,0 +1,679 @@
+#include "fiscald/diario.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "documento/documento.h"
+#include "fiscald/estados.h"
+
+namespace fiscald {
+
+std::string Ahora() {
+  using namespace std::chrono;
+  const auto t = floor<milliseconds>(system_clock::now());
+  const auto dia = floor<days>(t);
+  const year_month_day f{dia};
+  const hh_mm_ss h{t - dia};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(f.year()),
+                static_cast<unsigned>(f.month()), static_cast<unsigned>(f.day()),
+                static_cast<int>(h.hours().count()), static_cast<int>(h.minutes().count()),
+                static_cast<int>(h.seconds().count()), static_cast<int>(h.subseconds().count()));
+  return buf;
+}
+
+// One statement of the journal: bind by position from 1, step, read
+// columns. Each text is prepared once and kept for the next use (SQLite
+// prepares it again by itself should the schema change); one that is
+// already in use, further up the stack, gets a copy of its own.
+class Diario::Sentencia {
+ public:
+  Sentencia(Diario& diario, std::string_view sql) : db_(diario.db_) {
+    auto guardada = diario.preparadas_.find(sql);
+    if (guardada == diario.preparadas_.end())
+      guardada = diario.preparadas_.emplace(sql, Preparada()).first;
+    Preparada& p = guardada->second;
+    if (!p.sentencia) p.sentencia = Preparar(sql);
+    if (p.en_uso) {
+      s_ = Preparar(sql);
+      return;
+    }
+    s_ = p.sentencia;
+    en_uso_ = &p.en_uso;
+    *en_uso_ = true;
+  }
+  ~Sentencia() {
+    if (!en_uso_) {
+      sqlite3_finalize(s_);
+      return;
+    }
+    // Ready for the next use, holding no read of the database meanwhile.
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    *en_uso_ = false;
+  }
+  Sentencia(const Sentencia&) = delete;
+  Sentencia& operator=(const Sentencia&) = delete;
+  Sentencia& Texto(int i, std::string_view v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Sentencia& Entero(int i, long long v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Sentencia& Nulo(int i) {
+    sqlite3_bind_null(s_, i);
+    return *this;
+  }
+  // True while there is a row.
+  bool Paso() {
+    const int r = sqlite3_step(s_);
+    if (r == SQLITE_ROW) return true;
+    if (r == SQLITE_DONE) return false;
+    throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
+  }
+  std::string Col(int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, i))) : std::string();
+  }
+  bool EsNulo(int i) { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
+  long long ColEntero(int i) { return sqlite3_column_int64(s_, i); }
+  // Steps a statement that gives no rows.
+  void Correr() {
+    while (Paso()) {
+    }
+  }
+
+ private:
+  sqlite3_stmt* Preparar(std::string_view sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &s, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(s);
+      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
+    }
+    return s;
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* s_ = nullptr;
+  bool* en_uso_ = nullptr;  // the kept statement's mark; null for a copy
+};
+
+// A transaction that rolls back unless committed; committed, it is on
+// disk when Confirmar returns if the journal is synchronous then.
+class Diario::Transaccion {
+ public:
+  explicit Transaccion(Diario& diario) : diario_(diario) {
+    Sentencia(diario_, "BEGIN IMMEDIATE").Correr();
+  }
+  ~Transaccion() {
+    if (hecha_) return;
+    try {
+      Sentencia(diario_, "ROLLBACK").Correr();
+    } catch (const ErrorDiario&) {
+      // SQLite has rolled it back already (a full disk, an I/O error).
+    }
+  }
+  void Confirmar() {
+    Sentencia(diario_, "COMMIT").Correr();
+    hecha_ = true;
+    diario_.sin_asegurar_ = !diario_.sincrono_;
+  }
+
+ private:
+  Diario& diario_;
+  bool hecha_ = false;
+};
+
+namespace {
+
+namespace et = estado_trabajo;
+
+// A JSON text the journal stored; a row that does not read is the
+// journal's error, not the caller's.
+json Leer(const std::string& texto) {
+  json j = json::parse(texto, nullptr, false);
+  if (j.is_discarded()) throw ErrorDiario("diario: una fila ilegible: " + texto.substr(0, 80));
+  return j;
+}
+
+constexpr const char* kEsquema = R"(
+CREATE TABLE IF NOT EXISTS trabajos (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  impresora TEXT NOT NULL,
+  clave TEXT NOT NULL,
+  cuerpo TEXT NOT NULL,
+  estado TEXT NOT NULL,
+  creado TEXT NOT NULL,
+  terminado TEXT,
+  incierto TEXT,
+  consultar INTEGER NOT NULL DEFAULT 0,
+  resuelto TEXT,
+  antes TEXT,
+  mensaje TEXT,
+  huella TEXT,
+  paso TEXT,
+  UNIQUE (impresora, clave)
+);
+CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
+CREATE TABLE IF NOT EXISTS ordenes (
+  trabajo TEXT NOT NULL,
+  posicion INTEGER NOT NULL,
+  orden INTEGER NOT NULL,
+  empezada TEXT NOT NULL,
+  terminada TEXT,
+  resultado TEXT,
+  PRIMARY KEY (trabajo, posicion)
+);
+CREATE TABLE IF NOT EXISTS resultados_central (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  impresora TEXT NOT NULL,
+  clave TEXT NOT NULL,
+  trabajo TEXT UNIQUE,
+  rechazo TEXT,
+  publicado TEXT
+);
+)";
+
+constexpr const char* kColumnasTrabajo =
+    "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto, mensaje, paso";
+
+}  // namespace
+
+Diario::Diario(const std::string& ruta) {
+  if (sqlite3_open_v2(ruta.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string e = db_ ? sqlite3_errmsg(db_) : "sin memoria";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw ErrorDiario("no se puede abrir el diario " + ruta + ": " + e);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    // WAL keeps readers off the writer's way; FULL makes a commit reach
+    // the disk before it returns, NORMAL only the log (see Sincronizar).
+    Ejecutar("PRAGMA journal_mode=WAL");
+    Ejecutar("PRAGMA synchronous=FULL");
+    Ejecutar(kEsquema);
+    // A journal written before these columns existed.
+    Columna("antes", "TEXT");
+    Columna("mensaje", "TEXT");
+    Columna("huella", "TEXT");
+    Columna("paso", "TEXT");
+  } catch (...) {
+    Cerrar();
+    throw;
+  }
+}
+
+Diario::~Diario() { Cerrar(); }
+
+void Diario::Cerrar() {
+  for (auto& [sql, p] : preparadas_) sqlite3_finalize(p.sentencia);
+  preparadas_.clear();
+  sqlite3_close(db_);
+}
+
+void Diario::Ejecutar(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string e = error ? error : "?";
+    sqlite3_free(error);
+    throw ErrorDiario("diario: " + e);
+  }
+}
+
+void Diario::Columna(const char* nombre, const char* tipo) {
+  Sentencia s(*this, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
+  s.Texto(1, nombre);
+  if (s.Paso()) return;
+  Ejecutar((std::string("ALTER TABLE trabajos ADD COLUMN ") + nombre + " " + tipo).c_str());
+}
+
+void Diario::Sincronizar(bool si) {
+  if (si == sincrono_) return;
+  Sentencia(*this, si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL").Correr();
+  sincrono_ = si;
+}
+
+void Diario::Asegurar() {
+  std::lock_guard l(mutex_);
+  if (!sin_asegurar_) return;
+  // What a commit under synchronous=FULL does before it returns: the log
+  // reaches the disk, with every commit in it. Without an open log (WAL
+  // could not be used) SQLite has synced each commit already.
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+      log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+    throw ErrorDiario("diario: no se pudo llevar el registro al disco");
+  sin_asegurar_ = false;
+}
+
+int Diario::Recuperar() {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this, "SELECT id FROM trabajos WHERE estado = ?");
+  s.Texto(1, et::kImprimiendo);
+  std::vector<std::string> ids;
+  while (s.Paso()) ids.push_back(s.Col(0));
+  for (const std::string& id : ids) {
+    // The order that had started and not ended, if one had.
+    Sentencia o(*this,
+                "SELECT posicion, orden FROM ordenes WHERE trabajo = ? AND terminada IS NULL "
+                "ORDER BY posicion DESC LIMIT 1");
+    o.Texto(1, id);
+    json inc = {{"motivo", "el servicio se detuvo durante el trabajo"},
+                {"orden", nullptr},
+                {"posicion", nullptr}};
+    if (o.Paso()) inc["posicion"] = o.ColEntero(0), inc["orden"] = o.ColEntero(1);
+    Sentencia u(*this,
+                "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
+                "WHERE id = ?");
+    u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, inc.dump()).Texto(4, id).Paso();
+  }
+  t.Confirmar();
+  return static_cast<int>(ids.size());
+}
+
+std::optional<Diario::Alta> Diario::BuscarClave(const std::string& impresora,
+                                                const std::string& clave, const std::string& huella,
+                                                std::string& id) {
+  // A job stored without a huella is compared by its body.
+  Sentencia s(
+      *this, "SELECT id, COALESCE(huella, cuerpo) FROM trabajos WHERE impresora = ? AND clave = ?");
+  s.Texto(1, impresora).Texto(2, clave);
+  if (!s.Paso()) return std::nullopt;
+  id = s.Col(0);
+  return s.Col(1) == huella ? Alta::Repetido : Alta::OtroCuerpo;
+}
+
+std::optional<Diario::Alta> Diario::Previo(const std::string& impresora, const std::string& clave,
+                                           const std::string& huella, std::string& id) {
+  std::lock_guard l(mutex_);
+  return BuscarClave(impresora, clave, huella, id);
+}
+
+Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
+                             const std::string& cuerpo, std::string& id, const std::string& huella,
+                             bool sincronizar) {
+  std::lock_guard l(mutex_);
+  Sincronizar(sincronizar);
+  Transaccion t(*this);
+  if (auto previo = BuscarClave(impresora, clave, huella.empty() ? cuerpo : huella, id))
+    return *previo;
+  Sentencia i(*this,
+              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, et::kEnCola);
+  i.Texto(6, Ahora());
+  huella.empty() ? i.Nulo(7) : i.Texto(7, huella);
+  i.Paso();
+  t.Confirmar();
+  return Alta::Nuevo;
+}
+
+std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes) {
+  std::lock_guard l(mutex_);
+  {
+    // A printer asks after each job and every second while idle: with
+    // nothing queued, no write transaction.
+    Sentencia hay(*this, "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? LIMIT 1");
+    hay.Texto(1, impresora).Texto(2, et::kEnCola);
+    if (!hay.Paso()) return std::nullopt;
+  }
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this,
+              "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = ? "
+              "ORDER BY seq LIMIT 1");
+  s.Texto(1, impresora).Texto(2, et::kEnCola);
+  if (!s.Paso()) return std::nullopt;
+  TrabajoTomado tomado{s.Col(0), Leer(s.Col(1))};
+  const json& ordenes = tomado.pedido.value("ordenes", json());
+  if (!ordenes.is_array() || ordenes.empty() || !ordenes[0].value("orden", json()).is_number())
+    throw ErrorDiario("diario: el trabajo " + tomado.id + " no tiene ordenes legibles");
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
+  u.Texto(1, et::kImprimiendo).Texto(2, antes.dump()).Texto(3, tomado.id).Paso();
+  AnotarInicio(tomado.id, 1, ordenes[0]["orden"].get<int>());
+  t.Confirmar();
+  return tomado;
+}
+
+void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {
+  Sentencia s(*this,
+              "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
+  s.Texto(1, id).Entero(2, posicion).Entero(3, orden).Texto(4, Ahora()).Paso();
+}
+
+void Diario::AnotarFin(const std::string& id, int posicion, const json& resultado) {
+  Sentencia s(*this,
+              "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
+  s.Texto(1, Ahora()).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
+}
+
+void Diario::EmpezarOrden(const std::string& id, int posicion, int orden,
+                          const std::optional<Fin>& anterior) {
+  std::lock_guard l(mutex_);
+  // Where the job stands, nothing more: a power cut that loses it leaves
+  // the job incierto all the same, never run again.
+  Sincronizar(false);
+  Transaccion t(*this);
+  if (anterior) AnotarFin(id, anterior->posicion, anterior->resultado);
+  AnotarInicio(id, posicion, orden);
+  t.Confirmar();
+}
+
+void Diario::TerminarOrden(const std::string& id, int posicion, const json& resultado,
+                           std::string_view estado, const std::string& mensaje,
+                           const std::string& paso) {
+  std::lock_guard l(mutex_);
+  Sincronizar(!estado.empty());
+  Transaccion t(*this);
+  AnotarFin(id, posicion, resultado);
+  if (!estado.empty()) {
+    Sentencia u(
+        *this, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
+    u.Texto(1, estado).Texto(2, Ahora());
+    mensaje.empty() ? u.Nulo(3) : u.Texto(3, mensaje);
+    paso.empty() ? u.Nulo(4) : u.Texto(4, paso);
+    u.Texto(5, id).Paso();
+  }
+  t.Confirmar();
+}
+
+void Diario::Incierto(const std::string& id, const json& incierto, const std::optional<Fin>& fin) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  if (fin) AnotarFin(id, fin->posicion, fin->resultado);
+  Sentencia u(*this,
+              "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
+              "WHERE id = ?");
+  u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, incierto.dump()).Texto(4, id).Paso();
+  t.Confirmar();
+}
+
+std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              "SELECT id, cuerpo, antes FROM trabajos WHERE impresora = ? AND consultar = 1 "
+              "ORDER BY seq");
+  s.Texto(1, impresora);
+  std::vector<Duda> dudas;
+  while (s.Paso()) {
+    Duda d{s.Col(0), Leer(s.Col(1)), s.EsNulo(2) ? json() : Leer(s.Col(2)), {}};
+    Sentencia o(*this, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
+    o.Texto(1, d.id);
+    while (o.Paso()) d.empezadas.push_back(static_cast<int>(o.ColEntero(0)));
+    dudas.push_back(std::move(d));
+  }
+  return dudas;
+}
+
+void Diario::AnotarEnIncierto(const std::string& id, const json& respuesta) {
+  Sentencia s(*this, "SELECT incierto FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return;
+  json inc = s.EsNulo(0) ? json::object() : Leer(s.Col(0));
+  inc.update(respuesta);
+  Sentencia u(*this, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
+  u.Texto(1, inc.dump()).Texto(2, id).Paso();
+}
+
+void Diario::AnotarConsulta(const std::string& id, const json& respuesta) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  AnotarEnIncierto(id, respuesta);
+  t.Confirmar();
+}
+
+void Diario::Asentar(const std::string& id, const json& respuesta, bool impreso,
+                     const std::string& mensaje, const json& comprobante,
+                     const std::optional<Fin>& fin) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  if (fin) AnotarFin(id, fin->posicion, fin->resultado);
+  AnotarEnIncierto(id, respuesta);
+  const json resuelto = {{"impreso", impreso},
+                         {"cuando", Ahora()},
+                         {"por", "servicio"},
+                         {"ultimo_comprobante", comprobante}};
+  Sentencia u(*this,
+              "UPDATE trabajos SET estado = ?, resuelto = ?, mensaje = ? "
+              "WHERE id = ? AND estado = ?");
+  u.Texto(1, impreso ? et::kHecho : et::kFallido).Texto(2, resuelto.dump()).Texto(3, mensaje);
+  u.Texto(4, id).Texto(5, et::kIncierto).Paso();
+  t.Confirmar();
+}
+
+std::optional<std::string> Diario::Estado(const std::string& id) {
+  std::lock_guard l(mutex_);
+  std::string estado;
+  if (!LeerEstado(id, estado)) return std::nullopt;
+  return estado;
+}
+
+bool Diario::LeerEstado(const std::string& id, std::string& estado) {
+  Sentencia s(*this, "SELECT estado FROM trabajos WHERE id = ?");
+  s.Texto(1, id);
+  if (!s.Paso()) return false;
+  estado = s.Col(0);
+  return true;
+}
+
+Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
+  if (estado == et::kCancelado) return Cambio::Hecho;
+  if (estado != et::kEnCola) return Cambio::OtroEstado;
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
+  u.Texto(1, et::kCancelado).Texto(2, Ahora()).Texto(3, id).Paso();
+  t.Confirmar();
+  estado = et::kCancelado;
+  return Cambio::Hecho;
+}
+
+Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  if (!LeerEstado(id, estado)) return Cambio::NoExiste;
+  if (estado != et::kIncierto) return Cambio::OtroEstado;
+  estado = impreso ? et::kHecho : et::kFallido;
+  const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
+  Sentencia u(*this, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
+  u.Texto(1, estado).Texto(2, resuelto.dump()).Texto(3, id).Paso();
+  t.Confirmar();
+  return Cambio::Hecho;
+}
+
+namespace {
+
+// A document's job shows the document as it was sent and, once the job
+// has ended, the printer's answer for it merged in: {"tipo", "numero",
+// "letra", "totales"}, as fiscalhost --documento prints it. The number and
+// totals are the closing's, those of a printed document; a doubt the
+// printer's numbers settled gives the number alone.
+json Documento(const json& trabajo, const json& pedido) {
+  const json& d = pedido["documento"];
+  json visto = d.value("enviado", json::object());
+  const std::string estado = trabajo["estado"].get<std::string>();
+  if (!et::Final(estado)) return visto;
+  documento::Traduccion t;
+  t.tipo = d.value("tipo", "");
+  if (d.contains("letra") && d["letra"].is_string()) t.letra = d["letra"].get<std::string>();
+  json ultimo;
+  if (estado == et::kHecho) {
+    const json& resultados = trabajo["resultados"];
+    if (resultados.size() == pedido["ordenes"].size() && !resultados.back().value("error", true))
+      ultimo = resultados.back();
+    const json resuelto = trabajo.value("resuelto", json::object());
+    if (!ultimo.is_object() && resuelto.value("ultimo_comprobante", json()).is_number())
+      ultimo = {{"ultimo_comprobante", resuelto["ultimo_comprobante"]}};
+  }
+  visto.update(documento::Respuesta(t, ultimo));
+  return visto;
+}
+
+}  // namespace
+
+json Diario::ArmarTrabajo(Sentencia& f) {
+  const std::string id = f.Col(0);
+  const json pedido = Leer(f.Col(3));
+  json t = {{"id", id},
+            {"impresora", f.Col(1)},
+            {"clave", f.Col(2)},
+            {"estado", f.Col(4)},
+            {"creado", f.Col(5)},
+            {"terminado", f.EsNulo(6) ? json(nullptr) : json(f.Col(6))},
+            {"al_fallar", pedido.value("al_fallar", "detener")},
+            {"ordenes", pedido["ordenes"].size()},
+            {"resultados", json::array()}};
+  if (!f.EsNulo(7)) t["incierto"] = Leer(f.Col(7));
+  if (!f.EsNulo(8)) t["resuelto"] = Leer(f.Col(8));
+  if (!f.EsNulo(9)) t["mensaje"] = f.Col(9);
+  // The orders as asked, texts included: what the shop's page shows of a job.
+  t["ordenes_pedidas"] = pedido["ordenes"];
+  Sentencia o(*this,
+              "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
+              "ORDER BY posicion");
+  o.Texto(1, id);
+  while (o.Paso()) t["resultados"].push_back(Leer(o.Col(0)));
+  if (!f.EsNulo(10)) t["paso"] = f.Col(10);
+  if (pedido.contains("documento")) t["documento"] = Documento(t, pedido);
+  return t;
+}
+
+std::optional<json> Diario::Trabajo(const std::string& id) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              (std::string("SELECT ") + kColumnasTrabajo + " FROM trabajos WHERE id = ?").c_str());
+  s.Texto(1, id);
+  if (!s.Paso()) return std::nullopt;
+  return ArmarTrabajo(s);
+}
+
+std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this, (std::string("SELECT ") + kColumnasTrabajo +
+                      " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
+                         .c_str());
+  s.Texto(1, impresora).Entero(2, limite);
+  std::vector<json> v;
+  while (s.Paso()) v.push_back(ArmarTrabajo(s));
+  return v;
+}
+
+namespace {
+
+// Results not yet sent as they are: a refusal never sent, a job ended in
+// a state the broker does not have. ?1 to ?4, the final states.
+constexpr const char* kPorPublicar =
+    "FROM resultados_central r LEFT JOIN trabajos t ON t.id = r.trabajo "
+    "WHERE (r.trabajo IS NULL AND r.publicado IS NULL) OR "
+    "(t.estado IN (?1, ?2, ?3, ?4) AND (r.publicado IS NULL OR r.publicado != t.estado))";
+
+}  // namespace
+
+Diario::Sentencia& Diario::Finales(Sentencia& s) {
+  return s.Texto(1, et::kHecho)
+      .Texto(2, et::kFallido)
+      .Texto(3, et::kIncierto)
+      .Texto(4, et::kCancelado);
+}
+
+void Diario::AnotarResultado(const std::string& id) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this,
+              "INSERT INTO resultados_central (impresora, clave, trabajo) "
+              "SELECT impresora, clave, id FROM trabajos WHERE id = ? "
+              "ON CONFLICT (trabajo) DO UPDATE SET publicado = NULL");
+  s.Texto(1, id).Paso();
+  t.Confirmar();
+}
+
+void Diario::AnotarRechazo(const std::string& impresora, const std::string& clave,
+                           const json& cuerpo) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  Sentencia s(*this, "INSERT INTO resultados_central (impresora, clave, rechazo) VALUES (?, ?, ?)");
+  s.Texto(1, impresora).Texto(2, clave).Texto(3, cuerpo.dump()).Paso();
+  t.Confirmar();
+}
+
+std::vector<Diario::Resultado> Diario::PorPublicar(int limite) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              (std::string("SELECT r.seq, r.impresora, r.clave, r.trabajo, r.rechazo, t.estado ") +
+               kPorPublicar + " ORDER BY r.seq LIMIT ?5")
+                  .c_str());
+  Finales(s).Entero(5, limite);
+  std::vector<Resultado> v;
+  std::vector<std::string> trabajos;
+  while (s.Paso()) {
+    const bool rechazo = s.EsNulo(3);
+    v.push_back({s.ColEntero(0), s.Col(1), s.Col(2), rechazo ? "rechazado" : s.Col(5),
+                 rechazo ? Leer(s.Col(4)) : json()});
+    trabajos.push_back(rechazo ? "" : s.Col(3));
+  }
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!trabajos[i].empty()) v[i].cuerpo = Trabajo(trabajos[i]).value_or(json());
+  return v;
+}
+
+void Diario::Publicado(long long seq, const std::string& estado) {
+  std::lock_guard l(mutex_);
+  // Lost with a power cut, the result is only sent again.
+  Sincronizar(false);
+  Transaccion t(*this);
+  if (estado == et::kIncierto) {
+    Sentencia s(*this, "UPDATE resultados_central SET publicado = ? WHERE seq = ?");
+    s.Texto(1, estado).Entero(2, seq).Paso();
+  } else {
+    // Only if the job is still in that state: a result sent as it was a
+    // moment ago is sent again as it is now.
+    Sentencia s(*this,
+                "DELETE FROM resultados_central WHERE seq = ?1 AND (trabajo IS NULL OR "
+                "(SELECT estado FROM trabajos WHERE id = trabajo) = ?2)");
+    s.Entero(1, seq).Texto(2, estado).Paso();
+  }
+  t.Confirmar();
+}
+
+long long Diario::SinPublicar() {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this, (std::string("SELECT COUNT(*) ") + kPorPublicar).c_str());
+  Finales(s).Paso();
+  return s.ColEntero(0);
+}
+
+std::vector<Diario::Conteo> Diario::Conteos() {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this, "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado");
+  std::vector<Conteo> v;
+  while (s.Paso()) v.push_back({s.Col(0), s.Col(1), s.ColEntero(2)});
+  return v;
+}
+
+long long Diario::EnCola(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = ?");
+  s.Texto(1, impresora).Texto(2, et::kEnCola);
+  s.Paso();
+  return s.ColEntero(0);
+}
+
+}  // namespace fiscald

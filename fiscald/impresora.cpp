@@ -1,0 +1,617 @@
+#include "fiscald/impresora.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "common/ordenes.h"
+#include "documento/documento.h"
+#include "fiscald/plataforma/plataforma.h"
+
+namespace fiscald {
+
+using namespace std::chrono_literals;
+
+void Avisos::Notificar() {
+  {
+    std::lock_guard l(mutex_);
+    ++generacion_;
+  }
+  cv_.notify_all();
+}
+
+bool Avisos::Esperar(uint64_t visto, std::chrono::steady_clock::time_point hasta) {
+  std::unique_lock l(mutex_);
+  return cv_.wait_until(l, hasta, [&] { return generacion_ != visto; });
+}
+
+uint64_t Avisos::Generacion() {
+  std::lock_guard l(mutex_);
+  return generacion_;
+}
+
+namespace {
+
+namespace ei = estado_impresora;
+namespace et = estado_trabajo;
+
+constexpr const char* kAnulado = "el comprobante quedó abierto y se anuló: no se vendió";
+constexpr const char* kNoCerrado = "la impresora no cerró el comprobante: no se vendió";
+constexpr const char* kCerrado = "la impresora cerró el comprobante: se vendió";
+constexpr const char* kAbiertoAntes =
+    "la impresora tiene un comprobante abierto que no cerró este servicio: anúlelo (orden 223) "
+    "o ciérrelo antes de imprimir otro";
+
+// The printer did not get the order or its answer was lost: the port, the
+// link, or parameters that were never saved.
+bool SinConexion(const json& r) {
+  if (!r.value("error", false)) return false;
+  const std::string m = r.value("mensaje", "");
+  return m.rfind("Error en la comunicacion", 0) == 0 || m.rfind("Falta definir", 0) == 0 ||
+         (m.rfind("Error al ", 0) == 0 && m.find("puerto") != std::string::npos);
+}
+
+// Only the link failed while the order's command may have reached the
+// printer: nobody knows whether it printed.
+bool ComunicacionPerdida(const json& r) {
+  return r.value("error", false) &&
+         r.value("mensaje", "").rfind("Error en la comunicacion", 0) == 0;
+}
+
+// Orders that only ask: losing their answer leaves nothing in doubt.
+bool SoloConsulta(int orden) {
+  return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
+         orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
+}
+
+// The printer refused the command for the state it is in: at an opening,
+// a document is already open.
+bool RechazoPorEstado(const json& r) {
+  return r.value("error", false) &&
+         r.value("mensaje", "").rfind("Comando no valido para el estado fiscal actual", 0) == 0;
+}
+
+// The fields of the answer to 201 that hold the printer's last numbers:
+// Epson lists the last document closed, of any kind, and the last Z
+// closing; Hasar the last of each kind (B/C, A, credit notes B/C and A,
+// delivery notes).
+constexpr int kNumerosEpson[] = {1, 4};
+constexpr int kNumerosHasar[] = {1, 3, 5, 6, 7};
+
+// A job that is one fiscal document closed by its last order: the only
+// kind of job whose outcome the printer's numbers tell.
+bool UnComprobante(const json& ordenes) {
+  if (ordenes.empty() || ordenes.back().value("orden", 0) != fiscal::kOrdenCerrarComprobante)
+    return false;
+  for (size_t i = 0; i + 1 < ordenes.size(); ++i) {
+    const int o = ordenes[i].value("orden", 0);
+    if (!SoloConsulta(o) && (o < fiscal::kOrdenAbrirComprobante || o > fiscal::kOrdenPago))
+      return false;
+  }
+  return true;
+}
+
+// Entry `n` of an answer list "|01=...|02=...", trimmed; empty when absent.
+std::string Campo(const std::string& lista, int n) {
+  char marca[8];
+  std::snprintf(marca, sizeof marca, "|%02d=", n);
+  size_t p = lista.find(marca);
+  if (p == std::string::npos) return {};
+  p += 4;
+  size_t fin = lista.find('|', p);
+  std::string v = lista.substr(p, fin == std::string::npos ? std::string::npos : fin - p);
+  while (!v.empty() && v.back() == ' ') v.pop_back();
+  while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+  return v;
+}
+
+std::optional<long long> Numero(const std::string& t) {
+  if (t.empty() || !std::all_of(t.begin(), t.end(), ::isdigit) || t.size() > 15)
+    return std::nullopt;
+  return std::stoll(t);
+}
+
+// What the API shows of an order's outcome.
+json Resultado(const json& r) {
+  return {{"orden", r.value("orden", 0)},
+          {"error", r.value("error", true)},
+          {"mensaje", r.value("mensaje", "")},
+          {"resultado", r.value("resultado", "")},
+          {"ultimo_comprobante", r.value("ultimo_comprobante", json(nullptr))},
+          {"totales", r.value("totales", json(nullptr))}};
+}
+
+// An order of a document's job as the mapping gave it, with the steps
+// that wait for the printer's answer.
+documento::Orden OrdenDocumento(const json& o) {
+  documento::Orden orden;
+  orden.codigo = static_cast<int16_t>(o["orden"].get<int>());
+  for (const json& t : o.value("textos", json::array()))
+    orden.textos.push_back(t.is_string() ? std::optional(t.get<std::string>()) : std::nullopt);
+  orden.paso = o.value("paso", "");
+  orden.texto_del_total = o.value("texto_del_total", 0);
+  if (o.contains("total_maximo")) orden.total_maximo = o["total_maximo"].get<std::string>();
+  return orden;
+}
+
+json Textos(const documento::Orden& orden) {
+  json textos = json::array();
+  for (const auto& t : orden.textos) textos.push_back(t ? json(*t) : json(nullptr));
+  return textos;
+}
+
+}  // namespace
+
+Impresora::Impresora(const ConfigImpresora& config, Diario& diario, Avisos& avisos,
+                     const std::string& ejecutable)
+    : config_(config), diario_(diario), avisos_(avisos), trabajador_(ejecutable, config) {
+  estado_.problema = "arrancando";
+}
+
+Impresora::~Impresora() { Detener(); }
+
+void Impresora::Arrancar() {
+  hilo_ = std::thread([this] { Bucle(); });
+}
+
+void Impresora::Despertar() {
+  {
+    std::lock_guard l(mutex_);
+    despierta_ = true;
+  }
+  cv_.notify_all();
+}
+
+void Impresora::Parar() {
+  {
+    std::lock_guard l(mutex_);
+    detener_ = true;
+  }
+  cv_.notify_all();
+}
+
+void Impresora::Detener() {
+  Parar();
+  if (hilo_.joinable()) hilo_.join();
+}
+
+bool Impresora::Parando() {
+  std::lock_guard l(mutex_);
+  return detener_;
+}
+
+EstadoImpresora Impresora::Estado() {
+  std::lock_guard l(mutex_);
+  return estado_;
+}
+
+Metricas Impresora::LeerMetricas() {
+  std::lock_guard l(mutex_);
+  return metricas_;
+}
+
+// Waits for a new job, a stop, or the time given; true when stopping.
+bool Impresora::Esperar(std::chrono::steady_clock::duration tiempo) {
+  std::unique_lock l(mutex_);
+  cv_.wait_for(l, tiempo, [&] { return detener_ || despierta_; });
+  despierta_ = false;
+  return detener_;
+}
+
+void Impresora::FueraDeUso(const std::string& problema) {
+  std::lock_guard l(mutex_);
+  estado_.estado = ei::kSinConexion;
+  estado_.problema = problema;
+}
+
+void Impresora::Anotar(const json& r) {
+  std::lock_guard l(mutex_);
+  if (SinConexion(r)) {
+    if (estado_.estado != ei::kImprimiendo) estado_.estado = ei::kSinConexion;
+    estado_.problema = r.value("mensaje", "");
+  } else {
+    if (estado_.estado == ei::kSinConexion) estado_.estado = ei::kLista;
+    estado_.problema.clear();
+    estado_.ultima_respuesta = Ahora();
+    // A status query shows whatever warning stands: without one, none does.
+    if (const std::string a = r.value("aviso", "");
+        !a.empty() || r.value("orden", 0) == fiscal::kOrdenEstado)
+      estado_.aviso = a;
+    if (r.contains("comprobante_impresora") && r["comprobante_impresora"].is_number())
+      estado_.ultimo_comprobante = r["comprobante_impresora"].get<long long>();
+  }
+}
+
+void Impresora::Medir(const json& r, int orden) {
+  std::lock_guard l(mutex_);
+  const bool error = r.value("error", true);
+  ++metricas_.ordenes[{orden, error}];
+  const double s = r.value("segundos", 0.0);
+  for (size_t i = 0; i < std::size(Metricas::kLimites); ++i)
+    if (s <= Metricas::kLimites[i]) ++metricas_.cubetas[i];
+  ++metricas_.cantidad;
+  metricas_.suma += s;
+}
+
+void Impresora::Seguir(int orden, const json& r) {
+  if (SoloConsulta(orden)) return;
+  const bool bien = !r.value("error", true);
+  {
+    std::lock_guard l(mutex_);
+    if (bien && (orden == fiscal::kOrdenAbrirComprobante || orden == fiscal::kOrdenAbrirNoFiscal))
+      estado_.documento_abierto = true;
+    if (bien && (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante ||
+                 orden == fiscal::kOrdenCerrarNoFiscal))
+      estado_.documento_abierto = false;
+  }
+  // Inside a document the numbers stay; a closing moves the one number that
+  // was one less than the document's, when only one was. Anything else may
+  // have moved them: the printer is asked again before the next job.
+  if (bien && orden >= fiscal::kOrdenAbrirComprobante && orden <= fiscal::kOrdenPago) return;
+  const json n = r.value("ultimo_comprobante", json());
+  if (bien && orden == fiscal::kOrdenCerrarComprobante && n.is_number() && numeros_.is_object()) {
+    std::vector<std::string> previos;
+    for (const auto& [campo, v] : numeros_.items())
+      if (v.is_number() && v.get<long long>() + 1 == n.get<long long>()) previos.push_back(campo);
+    if (previos.size() == 1) {
+      numeros_[previos[0]] = n;
+      return;
+    }
+  }
+  numeros_ = nullptr;
+}
+
+std::optional<json> Impresora::Correr(int orden, const json& textos, bool entre_trabajos) {
+  json pedido = {{"orden", orden}, {"textos", textos}};
+  if (entre_trabajos) pedido["entre_trabajos"] = true;
+  return trabajador_.Correr(pedido);
+}
+
+std::optional<Impresora::Lectura> Impresora::Leer() {
+  // The last numbers and whether a document is open, as each family
+  // answers them; a library of unknown family is only asked its status.
+  std::optional<json> r, documento;
+  if (config_.familia == Familia::Desconocida) {
+    r = Correr(fiscal::kOrdenEstado);
+  } else {
+    r = Correr(fiscal::kOrdenInformacion1);
+    if (r && !r->value("error", true) && config_.familia == Familia::Epson)
+      documento = Correr(fiscal::kOrdenInformacion5);
+  }
+  if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
+    return std::nullopt;
+
+  Lectura l{*r,
+            {{"consultado", Ahora()},
+             {"documento_abierto", nullptr},
+             {"ultimo_comprobante", nullptr},
+             {"mensaje", r->value("mensaje", "")}},
+            json::object()};
+  if (r->value("error", true)) return l;
+  json& respuesta = l.respuesta;
+  const std::string lista = r->value("resultado", "");
+  if (config_.familia == Familia::Desconocida) {
+    respuesta["ultimo_comprobante"] = r->value("comprobante_impresora", json(nullptr));
+    return l;
+  }
+  if (auto n = Numero(Campo(lista, 1))) respuesta["ultimo_comprobante"] = *n;
+  for (int campo : config_.familia == Familia::Hasar ? std::span<const int>(kNumerosHasar)
+                                                     : std::span<const int>(kNumerosEpson))
+    if (auto n = Numero(Campo(lista, campo))) l.numeros[std::to_string(campo)] = *n;
+  if (config_.familia == Familia::Hasar) {
+    // Field 4, the document status: zero when none is open.
+    if (auto n = Numero(Campo(lista, 4))) respuesta["documento_abierto"] = *n != 0;
+  } else if (!documento->value("error", true)) {
+    // Field 1, the kind of document in progress: "N" when none.
+    const std::string tipo = Campo(documento->value("resultado", ""), 1);
+    if (!tipo.empty()) respuesta["documento_abierto"] = tipo != "N";
+    if (documento->value("mensaje", "") != "")
+      respuesta["mensaje"] = documento->value("mensaje", "");
+  }
+  return l;
+}
+
+bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
+  const json& abierto = l.respuesta["documento_abierto"];
+  if (abierto == true) {
+    // The service is the printer's only host: the document still open was
+    // opened by the job cut, never closed, never a sale. It is cancelled,
+    // so that no queued job runs into it.
+    // A non-fiscal document is undone by its closing.
+    const int anular =
+        d.pedido.contains("documento") && d.pedido["documento"].value("cancelar_con", 0) != 0
+            ? d.pedido["documento"]["cancelar_con"].get<int>()
+            : fiscal::kOrdenCancelar;
+    const int posicion = static_cast<int>(d.empezadas.size()) + 1;
+    diario_.EmpezarOrden(d.id, posicion, anular);
+    auto c = Correr(anular);
+    if (!c) return false;
+    Medir(*c, anular);
+    Seguir(anular, *c);
+    if (c->value("error", true)) {
+      diario_.TerminarOrden(d.id, posicion, Resultado(*c));
+      FueraDeUso(
+          "la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo "
+          "anular: " +
+          c->value("mensaje", ""));
+      return false;
+    }
+    json respuesta = l.respuesta;
+    respuesta["anulado"] = true;
+    diario_.Asentar(d.id, respuesta, false, kAnulado, nullptr,
+                    Diario::Fin{posicion, Resultado(*c)});
+    return true;
+  }
+  const json& ordenes = d.pedido.value("ordenes", json::array());
+  if (abierto == false && UnComprobante(ordenes) && d.antes.is_object() && !d.antes.empty() &&
+      l.numeros.is_object()) {
+    // Which numbers moved since before the job, and by how much.
+    int movidos = 0;
+    json nuevo;
+    for (const auto& [campo, antes] : d.antes.items()) {
+      const json ahora = l.numeros.value(campo, json());
+      if (ahora == antes) continue;
+      ++movidos;
+      if (ahora.is_number() && antes.is_number() &&
+          ahora.get<long long>() == antes.get<long long>() + 1)
+        nuevo = ahora;
+    }
+    const bool cerrando = d.empezadas.size() == ordenes.size() &&
+                          d.empezadas.back() == fiscal::kOrdenCerrarComprobante;
+    if (movidos == 0) {
+      diario_.Asentar(d.id, l.respuesta, false, kNoCerrado, nullptr);
+      return true;
+    }
+    if (movidos == 1 && !nuevo.is_null() && cerrando) {
+      diario_.Asentar(d.id, l.respuesta, true, kCerrado, nuevo);
+      return true;
+    }
+  }
+  diario_.AnotarConsulta(d.id, l.respuesta);
+  return true;
+}
+
+bool Impresora::Consultar() {
+  auto l = Leer();
+  if (!l) return false;
+  if (SinConexion(l->crudo)) {
+    Anotar(l->crudo);
+    return true;
+  }
+  numeros_ = l->numeros;
+  {
+    std::lock_guard lk(mutex_);
+    const json& abierto = l->respuesta["documento_abierto"];
+    if (abierto.is_boolean()) estado_.documento_abierto = abierto.get<bool>();
+  }
+  // Only the newest doubt can be settled by the numbers: any older one has
+  // a job after it.
+  const std::vector<Duda> dudas = diario_.PorConsultar(config_.nombre);
+  for (size_t i = 0; i < dudas.size(); ++i) {
+    if (i + 1 < dudas.size()) {
+      diario_.AnotarConsulta(dudas[i].id, l->respuesta);
+    } else if (!Dirimir(dudas[i], *l)) {
+      avisos_.Notificar();
+      return trabajador_.Vivo();
+    }
+  }
+  // Only now the printer shows as answering: whoever sees it ready finds
+  // its doubtful jobs settled or holding what it said.
+  Anotar(l->crudo);
+  avisos_.Notificar();
+  return true;
+}
+
+std::string_view Impresora::Cortado(const std::string& id, const json& incierto,
+                                    const std::optional<Diario::Fin>& fin) {
+  // Out of use before the job shows incierto: whoever sees the doubt never
+  // finds the printer ready for the next job.
+  FueraDeUso("esperando que la impresora diga si imprimio el trabajo " + id);
+  diario_.Incierto(id, incierto, fin);
+  return et::kIncierto;
+}
+
+std::optional<json> Impresora::OrdenDelTrabajo(const std::string& id, int posicion, int orden,
+                                               const json& textos, bool entre_trabajos) {
+  auto r = Correr(orden, textos, entre_trabajos);
+  if (!r) {
+    Cortado(id, {{"motivo", "el proceso de la impresora termino durante el trabajo (" +
+                                trabajador_.Final() + ")"},
+                 {"orden", orden},
+                 {"posicion", posicion}});
+    return std::nullopt;
+  }
+  Anotar(*r);
+  Medir(*r, orden);
+  Seguir(orden, *r);
+  return r;
+}
+
+std::string_view Impresora::Cancelar(const std::string& id, int posicion, int orden,
+                                     const Diario::Fin& anterior, std::string mensaje,
+                                     const std::string& paso) {
+  // The cancel starts in the commit that ends the order before it.
+  diario_.EmpezarOrden(id, posicion, orden, anterior);
+  auto c = OrdenDelTrabajo(id, posicion, orden, json::array(), false);
+  if (!c) return et::kIncierto;
+  // A document's job says when its document could not be undone.
+  if (c->value("error", true) && !paso.empty())
+    mensaje += "; no se pudo cancelar el documento: " + c->value("mensaje", "");
+  diario_.TerminarOrden(id, posicion, Resultado(*c), et::kFallido, mensaje, paso);
+  return et::kFallido;
+}
+
+std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
+  const json& ordenes = t.pedido["ordenes"];
+  // A document's job: its orders wait for the printer's total where the
+  // mapping says, and whatever fails once it is open cancels it with its
+  // own order (223, or 227 for a non-fiscal document).
+  const json& documento = t.pedido.value("documento", json());
+  const bool es_documento = documento.is_object();
+  const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
+  const int anular = es_documento ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
+  bool abrio = false;  // a document this job opened is open
+  // The end of the order that ended well, written with the next start.
+  std::optional<Diario::Fin> anterior;
+  for (size_t i = 0; i < ordenes.size(); ++i) {
+    const int posicion = static_cast<int>(i) + 1;
+    const int orden = ordenes[i]["orden"].get<int>();
+    json textos = ordenes[i].value("textos", json::array());
+    std::optional<documento::Orden> paso;
+    if (es_documento) {
+      paso = OrdenDocumento(ordenes[i]);
+      std::string falla;
+      if (!documento::CompletarTotal(*paso, anterior ? anterior->resultado : json(), falla)) {
+        if (anterior && abrio && anular != 0)
+          return Cancelar(t.id, posicion, anular, *anterior, falla, paso->paso);
+        // Nothing to undo: the job fails at this order, which never ran.
+        if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
+        diario_.TerminarOrden(t.id, posicion,
+                              {{"orden", orden}, {"error", true}, {"mensaje", falla}}, et::kFallido,
+                              falla, paso->paso);
+        return et::kFallido;
+      }
+      textos = Textos(*paso);
+    }
+    // The journal took the start of the first order with the job.
+    if (posicion > 1) diario_.EmpezarOrden(t.id, posicion, orden, anterior);
+    auto r = OrdenDelTrabajo(t.id, posicion, orden, textos, posicion == 1);
+    if (!r) return et::kIncierto;
+    const Diario::Fin fin{posicion, Resultado(*r)};
+    if (ComunicacionPerdida(*r) && !SoloConsulta(orden))
+      return Cortado(t.id,
+                     {{"motivo", "se perdio la comunicacion con la impresora"},
+                      {"orden", orden},
+                      {"posicion", posicion}},
+                     fin);
+    if (!r->value("error", true)) {
+      if (orden == fiscal::kOrdenAbrirComprobante ||
+          (es_documento && orden == fiscal::kOrdenAbrirNoFiscal))
+        abrio = true;
+      if (orden == fiscal::kOrdenCancelar || orden == fiscal::kOrdenCerrarComprobante ||
+          orden == fiscal::kOrdenCerrarNoFiscal)
+        abrio = false;
+      // Payments that fall short of the printer's total never reach it.
+      if (paso) {
+        if (auto cortos = documento::FallaDelTotal(*paso, fin.resultado))
+          return Cancelar(t.id, posicion + 1, anular, fin, *cortos, paso->paso);
+      }
+      anterior = fin;
+      continue;
+    }
+
+    std::string mensaje =
+        orden == fiscal::kOrdenAbrirComprobante && RechazoPorEstado(*r) ? kAbiertoAntes : "";
+    // A document's job says which step failed and, at the top, why.
+    const std::string nombre = paso ? paso->paso : "";
+    if (paso && mensaje.empty()) mensaje = r->value("mensaje", "");
+    if (!cancelar || !abrio || anular == 0) {
+      diario_.TerminarOrden(t.id, posicion, fin.resultado, et::kFallido, mensaje, nombre);
+      return et::kFallido;
+    }
+    // The document this job opened is not left open on the printer.
+    return Cancelar(t.id, posicion + 1, anular, fin, mensaje, nombre);
+  }
+  diario_.TerminarOrden(t.id, anterior->posicion, anterior->resultado, et::kHecho);
+  return et::kHecho;
+}
+
+void Impresora::Bucle() {
+  auto pausa = 1s;  // between attempts while the worker or the printer fails
+  auto esperar = [&](std::chrono::seconds tope) {
+    const bool parar = Esperar(pausa);
+    pausa = std::min<std::chrono::seconds>(pausa * 2, tope);
+    return parar;
+  };
+  bool consultar = true;
+  std::string en_curso;  // the job running, should the journal fail under it
+  std::string colgado;   // a job begun that the journal could not end
+  while (!Parando()) {
+    try {
+      if (!colgado.empty()) {
+        diario_.Incierto(colgado, {{"motivo", "el diario fallo durante el trabajo"},
+                                   {"orden", nullptr},
+                                   {"posicion", nullptr}});
+        colgado.clear();
+        consultar = true;
+      }
+      if (!trabajador_.Vivo()) {
+        std::string error;
+        if (!trabajador_.Lanzar(error)) {
+          std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
+                       error.c_str());
+          FueraDeUso(error);
+          {
+            std::lock_guard l(mutex_);
+            estado_.trabajador = -1;
+          }
+          if (esperar(30s)) break;
+          continue;
+        }
+        std::lock_guard l(mutex_);
+        estado_.trabajador = trabajador_.Pid();
+        consultar = true;
+      }
+      // Before a job, the printer's numbers must be known: they settle a
+      // doubt should the job be cut.
+      const bool sin_numeros = numeros_.is_null() && config_.familia != Familia::Desconocida &&
+                               diario_.EnCola(config_.nombre) > 0;
+      if (consultar || sin_numeros || Estado().estado == ei::kSinConexion) {
+        if (!Consultar()) {
+          const std::string error =
+              "el proceso de la impresora termino al consultarla (" + trabajador_.Final() + ")";
+          std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
+                       error.c_str());
+          FueraDeUso(error);
+          if (esperar(30s)) break;
+          continue;
+        }
+        consultar = false;
+        if (Estado().estado == ei::kSinConexion) {
+          // Queued jobs wait for the printer to answer again.
+          if (esperar(15s)) break;
+          continue;
+        }
+      }
+      pausa = 1s;
+      // The printer is imprimiendo from the moment its job is: whoever sees
+      // the job started never finds the printer idle.
+      std::optional<TrabajoTomado> t;
+      {
+        std::lock_guard l(mutex_);
+        if (detener_) break;
+        t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_);
+        if (t) estado_.estado = ei::kImprimiendo;
+      }
+      if (t) {
+        en_curso = t->id;
+        const std::string_view final = CorrerTrabajo(*t);
+        en_curso.clear();
+        {
+          std::lock_guard l(mutex_);
+          if (estado_.estado == ei::kImprimiendo)
+            estado_.estado = estado_.problema.empty() ? ei::kLista : ei::kSinConexion;
+        }
+        avisos_.Notificar();
+        // After a doubt, the printer is asked what it holds.
+        if (final == et::kIncierto) consultar = true;
+        continue;
+      }
+      // Idle: wake for a new job, and now and then to see the worker lives.
+      if (Esperar(1s)) break;
+    } catch (const std::exception& e) {
+      // The journal failed (a full disk, a row it cannot read): this
+      // printer stops until it works again; the others go on.
+      std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(), e.what());
+      if (!en_curso.empty()) colgado = en_curso;
+      en_curso.clear();
+      FueraDeUso(e.what());
+      avisos_.Notificar();
+      consultar = true;
+      if (esperar(30s)) break;
+    }
+  }
+  trabajador_.Terminar();
+}
+
+}  // namespace fiscald

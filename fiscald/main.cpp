@@ -1,0 +1,163 @@
+// fiscald: the local print service. Takes whole documents over HTTP and
+// JSON, queues them per printer in a journal, and runs them through the
+// driver libraries, one worker process per printer.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "fiscald/central.h"
+#include "fiscald/configuracion.h"
+#include "fiscald/diario.h"
+#include "fiscald/impresora.h"
+#include "fiscald/plataforma/plataforma.h"
+#include "fiscald/servidor.h"
+#include "fiscald/trabajador.h"
+
+namespace {
+
+constexpr const char* kUso =
+    "uso: fiscald --config ARCHIVO\n"
+    "     fiscald --instalar-servicio --config ARCHIVO    (Windows: lo registra como servicio)\n"
+    "     fiscald --quitar-servicio                       (Windows)\n"
+    "\n"
+    "Servicio local de impresion fiscal: recibe comprobantes enteros por HTTP y JSON,\n"
+    "los encola por impresora en un diario y los imprime con drvepson o drvhasar, sin\n"
+    "perder ni repetir ninguno. El archivo de configuracion:\n"
+    "\n"
+    "  [Servicio]\n"
+    "  Escuchar=127.0.0.1:8620     (fuera de la maquina, solo con Token)\n"
+    "  Token=un-secreto-largo      (Authorization: Bearer en cada pedido a /v1)\n"
+    "  Origenes=http://localhost:3000\n"
+    "  Nombres=caja1.local         (nombres de esta maquina en Host, ademas de localhost)\n"
+    "  Diario=trabajos.db\n"
+    "\n"
+    "  [Impresora caja1]\n"
+    "  Driver=epson                (epson, hasar o la ruta de una biblioteca)\n"
+    "  Parametros=caja1.ini        (archivo de parametros del driver)\n"
+    "  Numero=                     (LP_NumeroImpresora)\n"
+    "  Carpeta=caja1               (donde van CIERRES.LOG y fiscal.log)\n"
+    "\n"
+    "  [Central]                   (opcional: trabajos y estados por un broker MQTT)\n"
+    "  Broker=mqtt://central.example:1883\n"
+    "  Tienda=sucursal12-caja1\n"
+    "\n"
+    "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
+
+// The service, until it is asked to end.
+int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) {
+  fiscald::plataforma::PrepararFin();
+  // One service per journal: a second one would run the same jobs.
+  if (!fiscald::plataforma::TomarDiario(config.diario)) {
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: otro fiscald usa el diario %s (o no se puede abrir %s.lock)\n",
+                 config.diario.c_str(), config.diario.c_str());
+    return 1;
+  }
+
+  try {
+    fiscald::Diario diario(config.diario);
+    if (int n = diario.Recuperar(); n > 0)
+      std::fprintf(fiscald::plataforma::Registro(),
+                   "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
+
+    fiscald::Avisos avisos;
+    std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
+    for (const auto& c : config.impresoras)
+      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, avisos, ejecutable));
+
+    fiscald::Servidor servidor(config, diario, avisos, impresoras);
+    std::string error;
+    const int puerto = servidor.Escuchar(error);
+    if (puerto < 0) {
+      std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
+      return 1;
+    }
+    for (auto& i : impresoras) i->Arrancar();
+    // Head office, when [Central] says so: connects in the background.
+    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
+    servidor.ConCentral(central.get());
+    std::thread http([&] { servidor.Servir(); });
+    const bool v6 = config.host.find(':') != std::string::npos;
+    std::fprintf(fiscald::plataforma::Salida(), "http://%s%s%s:%d\n", v6 ? "[" : "",
+                 config.host.c_str(), v6 ? "]" : "", puerto);
+    std::fflush(fiscald::plataforma::Salida());
+
+    const std::string motivo = fiscald::plataforma::EsperarFin();
+    std::fprintf(fiscald::plataforma::Registro(),
+                 "fiscald: %s: termina tras los trabajos en curso\n", motivo.c_str());
+    servidor.Parar();
+    http.join();
+    // Every printer stops taking jobs first; then each finishes its own.
+    for (auto& i : impresoras) i->Parar();
+    for (auto& i : impresoras) i->Detener();
+    // Last, so that the jobs that just ended reach head office.
+    if (central) central->Parar();
+  } catch (const std::exception& e) {
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--trabajador")
+    return fiscald::MainTrabajador(argc, argv);
+
+  std::string archivo;
+  bool instalar = false, quitar = false, servicio = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUso, stdout);
+      return 0;
+    } else if (a == "--config" && i + 1 < argc) {
+      archivo = argv[++i];
+    } else if (a == "--instalar-servicio") {
+      instalar = true;
+    } else if (a == "--quitar-servicio") {
+      quitar = true;
+    } else if (a == "--servicio") {
+      servicio = true;
+    } else {
+      std::fprintf(stderr, "fiscald: argumento desconocido: %s\n%s", argv[i], kUso);
+      return 2;
+    }
+  }
+  if (quitar) return fiscald::plataforma::QuitarServicio();
+  if (archivo.empty()) {
+    std::fprintf(stderr, "fiscald: falta --config ARCHIVO\n%s", kUso);
+    return 2;
+  }
+  const std::string ejecutable = fiscald::plataforma::Ejecutable();
+  auto leer = [&](fiscald::Configuracion& config) {
+    std::string error;
+    if (fiscald::LeerConfiguracion(archivo, ejecutable, config, error)) return true;
+    std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", error.c_str());
+    return false;
+  };
+  fiscald::Configuracion config;
+  // Under the service manager, what goes wrong is said in its log.
+  if (servicio)
+    return fiscald::plataforma::CorrerComoServicio(
+        [&] { return leer(config) ? Servir(config, ejecutable) : 2; });
+  if (instalar) {
+    // A service may be registered before its printers are set up (an
+    // installer does it with the example): the file must be there, and
+    // what it still lacks is said now, not only at the first start.
+    if (!fiscald::plataforma::Legible(archivo)) {
+      std::fprintf(stderr, "fiscald: %s: no se puede leer\n", archivo.c_str());
+      return 2;
+    }
+    if (!leer(config))
+      std::fprintf(stderr, "fiscald: el servicio no arrancara hasta corregir la configuracion\n");
+    return fiscald::plataforma::InstalarServicio(ejecutable, archivo);
+  }
+  if (!leer(config)) return 2;
+  return Servir(config, ejecutable);
+}

@@ -1,0 +1,34 @@
+// The body of a job request, checked whole before anything is queued:
+//   {"ordenes": [{"orden": 216, "textos": ["", null, "T"]}, ...],
+//    "al_fallar": "cancelar" (the default) | "detener"}
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "fiscald/configuracion.h"
+
+namespace fiscald {
+
+using nlohmann::json;
+
+constexpr size_t kMaxCuerpo = 64 * 1024;
+constexpr size_t kMaxOrdenes = 100;
+constexpr size_t kMaxTextos = 22;
+constexpr size_t kMaxTexto = 250;  // the drivers' argument buffers
+
+struct Rechazo {
+  int estado = 0;  // 400 or 413
+  std::string error;
+};
+
+// Checks the body for a printer of this family. On success `pedido` holds
+// it in its canonical form (the same request always gives the same text).
+bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechazo& rechazo);
+
+// A JSON body of one object with only the listed fields; false with the
+// message otherwise.
+bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
+                std::string& error);
+
+}  // namespace fiscald

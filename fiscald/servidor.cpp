@@ -1,0 +1,677 @@
+#include "fiscald/servidor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "common/archivo.h"
+#include "common/perfil.h"
+#include "common/texto.h"
+#include "documento/documento.h"
+#include "fiscald/alta.h"
+#include "fiscald/pagina.h"
+#include "fiscald/pedido.h"
+#include "fiscald/plataforma/plataforma.h"
+
+namespace fiscald {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+// cpp-httplib serves each connection whole on one thread of its task
+// queue: a keep-alive connection holds its thread while idle, a long poll
+// (?esperar) while it waits. So that /salud, a new sale and the page are
+// answered however many clients wait:
+// - at most kMaxEsperas long polls wait at once, and the pool has room for
+//   them and kHilos - kMaxEsperas threads more; a wait beyond that is
+//   answered at once with the job's state (202) and Retry-After, as when
+//   the wait runs out;
+// - threads start as connections need them, up to kHilos, and stay;
+// - an idle keep-alive connection gives its thread back after a second;
+// - connections accepted while every thread is busy wait in a queue of at
+//   most kEnCola; past that the listening thread stops accepting, and new
+//   connections wait in the kernel's listen backlog instead of in memory.
+constexpr int kMaxEsperas = 256;
+constexpr size_t kHilos = kMaxEsperas + 64;
+constexpr size_t kEnCola = 256;
+constexpr time_t kKeepAliveSegundos = 1;
+constexpr int kMaxEspera = 60;
+constexpr int kMaxListado = 200;
+
+// The task queue of the HTTP server: a bounded pool, a bounded queue.
+class Pileta : public httplib::TaskQueue {
+ public:
+  Pileta(size_t hilos, size_t cola) : hilos_max_(hilos), cola_max_(cola) {}
+  // Called by the listening thread alone: blocks it while the queue is full.
+  void enqueue(std::function<void()> tarea) override {
+    std::unique_lock l(mutex_);
+    lugar_.wait(l, [&] { return cola_.size() < cola_max_ || fin_; });
+    cola_.push_back(std::move(tarea));
+    if (libres_ < cola_.size() && hilos_.size() < hilos_max_)
+      hilos_.emplace_back([this] { Trabajar(); });
+    else
+      hay_.notify_one();
+  }
+  // Serves what was accepted, then ends the threads.
+  void shutdown() override {
+    {
+      std::lock_guard l(mutex_);
+      fin_ = true;
+    }
+    hay_.notify_all();
+    lugar_.notify_all();
+    for (auto& h : hilos_) h.join();
+  }
+
+ private:
+  void Trabajar() {
+    std::unique_lock l(mutex_);
+    for (;;) {
+      ++libres_;
+      hay_.wait(l, [&] { return !cola_.empty() || fin_; });
+      --libres_;
+      if (cola_.empty()) return;
+      std::function<void()> tarea = std::move(cola_.front());
+      cola_.pop_front();
+      l.unlock();
+      lugar_.notify_one();
+      tarea();
+      l.lock();
+    }
+  }
+
+  const size_t hilos_max_, cola_max_;
+  std::mutex mutex_;
+  std::condition_variable hay_, lugar_;
+  std::deque<std::function<void()>> cola_;
+  size_t libres_ = 0;  // threads waiting for a connection
+  bool fin_ = false;
+  std::vector<std::thread> hilos_;
+};
+
+// One of at most `maximo` long polls at once, while it lives.
+class Espera {
+ public:
+  Espera(std::atomic<int>& en_curso, int maximo) : en_curso_(en_curso) {
+    tomada_ = en_curso_.fetch_add(1) < maximo;
+    if (!tomada_) en_curso_.fetch_sub(1);
+  }
+  ~Espera() {
+    if (tomada_) en_curso_.fetch_sub(1);
+  }
+  Espera(const Espera&) = delete;
+  Espera& operator=(const Espera&) = delete;
+  bool Tomada() const { return tomada_; }
+
+ private:
+  std::atomic<int>& en_curso_;
+  bool tomada_;
+};
+
+void Json(Response& res, int estado, const json& cuerpo) {
+  res.status = estado;
+  res.set_content(cuerpo.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+                  "application/json; charset=utf-8");
+}
+
+void Error(Response& res, int estado, const std::string& mensaje) {
+  Json(res, estado, {{"error", mensaje}});
+}
+
+// Compares in a time that does not depend on where the texts differ.
+bool MismoSecreto(std::string_view dado, std::string_view secreto) {
+  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
+  for (size_t i = 0; i < secreto.size(); ++i)
+    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
+  return d == 0;
+}
+
+// A whole number from 0 to `maximo` in a query parameter; `defecto` when
+// it is absent; false when it is something else.
+bool Parametro(const Request& req, const char* nombre, int maximo, int defecto, int& valor,
+               int minimo = 0) {
+  valor = defecto;
+  if (!req.has_param(nombre)) return true;
+  const std::string v = req.get_param_value(nombre);
+  if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), ::isdigit)) return false;
+  valor = std::stoi(v);
+  return valor >= minimo && valor <= maximo;
+}
+
+std::string Etiqueta(const std::string& v) {
+  std::string r;
+  for (char c : v) {
+    if (c == '\\' || c == '"') r += '\\';
+    if (c == '\n') {
+      r += "\\n";
+      continue;
+    }
+    r += c;
+  }
+  return r;
+}
+
+// "Z/00123 24/10/13 18:12:04" as "131024181204", to sort by; the dd/mm/yy
+// of the title reversed.
+std::string Orden(const std::string& titulo) {
+  if (titulo.size() < 25) return {};
+  const std::string f = titulo.substr(8, 8), h = titulo.substr(17, 8);
+  return f.substr(6, 2) + f.substr(3, 2) + f.substr(0, 2) + h.substr(0, 2) + h.substr(3, 2) +
+         h.substr(6, 2);
+}
+
+// The time of the newest Z closing in the printer's closings log, from its
+// title "Z/00123 24/10/13 18:12:04" (dd/mm/yy).
+std::optional<long long> UltimoCierreZ(const std::string& carpeta);
+
+}  // namespace
+
+json LeerCierres(const std::string& carpeta) {
+  json cierres = json::array();
+  std::string contenido;
+  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
+    return cierres;
+  struct Cierre {
+    std::string orden;
+    size_t posicion;
+    json j;
+  };
+  std::vector<Cierre> lista;
+  for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
+    std::string nombre = s.nombre;
+    for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (nombre != "historial") continue;
+    for (const auto& [titulo, detalle] : s.claves)
+      lista.push_back(
+          {Orden(titulo),
+           lista.size(),
+           {{"titulo", fiscal::Cp1252AUtf8(titulo)}, {"detalle", fiscal::Cp1252AUtf8(detalle)}}});
+  }
+  // Newest first: by the date in the title, then the later in the file.
+  std::sort(lista.begin(), lista.end(), [](const Cierre& a, const Cierre& b) {
+    return a.orden != b.orden ? a.orden > b.orden : a.posicion > b.posicion;
+  });
+  for (auto& c : lista) cierres.push_back(std::move(c.j));
+  return cierres;
+}
+
+namespace {
+
+std::optional<long long> UltimoCierreZ(const std::string& carpeta) {
+  for (const json& c : LeerCierres(carpeta)) {
+    const std::string t = c.value("titulo", "");
+    std::tm tm{};
+    if (t.empty() || t[0] != 'Z' ||
+        std::sscanf(t.c_str(), "Z/%*d %d/%d/%d %d:%d:%d", &tm.tm_mday, &tm.tm_mon, &tm.tm_year,
+                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
+      continue;
+    tm.tm_mon -= 1;
+    tm.tm_year += 100;  // yy of this century
+    tm.tm_isdst = -1;
+    return static_cast<long long>(std::mktime(&tm));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+                   std::vector<std::unique_ptr<Impresora>>& impresoras)
+    : config_(config), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
+  http_.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
+  http_.set_payload_max_length(kMaxCuerpo);
+  http_.set_keep_alive_timeout(kKeepAliveSegundos);
+  http_.set_keep_alive_max_count(1000);
+  // Answers are small and waited for: no delay for the next segment.
+  http_.set_tcp_nodelay(true);
+  Rutas();
+}
+
+int Servidor::Escuchar(std::string& error) {
+  const int puerto = config_.puerto == 0
+                         ? http_.bind_to_any_port(config_.host)
+                         : (http_.bind_to_port(config_.host, config_.puerto) ? config_.puerto : -1);
+  if (puerto <= 0)
+    error = "no se puede escuchar en " + config_.host + ":" + std::to_string(config_.puerto);
+  return puerto;
+}
+
+void Servidor::Servir() { http_.listen_after_bind(); }
+
+void Servidor::Parar() {
+  // Long polls answer now, so that their threads end with the server.
+  parando_ = true;
+  avisos_.Notificar();
+  http_.stop();
+}
+
+json Servidor::EstadoDe(Impresora& i) {
+  const EstadoImpresora e = i.Estado();
+  json j = {{"nombre", i.Config().nombre},
+            {"driver", i.Config().driver},
+            {"estado", e.estado},
+            {"en_cola", diario_.EnCola(i.Config().nombre)},
+            {"ultimo_comprobante", nullptr},
+            {"ultima_respuesta", nullptr},
+            {"documento_abierto", nullptr}};
+  if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
+  if (e.ultima_respuesta) j["ultima_respuesta"] = *e.ultima_respuesta;
+  if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
+  if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
+  if (!e.aviso.empty()) j["aviso"] = e.aviso;
+  return j;
+}
+
+Impresora* Servidor::Buscar(const std::string& nombre) {
+  for (auto& i : impresoras_)
+    if (i->Config().nombre == nombre) return i.get();
+  return nullptr;
+}
+
+// A page on another site can point its own name at this machine (DNS
+// rebinding) and call the service as its own origin, past CORS and the
+// browser's checks; the name it used stays in Host. Only this machine's
+// names are served: the loopback ones, those in Nombres and the address
+// the service listens on.
+bool Servidor::HostPropio(const Request& req) const {
+  std::string host = req.get_header_value("Host");
+  const size_t corchete = host.rfind(']');
+  const size_t dos = host.rfind(':');
+  // A port follows the last ':' unless that is inside an IPv6 address.
+  if (dos != std::string::npos &&
+      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
+    host.erase(dos);
+  host = NombreCanonico(host);
+  if (host.empty()) return false;
+  if (EsLoopback(host)) return true;
+  if (std::find(config_.nombres.begin(), config_.nombres.end(), host) != config_.nombres.end())
+    return true;
+  // The address it listens on, unless that stands for every address.
+  const std::string escucha = NombreCanonico(config_.host);
+  in_addr v4;
+  in6_addr v6;
+  const bool comodin =
+      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
+      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+  return !comodin && host == escucha;
+}
+
+bool Servidor::Autorizado(const Request& req, Response& res) {
+  if (config_.token.empty()) return true;
+  const std::string a = req.get_header_value("Authorization");
+  const bool bearer =
+      a.size() > 7 && (a.compare(0, 7, "Bearer ") == 0 || a.compare(0, 7, "bearer ") == 0);
+  if (bearer && MismoSecreto(std::string_view(a).substr(7), config_.token)) return true;
+  res.set_header("WWW-Authenticate", "Bearer");
+  Error(res, 401,
+        bearer ? "el token no es el del servicio"
+               : "falta la cabecera Authorization: Bearer <token>");
+  return false;
+}
+
+void Servidor::Cors(const Request& req, Response& res) {
+  if (config_.origenes.empty()) return;
+  res.set_header("Vary", "Origin");
+  const std::string origen = req.get_header_value("Origin");
+  if (origen.empty() ||
+      std::find(config_.origenes.begin(), config_.origenes.end(), origen) == config_.origenes.end())
+    return;
+  res.set_header("Access-Control-Allow-Origin", origen);
+  res.set_header("Access-Control-Expose-Headers", "Location");
+  if (req.method == "OPTIONS") {
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
+    res.set_header("Access-Control-Max-Age", "600");
+    // A page from a public site (the shop's https point of sale) calling
+    // this machine or the shop's network: Chromium asks first whether the
+    // service takes such requests, and sends nothing without this yes.
+    if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
+      res.set_header("Access-Control-Allow-Private-Network", "true");
+  }
+}
+
+void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res) {
+  const Espera espera(esperas_, kMaxEsperas);
+  // Too many waiting: the state now, and when to ask again.
+  if (!espera.Tomada()) segundos = 0;
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+  // Each notice reads the job's state alone; the whole job once it ended.
+  auto terminado = [&](const std::optional<std::string>& estado) {
+    if (!estado || !estado_trabajo::Final(*estado)) return false;
+    auto t = diario_.Trabajo(id);
+    if (!t) return false;
+    Json(res, 200, *t);
+    return true;
+  };
+  for (;;) {
+    const uint64_t visto = avisos_.Generacion();
+    auto estado = diario_.Estado(id);
+    if (!estado) return Error(res, 404, "no existe el trabajo " + id);
+    if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
+    if (terminado(estado)) return;
+    if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
+      if (segundos > 0) {
+        const auto ahora = diario_.Estado(id);
+        if (terminado(ahora)) return;
+        if (ahora) estado = ahora;
+      }
+      if (!espera.Tomada()) res.set_header("Retry-After", "1");
+      return Json(res, 202, {{"id", id}, {"estado", *estado}});
+    }
+  }
+}
+
+bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::string& clave,
+                    int& esperar) {
+  if (!Autorizado(req, res)) return false;
+  imp = Buscar(req.matches[1]);
+  if (!imp) {
+    Error(res, 404, MensajeSinImpresora(req.matches[1]));
+    return false;
+  }
+  clave = req.get_header_value("Idempotency-Key");
+  if (clave.empty()) {
+    Error(res, 400, "falta la cabecera Idempotency-Key");
+    return false;
+  }
+  std::string error;
+  if (!ClaveValida(clave, error)) {
+    Error(res, 400, error);
+    return false;
+  }
+  if (!Parametro(req, "esperar", kMaxEspera, 0, esperar)) {
+    Error(res, 400, "esperar va de 0 a 60 segundos");
+    return false;
+  }
+  return true;
+}
+
+void Servidor::Responder(Diario::Alta alta, const std::string& id, const std::string& clave,
+                         int esperar, Response& res) {
+  if (alta == Diario::Alta::OtroCuerpo) {
+    Json(res, 422, {{"error", MensajeOtroCuerpo(clave)}, {"id", id}});
+  } else if (esperar > 0) {
+    EsperarTrabajo(id, esperar, res);
+  } else {
+    res.set_header("Location", "/v1/trabajos/" + id);
+    // A new job is answered as it was accepted, queued, even when its
+    // worker has already taken it; a repeated key tells where the job
+    // stands now.
+    std::string estado(estado_trabajo::kEnCola);
+    if (alta == Diario::Alta::Repetido) estado = diario_.Estado(id).value_or(estado);
+    Json(res, 202, {{"id", id}, {"estado", estado}});
+  }
+  // The answer is a promise about the job (a repeated key's too, whose
+  // first request may still be waiting): on disk before it is sent.
+  diario_.Asegurar();
+}
+
+void Servidor::Crear(const Request& req, Response& res) {
+  Impresora* imp;
+  std::string clave;
+  int esperar;
+  if (!Alta(req, res, imp, clave, esperar)) return;
+  // A client that waits is mostly answered after the job's end, a
+  // synchronous commit that takes the new job to the disk with it (as the
+  // one that takes it for the printer does before its first order): the
+  // new job's own commit need not wait for the disk too.
+  const NuevoTrabajo n = AltaPedido(diario_, *imp, clave, req.body, esperar == 0);
+  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  Responder(n.alta, n.id, clave, esperar, res);
+}
+
+void Servidor::CrearDocumento(const Request& req, Response& res) {
+  Impresora* imp;
+  std::string clave;
+  int esperar;
+  if (!Alta(req, res, imp, clave, esperar)) return;
+  const NuevoTrabajo n = AltaDocumento(diario_, *imp, clave, req.body, esperar == 0);
+  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  Responder(n.alta, n.id, clave, esperar, res);
+}
+
+void Servidor::Rutas() {
+  // The detail (SQLite's words, a path) is for whoever runs the service,
+  // not for every client.
+  http_.set_exception_handler([](const Request& req, Response& res, std::exception_ptr e) {
+    std::string que = "error interno";
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      que += std::string(": ") + x.what();
+    } catch (...) {
+    }
+    std::fprintf(plataforma::Registro(), "fiscald: %s %s: %s\n", req.method.c_str(),
+                 req.path.c_str(), que.c_str());
+    Error(res, 500, "error interno");
+  });
+  http_.set_pre_routing_handler([this](const Request& req, Response& res) {
+    if (HostPropio(req)) return httplib::Server::HandlerResponse::Unhandled;
+    Error(res, 421,
+          "el nombre \"" + req.get_header_value("Host") +
+              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  // Answers without a body of their own (an unknown path, a body too
+  // large) get one in JSON too.
+  http_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (res.status) {
+          case 404: Error(res, 404, "no existe " + req.path); break;
+          case 413: Error(res, 413, "el cuerpo pasa de 64 KiB"); break;
+          default: Error(res, res.status, "pedido invalido"); break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http_.set_post_routing_handler([this](const Request& req, Response& res) { Cors(req, res); });
+  http_.Options(".*", [](const Request&, Response& res) { res.status = 204; });
+
+  http_.Get("/salud", [](const Request&, Response& res) { Json(res, 200, {{"estado", "bien"}}); });
+
+  // The API's description, without the token: it is docs/openapi.json,
+  // the same in every shop, and tells nothing of this one; tools that read
+  // it need no secret.
+  http_.Get("/v1/openapi.json", [](const Request&, Response& res) {
+    res.set_content(std::string(DescripcionApi()), "application/json; charset=utf-8");
+  });
+
+  http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    json lista = json::array();
+    for (auto& i : impresoras_) lista.push_back(EstadoDe(*i));
+    json j = {{"impresoras", lista}};
+    if (central_) {
+      const EstadoCentral c = central_->Estado();
+      j["central"] = {{"broker", c.broker},
+                      {"conectado", c.conectado},
+                      {"problema", c.problema.empty() ? json(nullptr) : json(c.problema)},
+                      {"resultados_sin_publicar", c.sin_publicar}};
+    }
+    Json(res, 200, j);
+  });
+
+  // One printer: its state as in the list, and what a document for it
+  // may hold, from its parameter file now.
+  http_.Get(R"(/v1/impresoras/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    Impresora* imp = Buscar(req.matches[1]);
+    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
+    const ConfigImpresora& config = imp->Config();
+    json j = EstadoDe(*imp);
+    j["familia"] = nullptr;
+    j["emite"] = json::array();
+    if (config.familia != Familia::Desconocida) {
+      const bool epson = config.familia == Familia::Epson;
+      j["familia"] = epson ? "epson" : "hasar";
+      j.update(documento::Describir(
+          documento::LeerImpresora(epson ? documento::Familia::Epson : documento::Familia::Hasar,
+                                   config.parametros, config.numero)));
+    }
+    Json(res, 200, j);
+  });
+
+  http_.Get(R"(/v1/impresoras/([^/]+)/cierres)", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    Impresora* imp = Buscar(req.matches[1]);
+    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
+    Json(res, 200, {{"cierres", LeerCierres(imp->Config().carpeta)}});
+  });
+
+  http_.Post(R"(/v1/impresoras/([^/]+)/trabajos)",
+             [this](const Request& req, Response& res) { Crear(req, res); });
+  http_.Post(R"(/v1/impresoras/([^/]+)/documentos)",
+             [this](const Request& req, Response& res) { CrearDocumento(req, res); });
+
+  http_.Get("/v1/trabajos", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    std::string impresora;
+    if (req.has_param("impresora")) {
+      impresora = req.get_param_value("impresora");
+      if (!Buscar(impresora)) return Error(res, 404, MensajeSinImpresora(impresora));
+    }
+    int limite;
+    if (!Parametro(req, "limite", kMaxListado, 20, limite, 1))
+      return Error(res, 400, "limite va de 1 a " + std::to_string(kMaxListado));
+    Json(res, 200, {{"trabajos", diario_.Ultimos(impresora, limite)}});
+  });
+
+  http_.Get(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    int esperar;
+    if (!Parametro(req, "esperar", kMaxEspera, 0, esperar))
+      return Error(res, 400, "esperar va de 0 a 60 segundos");
+    const std::string id = req.matches[1];
+    if (esperar > 0) return EsperarTrabajo(id, esperar, res);
+    auto t = diario_.Trabajo(id);
+    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    Json(res, 200, *t);
+  });
+
+  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    const std::string id = req.matches[1];
+    std::string estado;
+    switch (diario_.Cancelar(id, estado)) {
+      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
+      case Diario::Cambio::OtroEstado:
+        return Error(res, 409, "el trabajo ya empezo: esta " + estado);
+      case Diario::Cambio::Hecho: break;
+    }
+    avisos_.Notificar();
+    Json(res, 200, *diario_.Trabajo(id));
+  });
+
+  http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    const std::string id = req.matches[1];
+    if (!diario_.Trabajo(id)) return Error(res, 404, "no existe el trabajo " + id);
+    json cuerpo;
+    std::string error;
+    if (!LeerObjeto(req.body, {"impreso"}, cuerpo, error)) return Error(res, 400, error);
+    if (!cuerpo.contains("impreso") || !cuerpo["impreso"].is_boolean())
+      return Error(res, 400, "\"impreso\" debe ser true o false");
+    std::string estado;
+    switch (diario_.Resolver(id, cuerpo["impreso"].get<bool>(), estado)) {
+      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
+      case Diario::Cambio::OtroEstado:
+        return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
+      case Diario::Cambio::Hecho: break;
+    }
+    avisos_.Notificar();
+    Json(res, 200, *diario_.Trabajo(id));
+  });
+
+  http_.Get("/metrics", [this](const Request& req, Response& res) {
+    if (!Autorizado(req, res)) return;
+    std::ostringstream m;
+    m << "# HELP fiscald_trabajos Trabajos del diario por impresora y estado.\n"
+         "# TYPE fiscald_trabajos gauge\n";
+    for (const auto& c : diario_.Conteos())
+      m << "fiscald_trabajos{impresora=\"" << Etiqueta(c.impresora) << "\",estado=\"" << c.estado
+        << "\"} " << c.cantidad << "\n";
+    m << "# HELP fiscald_ordenes_total Ordenes corridas desde el arranque, por impresora, "
+         "codigo y resultado.\n# TYPE fiscald_ordenes_total counter\n";
+    for (auto& i : impresoras_)
+      for (const auto& [clave, n] : i->LeerMetricas().ordenes)
+        m << "fiscald_ordenes_total{impresora=\"" << Etiqueta(i->Config().nombre) << "\",orden=\""
+          << clave.first << "\",resultado=\"" << (clave.second ? "error" : "bien") << "\"} " << n
+          << "\n";
+    m << "# HELP fiscald_orden_segundos Duracion de las ordenes.\n"
+         "# TYPE fiscald_orden_segundos histogram\n";
+    for (auto& i : impresoras_) {
+      const Metricas x = i->LeerMetricas();
+      const std::string imp = "impresora=\"" + Etiqueta(i->Config().nombre) + "\"";
+      for (size_t k = 0; k < std::size(Metricas::kLimites); ++k)
+        m << "fiscald_orden_segundos_bucket{" << imp << ",le=\"" << Metricas::kLimites[k] << "\"} "
+          << x.cubetas[k] << "\n";
+      m << "fiscald_orden_segundos_bucket{" << imp << ",le=\"+Inf\"} " << x.cantidad << "\n";
+      m << "fiscald_orden_segundos_sum{" << imp << "} " << x.suma << "\n";
+      m << "fiscald_orden_segundos_count{" << imp << "} " << x.cantidad << "\n";
+    }
+    m << "# HELP fiscald_esperas Pedidos con ?esperar en curso.\n# TYPE fiscald_esperas gauge\n"
+         "fiscald_esperas "
+      << esperas_.load() << "\n";
+    m << "# HELP fiscald_impresora_lista 1 si la impresora respondio y no hay falla de "
+         "conexion.\n# TYPE fiscald_impresora_lista gauge\n";
+    for (auto& i : impresoras_)
+      m << "fiscald_impresora_lista{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
+        << (i->Estado().estado == estado_impresora::kSinConexion ? 0 : 1) << "\n";
+    m << "# HELP fiscald_impresora_papel_bajo 1 si el ultimo aviso de la impresora habla del "
+         "papel.\n# TYPE fiscald_impresora_papel_bajo gauge\n";
+    for (auto& i : impresoras_) {
+      const std::string& aviso = i->Estado().aviso;
+      m << "fiscald_impresora_papel_bajo{impresora=\"" << Etiqueta(i->Config().nombre) << "\"} "
+        << (aviso.find("papel") != std::string::npos ? 1 : 0) << "\n";
+    }
+    m << "# HELP fiscald_ultimo_cierre_z_segundos Hora del ultimo cierre Z de la impresora "
+         "(segundos desde 1970, hora local de la impresora).\n"
+         "# TYPE fiscald_ultimo_cierre_z_segundos gauge\n";
+    for (auto& i : impresoras_)
+      if (auto z = UltimoCierreZ(i->Config().carpeta))
+        m << "fiscald_ultimo_cierre_z_segundos{impresora=\"" << Etiqueta(i->Config().nombre)
+          << "\"} " << *z << "\n";
+    if (central_) {
+      const EstadoCentral c = central_->Estado();
+      m << "# HELP fiscald_central_conectado 1 si el servicio esta conectado al broker de la "
+           "central.\n# TYPE fiscald_central_conectado gauge\nfiscald_central_conectado "
+        << (c.conectado ? 1 : 0)
+        << "\n# HELP fiscald_central_sin_publicar Resultados que el broker aun no confirmo.\n"
+           "# TYPE fiscald_central_sin_publicar gauge\nfiscald_central_sin_publicar "
+        << c.sin_publicar << "\n";
+    }
+    res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
+  });
+
+  // The shop's page: the files built into the program, by name. No inline
+  // script or style may run: everything comes from this origin.
+  auto servir = [](const ArchivoPagina& a, Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
+                   "data:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+                   "form-action 'self'; frame-ancestors 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(std::string(a.contenido), std::string(a.tipo));
+  };
+  http_.Get("/", [servir](const Request&, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina("index.html")) return servir(*a, res);
+    Error(res, 404, "no hay pagina");
+  });
+  http_.Get(R"(/([A-Za-z0-9_.-]+))", [servir](const Request& req, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str())) return servir(*a, res);
+    Error(res, 404, "no existe " + req.path);
+  });
+}
+
+}  // namespace fiscald
