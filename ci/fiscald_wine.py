@@ -23,7 +23,7 @@ import subprocess
 import sys
 import urllib.request
 
-RAIZ = pathlib.Path(__file__).resolve().parents[2]
+RAIZ = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(RAIZ / "tests" / "fiscald"))
 
 from conftest import (ITEM, LIMITE, Servicio, Simulador, esperar,  # noqa: E402

@@ -21,7 +21,7 @@
 # Defaults build-win and build; results in BUILD_WIN_DIR/fiscald-wine/.
 set -euo pipefail
 
-raiz=$(cd "$(dirname "$0")/../.." && pwd)
+raiz=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=ci/wine_comun.sh
 source "$raiz/ci/wine_comun.sh"
 nombre_trabajo=fiscald-wine

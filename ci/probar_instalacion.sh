@@ -14,7 +14,7 @@
 #   ci/probar_instalacion.sh [BUILD_DIR]     (default: build-usuario)
 set -euo pipefail
 
-raiz=$(cd "$(dirname "$0")/../.." && pwd)
+raiz=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$raiz/build-usuario}
 ejemplo=$raiz/ejemplos/primer_tique
 

@@ -18,7 +18,7 @@
 # screenshots stay in BUILD_DIR/wine32/.
 set -euo pipefail
 
-raiz=$(cd "$(dirname "$0")/../.." && pwd)
+raiz=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=ci/wine_comun.sh
 source "$raiz/ci/wine_comun.sh"
 preparar 32 "$@"

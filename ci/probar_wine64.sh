@@ -9,7 +9,7 @@
 # stay in BUILD_DIR/wine64/.
 set -euo pipefail
 
-raiz=$(cd "$(dirname "$0")/../.." && pwd)
+raiz=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=ci/wine_comun.sh
 source "$raiz/ci/wine_comun.sh"
 preparar 64 "$@"

@@ -13,7 +13,7 @@
 # BUILD_DIR defaults to build-win, PREFIX to i686-w64-mingw32.
 set -euo pipefail
 
-raiz=$(cd "$(dirname "$0")/../.." && pwd)
+raiz=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$raiz/build-win}
 prefijo=${2:-i686-w64-mingw32}
 objdump=$prefijo-objdump

@@ -557,7 +557,7 @@ std::string ReferenciaEnMarkdown() {
       "\"Error al crear el puerto COM2:|Codigo=2\" and the other port messages), of the "
       "line (\"Error en la comunicacion con impresora|...\"), of the printer's state "
       "(\"Falta papel en impresora|...\", \"Memoria fiscal llena|...\", \"Debe realizar el "
-      "cierre Z|...\"; see \"What failures look like\" in the README), and, at the first "
+      "cierre Z|...\"; see \"What failures look like\" in docs/host.md), and, at the first "
       "contact with a printer of the other family, \"La impresora contesta en el protocolo "
       "Hasar: use drvhasar\" (or the Epson twin). An unknown code ends with \"La orden "
       "indicada no es valida|Orden=\" and the code. Every order refreshes `LP_Fiscalizada` "

@@ -68,4 +68,4 @@ fi
 
 # Wine, for running the Windows builds (ci/probar_wine32.sh installs
 # it too; here it is in place before the build finds wine64 for the tests).
-"$(dirname "$0")/ci/instalar_wine.sh"
+"$(dirname "$0")/../ci/instalar_wine.sh"

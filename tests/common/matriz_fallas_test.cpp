@@ -3,7 +3,7 @@
 // drivers. Each case states the error and its message, how long the call
 // may wait on the driver's clock, that the port is free for the next call,
 // and how many times the item or the closing reached the paper. The same
-// table is the one in README.md; a test keeps the two alike.
+// table is the one in docs/host.md; a test keeps the two alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,18 +332,18 @@ std::string NombreDeCelda(const ::testing::TestParamInfo<Celda>& i) {
 INSTANTIATE_TEST_SUITE_P(Fallas, MatrizDeFallas, ::testing::ValuesIn(CeldasDelDriver()),
                          NombreDeCelda);
 
-// README.md holds the table of every case of both drivers, as the cases
+// docs/host.md holds the table of every case of both drivers, as the cases
 // above state it.
 TEST(MatrizDeFallasEnReadme, TablaAlDia) {
   // This file is compiled by its full path: the tree is two folders up.
   std::string raiz = __FILE__;
   raiz = raiz.substr(0, raiz.rfind("tests/common/"));
-  std::ifstream f(raiz + "README.md", std::ios::binary);
-  ASSERT_TRUE(f) << "README.md";
+  std::ifstream f(raiz + "docs/host.md", std::ios::binary);
+  ASSERT_TRUE(f) << "docs/host.md";
   const std::string readme((std::istreambuf_iterator<char>(f)), {});
   const std::string tabla = TablaReadme();
   EXPECT_NE(std::string::npos, readme.find(tabla))
-      << "README.md needs this table under \"What failures look like\":\n"
+      << "docs/host.md needs this table under \"What failures look like\":\n"
       << tabla;
 }
 

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The README's way to the service, as a reader follows it: a fresh clone of
+# docs/web.md's way to the service, as a reader follows it: a fresh clone of
 # the working tree, then every shell block of "From a web point of sale",
 # up to the page example, run in order in the clone, each in a shell of its
 # own (as pasted, they share only files). Then: the ticket of the first
@@ -9,7 +9,7 @@
 #   seccion_web.sh RAIZ BUILD_DIR            the build block's targets are
 #                                            checked, BUILD_DIR stands for build/
 #   seccion_web.sh RAIZ --compilar           the build block runs as written
-# The service listens on the README's port, 8620: in a network namespace of
+# The service listens on the documented port, 8620: in a network namespace of
 # its own where the system allows one, else only when the port is free
 # (exit 77, skipped, when it is taken).
 set -uo pipefail
@@ -53,7 +53,7 @@ awk -v dir="$tmp/bloques" '
   }
   /^$/ { next }
   { en_bloque = 0 }
-' "$clon/README.md"
+' "$clon/docs/web.md"
 bloques=("$tmp"/bloques/*.sh)
 ((${#bloques[@]} >= 4)) || falla "la seccion no tiene los bloques esperados: ${#bloques[@]}"
 

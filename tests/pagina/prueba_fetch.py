@@ -27,7 +27,7 @@ from arranque import abrir_navegador, arrancar, cerrar, verificar
 
 LIMITE_S = 180  # only to fail: the script answers when the example ends
 TOKEN = "token-" + uuid.uuid4().hex
-README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+README = pathlib.Path(__file__).resolve().parents[2] / "docs" / "web.md"
 
 VENTA = {"tipo": "tique",
          "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 2, "precio": "150.50",
