@@ -32,8 +32,12 @@ std::string Corrida() {
 
 }  // namespace
 
-Eventos::Eventos(Diario& diario, Avisos& avisos, std::function<std::vector<json>()> impresoras)
-    : diario_(diario), avisos_(avisos), impresoras_(std::move(impresoras)), corrida_(Corrida()) {}
+Eventos::Eventos(Diario& diario, Novedades& novedades,
+                 std::function<std::vector<json>()> impresoras)
+    : diario_(diario),
+      novedades_(novedades),
+      impresoras_(std::move(impresoras)),
+      corrida_(Corrida()) {}
 
 Eventos::~Eventos() { Parar(); }
 
@@ -48,7 +52,7 @@ void Eventos::Parar() {
     parado_ = true;
   }
   hay_.notify_all();
-  avisos_.Notificar();
+  novedades_.Notificar();
   if (vigia_.joinable()) vigia_.join();
 }
 
@@ -59,14 +63,14 @@ bool Eventos::Parado() {
 
 void Eventos::Vigilar() {
   while (!Parado()) {
-    const uint64_t visto = avisos_.Generacion();
+    const uint64_t visto = novedades_.Generacion();
     try {
       Revisar();
     } catch (const std::exception& e) {
       // The journal failed; the printers say so, and the next look retries.
       std::fprintf(plataforma::Registro(), "fiscald: eventos: %s\n", e.what());
     }
-    avisos_.Esperar(visto, std::chrono::steady_clock::now() + kMirada);
+    novedades_.Esperar(visto, std::chrono::steady_clock::now() + kMirada);
   }
 }
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fiscald/diario.h"
-#include "fiscald/impresora.h"
+#include "fiscald/novedades.h"
 
 namespace fiscald {
 
@@ -38,7 +38,7 @@ class Eventos {
   };
 
   // `impresoras` gives every printer's state as /v1/impresoras lists it.
-  Eventos(Diario& diario, Avisos& avisos, std::function<std::vector<json>()> impresoras);
+  Eventos(Diario& diario, Novedades& novedades, std::function<std::vector<json>()> impresoras);
   ~Eventos();
   Eventos(const Eventos&) = delete;
   Eventos& operator=(const Eventos&) = delete;
@@ -70,7 +70,7 @@ class Eventos {
   void Vigilar();
 
   Diario& diario_;
-  Avisos& avisos_;
+  Novedades& novedades_;
   std::function<std::vector<json>()> impresoras_;
   const std::string corrida_;  // this process's start, in the ids
 
