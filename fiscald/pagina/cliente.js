@@ -231,6 +231,7 @@ export class Fiscald {
   // keeps the request from leaving are thrown at once.
   async imprimir(impresora, documento, {clave = nuevaClave(), intentos = INTENTOS,
                                          coleccion = 'documentos'} = {}) {
+    intentos = Math.max(1, intentos);
     let motivo = null;
     let id = null;
     for (let intento = 1; intento <= intentos; intento++) {
@@ -253,8 +254,9 @@ export class Fiscald {
         }
       }
     }
-    motivo.message += `; se dejó de intentar tras ${intentos} intentos (la venta guarda su ` +
-                      `clave para reintentar: ${clave})`;
+    motivo.message = motivo.message.replace(/\.$/, '') +
+                     `; se dejó de intentar tras ${intentos} intentos (la venta guarda su ` +
+                     `clave para reintentar: ${clave})`;
     throw motivo;
   }
 
