@@ -35,11 +35,12 @@ bool NombreValido(const std::string& n) {
 }
 
 // The driver libraries by name: installed beside the program (bin and its
-// lib folder) or in the build tree.
+// lib folder) or in the build tree (the drivers at its top, the program in
+// build/fiscald).
 std::string BibliotecaDe(const std::string& familia, const std::string& ejecutable) {
   const fs::path dir = fs::path(ejecutable).parent_path();
   const std::string archivo = plataforma::ArchivoDriver(familia);
-  for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, "../.."}) {
+  for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, ".."}) {
     fs::path p = (dir / relativa / archivo).lexically_normal();
     if (plataforma::Legible(p.string())) return p.string();
   }
