@@ -40,11 +40,12 @@ bool NombreValido(const std::string& n) {
 }
 
 // The driver libraries by name: installed beside the program (bin and its
-// lib folder) or in the build tree.
+// lib folder) or in the build tree (the program in fiscald/, the libraries
+// at the top).
 std::string BibliotecaDe(const std::string& familia, const std::string& ejecutable) {
   const fs::path dir = fs::path(ejecutable).parent_path();
   const std::string archivo = plataforma::ArchivoDriver(familia);
-  for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, "../.."}) {
+  for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, ".."}) {
     fs::path p = (dir / relativa / archivo).lexically_normal();
     if (plataforma::Legible(p.string())) return p.string();
   }
@@ -161,6 +162,14 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
         } else if (c == "diario") {
           if (valor.empty()) return falla(s.nombre, clave, "falta el archivo");
           config.diario = Absoluta(base, valor);
+        } else if (c == "conservardias") {
+          const bool numero = !valor.empty() && valor.size() <= 5 &&
+                              std::all_of(valor.begin(), valor.end(), ::isdigit);
+          if (!numero || std::stoi(valor) < 1)
+            return falla(s.nombre, clave,
+                         "se esperan los dias enteros que se guarda cada trabajo terminado, "
+                         "de 1 en adelante (sin la clave se guardan todos)");
+          config.conservar_dias = std::stoi(valor);
         } else {
           return falla(s.nombre, clave, "clave desconocida");
         }
