@@ -277,10 +277,12 @@ class Servicio:
                 return
             assert vivo_al_cerrar, (f"fiscald termino solo, con estado {self.proceso.returncode}: "
                                     f"{self.errores()[-3000:]}")
-            # A Windows build runs under Wine, whose own end says nothing.
-            if self.programa == [FISCALD]:
-                assert self.proceso.returncode == 0, \
-                    f"fiscald termino con estado {self.proceso.returncode}: {self.errores()[-3000:]}"
+            # A Windows build runs under Wine, whose own end and processes
+            # say nothing of the service's.
+            if self.programa != [FISCALD]:
+                return
+            assert self.proceso.returncode == 0, \
+                f"fiscald termino con estado {self.proceso.returncode}: {self.errores()[-3000:]}"
             assert self.caidas_esperadas or not perdidos, \
                 f"termino el trabajador {perdidos} sin que la prueba lo matara: {self.errores()[-3000:]}"
         finally:
@@ -396,7 +398,8 @@ def pytest_runtest_logreport(report):
 
 
 def pytest_sessionfinish(session, exitstatus):
-    if exitstatus == 0 and not _corridas["pasaron"] and _corridas["salteadas"]:
+    # 5: nothing collected, as when the only module skipped at import.
+    if exitstatus in (0, 5) and not _corridas["pasaron"] and _corridas["salteadas"]:
         for motivo in _corridas["salteadas"]:
             print(f"se saltea: {motivo}")
         session.exitstatus = SALTEAR

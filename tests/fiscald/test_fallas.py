@@ -268,3 +268,21 @@ def test_un_trabajador_que_no_contesta(tmp_path, simuladores):
         assert t["estado"] == "fallido" and t["mensaje"] == ANULADO, t
     finally:
         servicio.cerrar()
+
+
+@pytest.mark.parametrize("falla,mensaje", [("trabajador", "sin que la prueba lo matara"),
+                                           ("sanitizer", "informo una falla")])
+def test_la_prueba_falla_con_el_servicio(tmp_path, simuladores, falla, mensaje):
+    """What every test's end looks at: a worker that died without the test
+    killing it (the service started another, and every answer was right),
+    or a sanitizer's report on the service's standard error."""
+    s = Servicio(tmp_path, simuladores)
+    if falla == "trabajador":
+        pid = trabajador_de(s, "libdrvepson")
+        os.kill(pid, signal.SIGKILL)
+        esperar(lambda: not vivo(pid), "el trabajador muere")
+    else:
+        with open(tmp_path / "fiscald.err", "a") as errores:
+            errores.write("==1==ERROR: AddressSanitizer: heap-use-after-free\n")
+    with pytest.raises(AssertionError, match=mensaje):
+        s.cerrar()
