@@ -62,6 +62,9 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
                        Configuracion& config, std::string& error);
 
+// ASCII lower case: how the file's section and key names are compared.
+std::string Minusculas(std::string t);
+
 // A host name as names are compared: lower case, without the brackets of
 // an IPv6 address or the root's final dot.
 std::string NombreCanonico(std::string nombre);

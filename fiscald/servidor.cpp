@@ -11,11 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "common/archivo.h"
-#include "common/perfil.h"
-#include "common/texto.h"
 #include "documento/documento.h"
 #include "fiscald/alta.h"
+#include "fiscald/cierres.h"
 #include "fiscald/pagina.h"
 #include "fiscald/pedido.h"
 #include "fiscald/plataforma/plataforma.h"
@@ -165,75 +163,13 @@ std::string Etiqueta(const std::string& v) {
   return r;
 }
 
-// "Z/00123 24/10/13 18:12:04" as "131024181204", to sort by; the dd/mm/yy
-// of the title reversed.
-std::string Orden(const std::string& titulo) {
-  if (titulo.size() < 25) return {};
-  const std::string f = titulo.substr(8, 8), h = titulo.substr(17, 8);
-  return f.substr(6, 2) + f.substr(3, 2) + f.substr(0, 2) + h.substr(0, 2) + h.substr(3, 2) +
-         h.substr(6, 2);
-}
-
-// The time of the newest Z closing in the printer's closings log, from its
-// title "Z/00123 24/10/13 18:12:04" (dd/mm/yy).
-std::optional<long long> UltimoCierreZ(const std::string& carpeta);
-
 }  // namespace
 
-json LeerCierres(const std::string& carpeta) {
-  json cierres = json::array();
-  std::string contenido;
-  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
-    return cierres;
-  struct Cierre {
-    std::string orden;
-    size_t posicion;
-    json j;
-  };
-  std::vector<Cierre> lista;
-  for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
-    std::string nombre = s.nombre;
-    for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (nombre != "historial") continue;
-    for (const auto& [titulo, detalle] : s.claves)
-      lista.push_back(
-          {Orden(titulo),
-           lista.size(),
-           {{"titulo", fiscal::Cp1252AUtf8(titulo)}, {"detalle", fiscal::Cp1252AUtf8(detalle)}}});
-  }
-  // Newest first: by the date in the title, then the later in the file.
-  std::sort(lista.begin(), lista.end(), [](const Cierre& a, const Cierre& b) {
-    return a.orden != b.orden ? a.orden > b.orden : a.posicion > b.posicion;
-  });
-  for (auto& c : lista) cierres.push_back(std::move(c.j));
-  return cierres;
-}
-
-namespace {
-
-std::optional<long long> UltimoCierreZ(const std::string& carpeta) {
-  for (const json& c : LeerCierres(carpeta)) {
-    const std::string t = c.value("titulo", "");
-    std::tm tm{};
-    if (t.empty() || t[0] != 'Z' ||
-        std::sscanf(t.c_str(), "Z/%*d %d/%d/%d %d:%d:%d", &tm.tm_mday, &tm.tm_mon, &tm.tm_year,
-                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
-      continue;
-    tm.tm_mon -= 1;
-    tm.tm_year += 100;  // yy of this century
-    tm.tm_isdst = -1;
-    return static_cast<long long>(std::mktime(&tm));
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+Servidor::Servidor(const Configuracion& config, Diario& diario, Novedades& novedades,
                    std::vector<std::unique_ptr<Impresora>>& impresoras)
     : config_(config),
       diario_(diario),
-      avisos_(avisos),
+      novedades_(novedades),
       impresoras_(impresoras),
       http_(kMaxCabeza, kMaxCuerpo, kPlazoPedido) {
   http_.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
@@ -259,7 +195,7 @@ void Servidor::Servir() { http_.listen_after_bind(); }
 void Servidor::Parar() {
   // Long polls answer now, so that their threads end with the server.
   parando_ = true;
-  avisos_.Notificar();
+  novedades_.Notificar();
   http_.stop();
 }
 
@@ -394,12 +330,12 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
     return true;
   };
   for (;;) {
-    const uint64_t visto = avisos_.Generacion();
+    const uint64_t visto = novedades_.Generacion();
     auto estado = diario_.Estado(id);
     if (!estado) return Error(res, 404, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
     if (terminado(estado)) return;
-    if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
+    if (segundos == 0 || parando_ || !novedades_.Esperar(visto, hasta)) {
       if (segundos > 0) {
         const auto ahora = diario_.Estado(id);
         if (terminado(ahora)) return;
@@ -626,7 +562,7 @@ void Servidor::Rutas() {
                      return Error(res, 409, "el trabajo ya empezo: esta " + estado);
                    case Diario::Cambio::Hecho: break;
                  }
-                 avisos_.Notificar();
+                 novedades_.Notificar();
                  Json(res, 200, *diario_.Trabajo(id));
                });
   http_.Delete(".*", [](const Request& req, Response& res, const httplib::ContentReader&) {
@@ -649,7 +585,7 @@ void Servidor::Rutas() {
         return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
       case Diario::Cambio::Hecho: break;
     }
-    avisos_.Notificar();
+    novedades_.Notificar();
     Json(res, 200, *diario_.Trabajo(id));
   });
 

@@ -20,7 +20,7 @@ namespace fiscald {
 
 class Servidor {
  public:
-  Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+  Servidor(const Configuracion& config, Diario& diario, Novedades& novedades,
            std::vector<std::unique_ptr<Impresora>>& impresoras);
   // Binds the address; returns the port (a free one when the
   // configuration says 0), or -1 with the reason.
@@ -58,16 +58,12 @@ class Servidor {
 
   const Configuracion& config_;
   Diario& diario_;
-  Avisos& avisos_;
+  Novedades& novedades_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
   ServidorAcotado http_;
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
   Central* central_ = nullptr;
 };
-
-// The closings log of a printer's folder, newest first:
-// [{"titulo": "Z/00123 24/10/13 18:12:04", "detalle": "|01=..."}].
-nlohmann::json LeerCierres(const std::string& carpeta);
 
 }  // namespace fiscald
