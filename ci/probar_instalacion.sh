@@ -113,7 +113,8 @@ cuerpo = {"ordenes": [{"orden": 216, "textos": textos},
                       {"orden": 218, "textos": ["Pan", "", "", "", "1", "301", "", "21", "", "", "T"]},
                       {"orden": 222, "textos": ["Efectivo", "301"]}, {"orden": 224}]}
 pedido = urllib.request.Request(url + f"/v1/impresoras/{sys.argv[2]}/trabajos?esperar=60",
-                                json.dumps(cuerpo).encode(), {"Idempotency-Key": "1"})
+                                json.dumps(cuerpo).encode(),
+                                {"Idempotency-Key": "1", "Content-Type": "application/json"})
 trabajo = json.load(urllib.request.urlopen(pedido, timeout=120))
 sys.exit(trabajo["estado"] != "hecho" or trabajo["resultados"][-1]["totales"]["total"] != "301.00")
 FIN

@@ -29,10 +29,12 @@ NuevoTrabajo Rechazado(int estado, std::string error) {
 }
 
 NuevoTrabajo Agregar(Diario& diario, Impresora& imp, const std::string& clave,
-                     const std::string& cuerpo, const std::string& huella, bool sincronizar) {
+                     const std::string& cuerpo, const std::string& huella, bool sincronizar,
+                     bool para_central) {
   NuevoTrabajo n;
   n.id = NuevoId();
-  n.alta = diario.Agregar(imp.Config().nombre, clave, cuerpo, n.id, huella, sincronizar);
+  n.alta =
+      diario.Agregar(imp.Config().nombre, clave, cuerpo, n.id, huella, sincronizar, para_central);
   if (n.alta == Diario::Alta::Nuevo) imp.Despertar();
   return n;
 }
@@ -57,16 +59,16 @@ std::string MensajeSinImpresora(const std::string& nombre) {
 }
 
 NuevoTrabajo AltaPedido(Diario& diario, Impresora& imp, const std::string& clave,
-                        const std::string& cuerpo, bool sincronizar) {
+                        const std::string& cuerpo, bool sincronizar, bool para_central) {
   json pedido;
   Rechazo rechazo;
   if (!LeerPedido(cuerpo, imp.Config().familia, pedido, rechazo))
     return Rechazado(rechazo.estado, rechazo.error);
-  return Agregar(diario, imp, clave, pedido.dump(), {}, sincronizar);
+  return Agregar(diario, imp, clave, pedido.dump(), {}, sincronizar, para_central);
 }
 
 NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& clave,
-                           const std::string& cuerpo, bool sincronizar) {
+                           const std::string& cuerpo, bool sincronizar, bool para_central) {
   const ConfigImpresora& config = imp.Config();
   if (cuerpo.size() > kMaxCuerpo) return Rechazado(413, "el cuerpo pasa de 64 KiB");
   documento::Documento doc;
@@ -79,6 +81,7 @@ NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& cl
   NuevoTrabajo previo;
   if (auto alta = diario.Previo(config.nombre, clave, huella, previo.id)) {
     previo.alta = *alta;
+    if (previo.alta == Diario::Alta::Repetido && para_central) diario.AnotarResultado(previo.id);
     return previo;
   }
   if (config.familia == Familia::Desconocida)
@@ -99,7 +102,7 @@ NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& cl
                          {"tipo", como["tipo"]},
                          {"letra", como["letra"]},
                          {"cancelar_con", como["cancelar_con"]}}}};
-  return Agregar(diario, imp, clave, pedido.dump(), huella, sincronizar);
+  return Agregar(diario, imp, clave, pedido.dump(), huella, sincronizar, para_central);
 }
 
 }  // namespace fiscald

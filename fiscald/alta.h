@@ -26,10 +26,11 @@ std::string MensajeSinImpresora(const std::string& nombre);
 
 // A job of orders (pedido.h's body) or of a document (the mapping's body)
 // for the printer. Without `sincronizar` a new job is not waited to the
-// disk (Diario::Agregar).
+// disk; with `para_central` its result is owed to head office from the
+// same commit (Diario::Agregar).
 NuevoTrabajo AltaPedido(Diario& diario, Impresora& imp, const std::string& clave,
-                        const std::string& cuerpo, bool sincronizar);
+                        const std::string& cuerpo, bool sincronizar, bool para_central = false);
 NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& clave,
-                           const std::string& cuerpo, bool sincronizar);
+                           const std::string& cuerpo, bool sincronizar, bool para_central = false);
 
 }  // namespace fiscald

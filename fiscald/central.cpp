@@ -76,6 +76,10 @@ class CentralMqtt : public Central {
         m_, [](mosquitto*, void* yo, int rc) { static_cast<CentralMqtt*>(yo)->AlDesconectar(rc); });
     mosquitto_publish_callback_set(
         m_, [](mosquitto*, void* yo, int mid) { static_cast<CentralMqtt*>(yo)->AlPublicar(mid); });
+    mosquitto_subscribe_callback_set(
+        m_, [](mosquitto*, void* yo, int mid, int cuantas, const int* concedidas) {
+          static_cast<CentralMqtt*>(yo)->AlSuscribir(mid, cuantas, concedidas);
+        });
     mosquitto_message_callback_set(m_, [](mosquitto*, void* yo, const mosquitto_message* m) {
       static_cast<CentralMqtt*>(yo)->AlRecibir(m);
     });
@@ -229,7 +233,35 @@ class CentralMqtt : public Central {
       rechazado_ = true;
       return;
     }
-    mosquitto_subscribe(m_, nullptr, (base_ + "/+/trabajos").c_str(), 1);
+    // Connected once the broker has granted the jobs' subscription.
+    int mid = 0;
+    const int rc_sub = mosquitto_subscribe(m_, &mid, Suscripcion().c_str(), 1);
+    std::lock_guard l(mutex_);
+    suscripcion_ = mid;
+    estado_.problema = rc_sub == MOSQ_ERR_SUCCESS
+                           ? "esperando que el broker acepte la suscripcion"
+                           : std::string("no se pudo suscribir: ") + mosquitto_strerror(rc_sub);
+  }
+
+  std::string Suscripcion() const { return base_ + "/+/trabajos"; }
+
+  void AlSuscribir(int mid, int cuantas, const int* concedidas) {
+    {
+      std::lock_guard l(mutex_);
+      if (mid != suscripcion_) return;
+    }
+    // A refusal comes as 0x80 in place of the QoS granted.
+    if (cuantas < 1 || concedidas[0] > 2) {
+      {
+        std::lock_guard l(mutex_);
+        estado_.problema = "el broker rechazo la suscripcion a " + Suscripcion() +
+                           ": sin ella no llega ningun trabajo (revise los permisos del broker)";
+        rechazado_ = true;
+      }
+      // The loop ends; the next attempt waits, and says why.
+      mosquitto_disconnect(m_);
+      return;
+    }
     Publicar(base_ + "/estado", Servicio(estado_central::kEnLinea), true);
     {
       std::lock_guard l(mutex_);
@@ -327,14 +359,13 @@ class CentralMqtt : public Central {
     if (m.contains("documento")) {
       if (m.contains("ordenes") || m.contains("al_fallar"))
         return rechazar(clave, 400, "va \"documento\" u \"ordenes\", no los dos");
-      n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true);
+      n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true, true);
     } else {
       m.erase("clave");
-      n = AltaPedido(diario_, **imp, clave, m.dump(), true);
+      n = AltaPedido(diario_, **imp, clave, m.dump(), true, true);
     }
     if (n.rechazo) return rechazar(clave, n.rechazo, n.error);
     if (n.alta == Diario::Alta::OtroCuerpo) return rechazar(clave, 422, MensajeOtroCuerpo(clave));
-    diario_.AnotarResultado(n.id);
   }
 
   // Sends the results the journal holds that the broker lacks.
@@ -411,6 +442,7 @@ class CentralMqtt : public Central {
   bool cerrar_ = false;       // the connection ends
   Reloj::time_point cierre_;  // by then at the latest
   bool rechazado_ = false;    // the broker refused this attempt
+  int suscripcion_ = 0;       // the message id of the jobs' subscription
   std::string dicho_;         // the reason last written to the log
   EstadoCentral estado_;
   std::chrono::seconds pausa_ = 1s;

@@ -162,6 +162,14 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
         } else if (c == "diario") {
           if (valor.empty()) return falla(s.nombre, clave, "falta el archivo");
           config.diario = Absoluta(base, valor);
+        } else if (c == "conservardias") {
+          const bool numero = !valor.empty() && valor.size() <= 5 &&
+                              std::all_of(valor.begin(), valor.end(), ::isdigit);
+          if (!numero || std::stoi(valor) < 1)
+            return falla(s.nombre, clave,
+                         "se esperan los dias enteros que se guarda cada trabajo terminado, "
+                         "de 1 en adelante (sin la clave se guardan todos)");
+          config.conservar_dias = std::stoi(valor);
         } else {
           return falla(s.nombre, clave, "clave desconocida");
         }

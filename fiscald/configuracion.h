@@ -42,6 +42,10 @@ struct Configuracion {
   // lower case, without brackets.
   std::vector<std::string> nombres;
   std::string diario;  // absolute
+  // Days a job that ended is kept in the journal; 0 keeps every job. The
+  // printer's fiscal memory is the legal record, the journal the
+  // service's memory of what it was asked.
+  int conservar_dias = 0;
   std::vector<ConfigImpresora> impresoras;
   std::optional<ConfigCentral> central;
 };

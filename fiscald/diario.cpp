@@ -179,6 +179,34 @@ CREATE TABLE IF NOT EXISTS resultados_central (
 );
 )";
 
+// How many jobs each printer has in each state, kept by the journal with
+// every change of a job: what /metrics and the printers' list read, at any
+// size of the journal. A journal written before it gets it filled once.
+constexpr const char* kConteos = R"(
+CREATE TABLE conteos (
+  impresora TEXT NOT NULL,
+  estado TEXT NOT NULL,
+  cantidad INTEGER NOT NULL,
+  PRIMARY KEY (impresora, estado)
+) WITHOUT ROWID;
+INSERT INTO conteos SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado;
+CREATE TRIGGER conteos_alta AFTER INSERT ON trabajos BEGIN
+  INSERT INTO conteos VALUES (NEW.impresora, NEW.estado, 1)
+    ON CONFLICT (impresora, estado) DO UPDATE SET cantidad = cantidad + 1;
+END;
+CREATE TRIGGER conteos_cambio AFTER UPDATE OF estado ON trabajos
+WHEN OLD.estado != NEW.estado BEGIN
+  UPDATE conteos SET cantidad = cantidad - 1
+    WHERE impresora = OLD.impresora AND estado = OLD.estado;
+  INSERT INTO conteos VALUES (NEW.impresora, NEW.estado, 1)
+    ON CONFLICT (impresora, estado) DO UPDATE SET cantidad = cantidad + 1;
+END;
+CREATE TRIGGER conteos_baja AFTER DELETE ON trabajos BEGIN
+  UPDATE conteos SET cantidad = cantidad - 1
+    WHERE impresora = OLD.impresora AND estado = OLD.estado;
+END;
+)";
+
 constexpr const char* kColumnasTrabajo =
     "id, impresora, clave, cuerpo, estado, creado, terminado, incierto, resuelto, mensaje, paso";
 
@@ -205,6 +233,16 @@ Diario::Diario(const std::string& ruta) {
     Columna("mensaje", "TEXT");
     Columna("huella", "TEXT");
     Columna("paso", "TEXT");
+    bool con_conteos;
+    {
+      Sentencia s(*this, "SELECT 1 FROM sqlite_master WHERE name = 'conteos'");
+      con_conteos = s.Paso();
+    }
+    if (!con_conteos) {
+      Transaccion t(*this);
+      Ejecutar(kConteos);
+      t.Confirmar();
+    }
   } catch (...) {
     Cerrar();
     throw;
@@ -301,12 +339,17 @@ std::optional<Diario::Alta> Diario::Previo(const std::string& impresora, const s
 
 Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
                              const std::string& cuerpo, std::string& id, const std::string& huella,
-                             bool sincronizar) {
+                             bool sincronizar, bool para_central) {
   std::lock_guard l(mutex_);
-  Sincronizar(sincronizar);
+  Sincronizar(sincronizar || para_central);
   Transaccion t(*this);
-  if (auto previo = BuscarClave(impresora, clave, huella.empty() ? cuerpo : huella, id))
+  if (auto previo = BuscarClave(impresora, clave, huella.empty() ? cuerpo : huella, id)) {
+    if (*previo == Alta::Repetido && para_central) {
+      DeberResultado(id);
+      t.Confirmar();
+    }
     return *previo;
+  }
   Sentencia i(*this,
               "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella) "
               "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -314,6 +357,7 @@ Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& cl
   i.Texto(6, Ahora());
   huella.empty() ? i.Nulo(7) : i.Texto(7, huella);
   i.Paso();
+  if (para_central) DeberResultado(id);
   t.Confirmar();
   return Alta::Nuevo;
 }
@@ -567,15 +611,19 @@ Diario::Sentencia& Diario::Finales(Sentencia& s) {
       .Texto(4, et::kCancelado);
 }
 
-void Diario::AnotarResultado(const std::string& id) {
-  std::lock_guard l(mutex_);
-  Sincronizar(true);
-  Transaccion t(*this);
+void Diario::DeberResultado(const std::string& id) {
   Sentencia s(*this,
               "INSERT INTO resultados_central (impresora, clave, trabajo) "
               "SELECT impresora, clave, id FROM trabajos WHERE id = ? "
               "ON CONFLICT (trabajo) DO UPDATE SET publicado = NULL");
   s.Texto(1, id).Paso();
+}
+
+void Diario::AnotarResultado(const std::string& id) {
+  std::lock_guard l(mutex_);
+  Sincronizar(true);
+  Transaccion t(*this);
+  DeberResultado(id);
   t.Confirmar();
 }
 
@@ -638,7 +686,9 @@ long long Diario::SinPublicar() {
 
 std::vector<Diario::Conteo> Diario::Conteos() {
   std::lock_guard l(mutex_);
-  Sentencia s(*this, "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado");
+  Sentencia s(*this,
+              "SELECT impresora, estado, cantidad FROM conteos WHERE cantidad > 0 "
+              "ORDER BY impresora, estado");
   std::vector<Conteo> v;
   while (s.Paso()) v.push_back({s.Col(0), s.Col(1), s.ColEntero(2)});
   return v;
@@ -646,10 +696,45 @@ std::vector<Diario::Conteo> Diario::Conteos() {
 
 long long Diario::EnCola(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this, "SELECT COUNT(*) FROM trabajos WHERE impresora = ? AND estado = ?");
+  Sentencia s(*this, "SELECT cantidad FROM conteos WHERE impresora = ? AND estado = ?");
   s.Texto(1, impresora).Texto(2, et::kEnCola);
-  s.Paso();
-  return s.ColEntero(0);
+  return s.Paso() ? s.ColEntero(0) : 0;
+}
+
+long long Diario::Depurar(int dias) {
+  // The jobs are walked by their order of arrival, a slice at a time, each
+  // slice its own short transaction: a sale waits for one slice at most.
+  // Past the first job that arrived after the limit, none ended before it.
+  constexpr long long kTramo = 1000;
+  long long desde = 0, borrados = 0;
+  for (;;) {
+    std::lock_guard l(mutex_);
+    std::string limite;
+    {
+      Sentencia s(*this, "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)");
+      s.Texto(1, "-" + std::to_string(dias) + " days").Paso();
+      limite = s.Col(0);
+    }
+    // Lost with a power cut, a removal is only made again.
+    Sincronizar(false);
+    Transaccion t(*this);
+    const std::string viejos =
+        "FROM trabajos WHERE seq > ?1 AND seq <= ?2 AND estado IN (?3, ?4, ?5) AND terminado < ?6 "
+        "AND NOT EXISTS (SELECT 1 FROM resultados_central r WHERE r.trabajo = trabajos.id)";
+    for (const std::string sql :
+         {"DELETE FROM ordenes WHERE trabajo IN (SELECT id " + viejos + ")", "DELETE " + viejos}) {
+      Sentencia d(*this, sql);
+      d.Entero(1, desde).Entero(2, desde + kTramo);
+      d.Texto(3, et::kHecho).Texto(4, et::kFallido).Texto(5, et::kCancelado).Texto(6, limite);
+      d.Correr();
+    }
+    borrados += sqlite3_changes64(db_);
+    t.Confirmar();
+    desde += kTramo;
+    Sentencia sigue(*this, "SELECT creado FROM trabajos WHERE seq > ? ORDER BY seq LIMIT 1");
+    sigue.Entero(1, desde);
+    if (!sigue.Paso() || sigue.Col(0) >= limite) return borrados;
+  }
 }
 
 }  // namespace fiscald

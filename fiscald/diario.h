@@ -69,8 +69,11 @@ class Diario {
   // Without `sincronizar` a new job is not waited to the disk: the caller
   // calls Asegurar before it answers for the job; meanwhile the commit that
   // takes the job for the printer, synchronous, takes it along.
+  // With `para_central`, the job's result is owed to head office, written
+  // in the same commit (AnotarResultado), a repeated key's too.
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
-               std::string& id, const std::string& huella = {}, bool sincronizar = true);
+               std::string& id, const std::string& huella = {}, bool sincronizar = true,
+               bool para_central = false);
   // The job that already has this key on this printer, compared by
   // `huella` as Agregar does; nothing when the key is new.
   std::optional<Alta> Previo(const std::string& impresora, const std::string& clave,
@@ -160,8 +163,15 @@ class Diario {
     std::string impresora, estado;
     long long cantidad;
   };
+  // Running figures, read without a scan of the jobs.
   std::vector<Conteo> Conteos();
   long long EnCola(const std::string& impresora);
+
+  // Removes the jobs that ended (hecho, fallido, cancelado) more than
+  // `dias` days ago, with their orders; a job incierto, or whose result
+  // head office has not acknowledged, stays. Its key is forgotten with
+  // it. Returns how many.
+  long long Depurar(int dias);
 
  private:
   class Sentencia;
@@ -172,6 +182,7 @@ class Diario {
   };
   void Cerrar();
   void Ejecutar(const char* sql);
+  void DeberResultado(const std::string& id);
   void Columna(const char* nombre, const char* tipo);
   // Whether the next commit waits for the disk.
   void Sincronizar(bool si);

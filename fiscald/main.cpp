@@ -1,9 +1,12 @@
 // fiscald: the local print service. Takes whole documents over HTTP and
 // JSON, queues them per printer in a journal, and runs them through the
 // driver libraries, one worker process per printer.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,6 +37,7 @@ constexpr const char* kUso =
     "  Origenes=http://localhost:3000\n"
     "  Nombres=caja1.local         (nombres de esta maquina en Host, ademas de localhost)\n"
     "  Diario=trabajos.db\n"
+    "  ConservarDias=              (dias que queda cada trabajo terminado; sin la clave, todos)\n"
     "\n"
     "  [Impresora caja1]\n"
     "  Driver=epson                (epson, hasar o la ruta de una biblioteca)\n"
@@ -48,6 +52,45 @@ constexpr const char* kUso =
     "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
 
 // The service, until it is asked to end.
+// Removes from the journal the jobs older than ConservarDias: at the start
+// and every hour, on a thread of its own, until it is destroyed.
+class Depuracion {
+ public:
+  Depuracion(fiscald::Diario& diario, int dias) {
+    if (dias > 0) hilo_ = std::thread([this, &diario, dias] { Correr(diario, dias); });
+  }
+  ~Depuracion() {
+    {
+      std::lock_guard l(mutex_);
+      fin_ = true;
+    }
+    cv_.notify_all();
+    if (hilo_.joinable()) hilo_.join();
+  }
+
+ private:
+  void Correr(fiscald::Diario& diario, int dias) {
+    std::unique_lock l(mutex_);
+    while (!fin_) {
+      l.unlock();
+      try {
+        if (const long long n = diario.Depurar(dias); n > 0)
+          std::fprintf(fiscald::plataforma::Registro(),
+                       "fiscald: %lld trabajo(s) de mas de %d dia(s) salen del diario\n", n, dias);
+      } catch (const std::exception& e) {
+        std::fprintf(fiscald::plataforma::Registro(), "fiscald: %s\n", e.what());
+      }
+      l.lock();
+      cv_.wait_for(l, std::chrono::hours(1), [&] { return fin_; });
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool fin_ = false;
+  std::thread hilo_;
+};
+
 int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) {
   fiscald::plataforma::PrepararFin();
   // One service per journal: a second one would run the same jobs.
@@ -80,6 +123,7 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
     // Head office, when [Central] says so: connects in the background.
     auto central = fiscald::ArrancarCentral(config, diario, novedades, impresoras);
     servidor.ConCentral(central.get());
+    Depuracion depuracion(diario, config.conservar_dias);
     std::thread http([&] { servidor.Servir(); });
     const bool v6 = config.host.find(':') != std::string::npos;
     std::fprintf(fiscald::plataforma::Salida(), "http://%s%s%s:%d\n", v6 ? "[" : "",

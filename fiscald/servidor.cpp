@@ -47,6 +47,11 @@ constexpr int kMaxListado = 200;
 // An event stream writes a comment this often when nothing happens, so
 // that a client that left is found and proxies keep the connection.
 constexpr auto kLatido = std::chrono::seconds(15);
+// A request's line and headers together (each line cpp-httplib takes is
+// at most 8 KiB), and how long the whole request may take to arrive: a
+// client slower than that gives its thread back.
+constexpr size_t kMaxCabeza = 32 * 1024;
+constexpr auto kPlazoPedido = std::chrono::seconds(10);
 
 // The task queue of the HTTP server: a bounded pool, a bounded queue.
 class Pileta : public httplib::TaskQueue {
@@ -169,6 +174,7 @@ Servidor::Servidor(const Configuracion& config, Diario& diario, Novedades& noved
       diario_(diario),
       novedades_(novedades),
       impresoras_(impresoras),
+      http_(kMaxCabeza, kMaxCuerpo, kPlazoPedido),
       eventos_(diario, novedades, [this] {
         std::vector<json> v;
         for (auto& i : impresoras_) v.push_back(EstadoDe(*i));
@@ -268,6 +274,38 @@ bool Servidor::Autorizado(const Request& req, Response& res) {
         bearer ? "el token no es el del servicio"
                : "falta la cabecera Authorization: Bearer <token>");
   return false;
+}
+
+bool Servidor::CuerpoAdmitido(const Request& req, Response& res) const {
+  auto rechazar = [&](int estado, const std::string& mensaje) {
+    ServidorAcotado::CerrarTrasResponder(res);
+    Error(res, estado, mensaje);
+    return false;
+  };
+  // cpp-httplib reads a body for these before it looks for a route; the
+  // API has none of them.
+  if (req.method == "PUT" || req.method == "PATCH" || req.method == "PRI")
+    return rechazar(405, "el servicio no atiende " + req.method);
+  // A body of unknown length could only be bounded while it is read.
+  if (req.has_header("Transfer-Encoding"))
+    return rechazar(411, "el cuerpo va entero, con Content-Length, no por partes");
+  const bool post = req.method == "POST";
+  if (!req.has_header("Content-Length"))
+    return post ? rechazar(411, "falta la cabecera Content-Length") : true;
+  const std::string largo = req.get_header_value("Content-Length");
+  if (largo.empty() || largo.size() > 12 || !std::all_of(largo.begin(), largo.end(), ::isdigit))
+    return rechazar(400, "Content-Length no es un numero");
+  if (std::stoull(largo) > kMaxCuerpo) return rechazar(413, "el cuerpo pasa de 64 KiB");
+  if (!post) return std::stoull(largo) == 0 || rechazar(400, "este pedido no lleva cuerpo");
+  // Only JSON: a form or text/plain, which a browser sends from any page
+  // without asking first, never reaches a handler.
+  std::string tipo = req.get_header_value("Content-Type");
+  tipo = tipo.substr(0, tipo.find(';'));
+  tipo.erase(std::remove(tipo.begin(), tipo.end(), ' '), tipo.end());
+  for (char& c : tipo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (tipo != "application/json")
+    return rechazar(415, "el cuerpo va en JSON, con Content-Type: application/json");
+  return true;
 }
 
 void Servidor::Cors(const Request& req, Response& res) {
@@ -472,12 +510,25 @@ void Servidor::Rutas() {
                  req.path.c_str(), que.c_str());
     Error(res, 500, "error interno");
   });
-  http_.set_pre_routing_handler([this](const Request& req, Response& res) {
-    if (HostPropio(req)) return httplib::Server::HandlerResponse::Unhandled;
-    Error(res, 421,
-          "el nombre \"" + req.get_header_value("Host") +
-              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
-    return httplib::Server::HandlerResponse::Handled;
+  // Before a body is read: the Host, then the body's length and type. A
+  // client that asks first (Expect: 100-continue) hears a refusal instead
+  // of "go on".
+  auto admitido = [this](const Request& req, Response& res) {
+    if (!HostPropio(req)) {
+      ServidorAcotado::CerrarTrasResponder(res);
+      Error(res, 421,
+            "el nombre \"" + req.get_header_value("Host") +
+                "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
+      return false;
+    }
+    return CuerpoAdmitido(req, res);
+  };
+  http_.set_expect_100_continue_handler([admitido](const Request& req, Response& res) {
+    return admitido(req, res) ? 100 : res.status;
+  });
+  http_.set_pre_routing_handler([admitido](const Request& req, Response& res) {
+    return admitido(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                              : httplib::Server::HandlerResponse::Handled;
   });
   // Answers without a body of their own (an unknown path, a body too
   // large) get one in JSON too.
@@ -590,18 +641,26 @@ void Servidor::Rutas() {
     Json(res, 200, *t);
   });
 
-  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
-    if (!Autorizado(req, res)) return;
-    const std::string id = req.matches[1];
-    std::string estado;
-    switch (diario_.Cancelar(id, estado)) {
-      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
-      case Diario::Cambio::OtroEstado:
-        return Error(res, 409, "el trabajo ya empezo: esta " + estado);
-      case Diario::Cambio::Hecho: break;
-    }
-    novedades_.Notificar();
-    Json(res, 200, *diario_.Trabajo(id));
+  // With a reader of the body, never called: a DELETE carries none, and
+  // cpp-httplib would otherwise wait for one to the end of the connection
+  // when it has no Content-Length.
+  http_.Delete(R"(/v1/trabajos/([^/]+))",
+               [this](const Request& req, Response& res, const httplib::ContentReader&) {
+                 if (!Autorizado(req, res)) return;
+                 const std::string id = req.matches[1];
+                 std::string estado;
+                 switch (diario_.Cancelar(id, estado)) {
+                   case Diario::Cambio::NoExiste:
+                     return Error(res, 404, "no existe el trabajo " + id);
+                   case Diario::Cambio::OtroEstado:
+                     return Error(res, 409, "el trabajo ya empezo: esta " + estado);
+                   case Diario::Cambio::Hecho: break;
+                 }
+                 novedades_.Notificar();
+                 Json(res, 200, *diario_.Trabajo(id));
+               });
+  http_.Delete(".*", [](const Request& req, Response& res, const httplib::ContentReader&) {
+    Error(res, 404, "no existe " + req.path);
   });
 
   http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fiscald/central.h"
+#include "fiscald/conexiones.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/diario.h"
 #include "fiscald/eventos.h"
@@ -35,6 +36,9 @@ class Servidor {
   void Rutas();
   Impresora* Buscar(const std::string& nombre);
   bool HostPropio(const httplib::Request& req) const;
+  // A body the service takes, judged by its headers before it is read;
+  // false when it was refused.
+  bool CuerpoAdmitido(const httplib::Request& req, httplib::Response& res) const;
   bool Autorizado(const httplib::Request& req, httplib::Response& res);
   void Cors(const httplib::Request& req, httplib::Response& res);
 
@@ -59,7 +63,7 @@ class Servidor {
   Diario& diario_;
   Novedades& novedades_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
-  httplib::Server http_;
+  ServidorAcotado http_;
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
   Central* central_ = nullptr;

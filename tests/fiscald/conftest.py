@@ -9,6 +9,7 @@ process gone); the limit only keeps a broken run from hanging.
 import http.client
 import json
 import os
+import re
 import signal
 import subprocess
 import time
@@ -23,6 +24,20 @@ LIMITE = 180  # seconds, for anything a loaded machine might take
 # Command codes on the line, the same in both protocols.
 CERRAR = "45"
 ITEM = "42"
+
+
+# What a sanitizer writes when it finds a fault (ASan, LSan, UBSan, TSan).
+INFORME_SANITIZER = re.compile(r"(ERROR|WARNING): \w+Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
+
+
+def sin_informes(archivo, quien):
+    """Fails when a program wrote a sanitizer's report on its standard
+    error: a fault in the product even when no answer changed."""
+    texto = archivo.read_text(errors="replace") if archivo.exists() else ""
+    informe = INFORME_SANITIZER.search(texto)
+    if informe:
+        raise AssertionError(f"{quien} informo una falla ({archivo}):\n"
+                             f"{texto[max(0, informe.start() - 200):informe.start() + 3000]}")
 
 
 def esperar(condicion, que, limite=LIMITE):
@@ -54,10 +69,12 @@ class Simulador:
         self.protocolo = protocolo
         self.rollo = carpeta / f"rollo-{protocolo}.txt"
         self.diario = carpeta / f"diario-{protocolo}.jsonl"
-        self.proceso = subprocess.Popen(
-            [FISCALSIM, "--protocol", protocolo, "--roll", str(self.rollo),
-             "--journal", str(self.diario), "--work-scale", "0", *opciones],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.errores = carpeta / f"fiscalsim-{protocolo}.err"
+        with open(self.errores, "a") as errores:
+            self.proceso = subprocess.Popen(
+                [FISCALSIM, "--protocol", protocolo, "--roll", str(self.rollo),
+                 "--journal", str(self.diario), "--work-scale", "0", *opciones],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errores, text=True)
         self.ruta = self.proceso.stdout.readline().strip()
         if not self.ruta:
             self.cerrar()
@@ -100,9 +117,18 @@ class Simulador:
         os.kill(self.proceso.pid, signal.SIGCONT)
 
     def cerrar(self):
+        """Ends the simulator; fails if it had ended by itself, or ended
+        otherwise than asked, or a sanitizer spoke."""
+        if self.proceso.poll() is not None:
+            sin_informes(self.errores, "fiscalsim")
+            raise AssertionError(f"fiscalsim --protocol {self.protocolo} termino solo, con "
+                                 f"estado {self.proceso.returncode}: {self.errores.read_text()}")
         self.continuar()
         self.proceso.terminate()
-        self.proceso.wait(timeout=30)
+        estado = self.proceso.wait(timeout=30)
+        sin_informes(self.errores, "fiscalsim")
+        assert estado in (0, -signal.SIGTERM), \
+            f"fiscalsim --protocol {self.protocolo} termino con estado {estado}"
 
 
 class Respuesta:
@@ -157,7 +183,7 @@ def matar_trabajador_en_un_trabajo(servicio, sim, impresora, otra):
     esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el trabajo")
     muerto = trabajador_de(servicio, f"drv{impresora}")
     otro = trabajador_de(servicio, f"drv{otra}")
-    os.kill(muerto, signal.SIGKILL)
+    servicio.matar_trabajador(muerto)
     return id, muerto, otro
 
 
@@ -193,6 +219,11 @@ class Servicio:
                        f"Parametros={parametros.name}"]
         self.config.write_text("\n".join(lineas) + "\n")
         self.proceso = None
+        # Workers seen, and processes whose end the test caused; a test
+        # whose driver falls over on purpose sets caidas_esperadas.
+        self.vistos = set()
+        self.esperados = set()
+        self.caidas_esperadas = False
         self.arrancar()
 
     def arrancar(self):
@@ -210,18 +241,57 @@ class Servicio:
         if self.listas:
             esperar(lambda: all(i["estado"] == "lista" for i in self.impresoras()),
                     "las impresoras quedan listas")
+        self.vistos.update(self.trabajadores())
 
     def matar(self):
         """kill -9 of the service; returns once it and its workers are gone."""
+        self.esperados.add(self.proceso.pid)
         self._terminar(self.proceso.kill)
 
+    def detener(self):
+        """SIGTERM, as the system stops it; the test waits for the end."""
+        self.esperados.add(self.proceso.pid)
+        self.esperados.update(self.trabajadores())
+        self.proceso.terminate()
+
+    def matar_trabajador(self, pid, senal=signal.SIGKILL):
+        """Kills a worker, one whose end the service must overcome."""
+        self.esperados.add(pid)
+        os.kill(pid, senal)
+
     def cerrar(self):
-        if self.proceso and self.proceso.poll() is None:
-            self._terminar(self.proceso.terminate)
-        self.salida_errores.close()
+        """Ends the service. Fails when a sanitizer spoke, when the service
+        had ended by itself or does not end cleanly when asked, or when a
+        worker ended that the test did not end."""
+        try:
+            if self.proceso is None:
+                return
+            # Killed, stopped or closed already by the test.
+            esperado = self.proceso.pid in self.esperados
+            vivo_al_cerrar = self.proceso.poll() is None
+            perdidos = [p for p in self.vistos if p not in self.esperados and not vivo(p)]
+            if vivo_al_cerrar:
+                self._terminar(self.proceso.terminate)
+            sin_informes(self.carpeta / "fiscald.err", "fiscald")
+            if esperado:
+                return
+            assert vivo_al_cerrar, (f"fiscald termino solo, con estado {self.proceso.returncode}: "
+                                    f"{self.errores()[-3000:]}")
+            # A Windows build runs under Wine, whose own end and processes
+            # say nothing of the service's.
+            if self.programa != [FISCALD]:
+                return
+            assert self.proceso.returncode == 0, \
+                f"fiscald termino con estado {self.proceso.returncode}: {self.errores()[-3000:]}"
+            assert self.caidas_esperadas or not perdidos, \
+                f"termino el trabajador {perdidos} sin que la prueba lo matara: {self.errores()[-3000:]}"
+        finally:
+            self.salida_errores.close()
 
     def _terminar(self, como):
         trabajadores = self.trabajadores()
+        # They end with the service.
+        self.esperados.update(trabajadores + [self.proceso.pid])
         como()
         self.proceso.wait(timeout=60)
         esperar(lambda: not any(vivo(p) for p in trabajadores), "los trabajadores terminan")
@@ -232,15 +302,18 @@ class Servicio:
         return (self.carpeta / "fiscald.err").read_text()
 
     def trabajadores(self):
-        return hijos(self.proceso.pid)
+        pids = hijos(self.proceso.pid)
+        self.vistos.update(pids)
+        return pids
 
     def pedir(self, metodo, ruta, cuerpo=None, cabeceras=None, token=True):
         c = http.client.HTTPConnection(self.host, self.puerto, timeout=LIMITE)
         h = dict(cabeceras or {})
         if token and self.token:
             h.setdefault("Authorization", f"Bearer {self.token}")
-        if cuerpo is not None and not isinstance(cuerpo, (bytes, str)):
-            cuerpo = json.dumps(cuerpo)
+        if cuerpo is not None:
+            if not isinstance(cuerpo, (bytes, str)):
+                cuerpo = json.dumps(cuerpo)
             h.setdefault("Content-Type", "application/json")
         c.request(metodo, ruta, body=cuerpo, headers=h)
         r = c.getresponse()
@@ -298,3 +371,35 @@ def servicio(tmp_path, simuladores):
     s = Servicio(tmp_path, simuladores)
     yield s
     s.cerrar()
+
+
+# A run in which nothing ran and something was skipped (a module that
+# skips itself at import, for want of a package) ends with status 77 and
+# says why: CTest shows it skipped, not passed.
+SALTEAR = 77
+_corridas = {"pasaron": 0, "salteadas": []}
+
+
+def _anotar(informe):
+    if informe.skipped:
+        motivo = informe.longrepr[2] if isinstance(informe.longrepr, tuple) else informe.longrepr
+        _corridas["salteadas"].append(f"{informe.nodeid}: {motivo}")
+    elif informe.passed and getattr(informe, "when", "call") == "call":
+        _corridas["pasaron"] += 1
+
+
+def pytest_collectreport(report):
+    if report.skipped:
+        _anotar(report)
+
+
+def pytest_runtest_logreport(report):
+    _anotar(report)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # 5: nothing collected, as when the only module skipped at import.
+    if exitstatus in (0, 5) and not _corridas["pasaron"] and _corridas["salteadas"]:
+        for motivo in _corridas["salteadas"]:
+            print(f"se saltea: {motivo}")
+        session.exitstatus = SALTEAR

@@ -1,13 +1,15 @@
 """Load: 20 clients, each sending 10 tickets one after the other, on two
 printers at once. Every job ends hecho, every ticket is once on its roll,
 and each client's tickets come out in the order it sent them. And 200
-clients holding long polls while a sale is answered."""
+clients holding long polls while a sale is answered. And the journal over
+time: old jobs leave it, its counts stay right."""
 
 import re
+import sqlite3
 import threading
 import time
 
-from conftest import CERRAR, esperar, tique
+from conftest import CERRAR, Servicio, esperar, tique
 
 CLIENTES = 20
 TRABAJOS = 10
@@ -104,3 +106,54 @@ def test_una_venta_y_salud_mientras_200_clientes_esperan(servicio, simuladores):
     assert retenidas and all(r.json["estado"] == "hecho" for r in retenidas), respuestas[:3]
     for r in respuestas:
         assert r.estado == 200 or (r.estado == 202 and "retry-after" in r.cabeceras), r
+
+
+def cuentas_de_metrics(servicio):
+    """fiscald_trabajos of /metrics: {(printer, state): count}."""
+    texto = servicio.pedir("GET", "/metrics").texto
+    return {(i, e): int(n) for i, e, n in re.findall(
+        r'^fiscald_trabajos\{impresora="([^"]+)",estado="([^"]+)"\} (\d+)$', texto, re.M)}
+
+
+def cuentas_del_diario(db):
+    return {(i, e): n for i, e, n in db.execute(
+        "SELECT impresora, estado, COUNT(*) FROM trabajos GROUP BY impresora, estado")}
+
+
+def test_el_diario_guarda_los_dias_que_se_le_dice(tmp_path, simuladores):
+    """ConservarDias: a job that ended longer ago leaves the journal with its
+    orders; a job incierto stays however old, and so does a recent one. The
+    counts of /metrics follow every change, a journal written before they
+    were kept included."""
+    s = Servicio(tmp_path, simuladores)
+    ids = {c: s.imprimir("epson", tique(c), c)["id"] for c in ("viejo", "dudoso", "reciente")}
+    s.cerrar()
+    db = sqlite3.connect(tmp_path / "trabajos.db", isolation_level=None)
+    hace = "2020-01-01T00:00:00.000Z"
+    db.execute("UPDATE trabajos SET creado = ?1, terminado = ?1 WHERE id IN (?2, ?3)",
+               (hace, ids["viejo"], ids["dudoso"]))
+    db.execute("UPDATE trabajos SET estado = 'incierto' WHERE id = ?", (ids["dudoso"],))
+    # As a journal of an earlier version: no running counts.
+    for t in ("conteos_alta", "conteos_cambio", "conteos_baja"):
+        db.execute(f"DROP TRIGGER {t}")
+    db.execute("DROP TABLE conteos")
+    s.config.write_text(s.config.read_text().replace("[Servicio]\n",
+                                                     "[Servicio]\nConservarDias=30\n"))
+    s.arrancar()
+    try:
+        esperar(lambda: s.pedir("GET", f"/v1/trabajos/{ids['viejo']}").estado == 404,
+                "el trabajo viejo sale del diario")
+        for c in ("dudoso", "reciente"):
+            assert s.pedir("GET", f"/v1/trabajos/{ids[c]}").estado == 200, c
+        assert db.execute("SELECT COUNT(*) FROM ordenes WHERE trabajo = ?",
+                          (ids["viejo"],)).fetchone()[0] == 0
+        assert "salen del diario" in s.errores()
+        assert cuentas_de_metrics(s) == cuentas_del_diario(db)
+        # The figures follow new jobs and their ends.
+        assert s.imprimir("epson", tique("Nuevo"), "nuevo")["estado"] == "hecho"
+        assert cuentas_de_metrics(s) == cuentas_del_diario(db)
+        assert cuentas_de_metrics(s)[("epson", "hecho")] == 2
+        assert s.impresora("epson")["en_cola"] == 0
+    finally:
+        db.close()
+        s.cerrar()

@@ -422,6 +422,89 @@ def test_el_broker_se_cae_con_trabajos_en_curso_y_en_cola(tmp_path, servicio, si
             "el broker confirma todo")
 
 
+def test_el_trabajo_y_su_resultado_van_juntos_al_diario(tmp_path, servicio, simuladores, central):
+    """A job from head office and the result owed for it are one write: when
+    the journal cannot take the result, the job is not there either, the
+    message is not acknowledged, and it arrives again once it can."""
+    esperar(lambda: conectado(servicio), "fiscald se conecta al broker")
+    db = sqlite3.connect(tmp_path / "trabajos.db", timeout=60, isolation_level=None)
+    db.execute("CREATE TRIGGER sin_lugar BEFORE INSERT ON resultados_central "
+               "BEGIN SELECT RAISE(ABORT, 'sin lugar para el resultado'); END")
+    central.enviar("caja1", "epson", {"clave": "junta", "ordenes": tique("Junta")})
+    esperar(lambda: "sin lugar para el resultado" in servicio.errores(),
+            "el diario no toma el resultado")
+    assert db.execute("SELECT COUNT(*) FROM trabajos WHERE clave = 'junta'").fetchone()[0] == 0
+    db.execute("DROP TRIGGER sin_lugar")
+    db.close()
+    assert central.final("caja1", "epson", "junta")["estado"] == "hecho"
+    assert simuladores["epson"].texto_rollo().count("Junta") == 1
+
+
+class BrokerQueRechaza:
+    """A broker whose permissions leave the till out: it takes the
+    connection and refuses every subscription (0x80 in the SUBACK), as
+    brokers that check them at subscription do. (mosquitto grants it to an
+    MQTT 3.1.1 client and then sends nothing.)"""
+
+    def __init__(self):
+        self.servidor = socket.create_server(("127.0.0.1", 0))
+        self.puerto = self.servidor.getsockname()[1]
+        threading.Thread(target=self._aceptar, daemon=True).start()
+
+    def url(self):
+        return f"mqtt://127.0.0.1:{self.puerto}"
+
+    def _aceptar(self):
+        while True:
+            try:
+                conexion, _ = self.servidor.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._atender, args=(conexion,), daemon=True).start()
+
+    def _atender(self, conexion):
+        with conexion, conexion.makefile("rb") as f:
+            while cabeza := f.read(1):
+                largo, peso = 0, 1
+                while True:
+                    b = f.read(1)[0]
+                    largo, peso = largo + (b & 127) * peso, peso * 128
+                    if b < 128:
+                        break
+                cuerpo = f.read(largo)
+                tipo = cabeza[0] >> 4
+                if tipo == 1:  # CONNECT: accepted
+                    conexion.sendall(b"\x20\x02\x00\x00")
+                elif tipo == 8:  # SUBSCRIBE: refused
+                    conexion.sendall(b"\x90\x03" + cuerpo[:2] + b"\x80")
+                elif tipo == 12:  # PINGREQ
+                    conexion.sendall(b"\xd0\x00")
+                elif tipo == 14:  # DISCONNECT
+                    return
+
+    def parar(self):
+        self.servidor.close()
+
+
+def test_una_suscripcion_rechazada_es_un_problema(tmp_path, simuladores):
+    """A broker that takes the connection and refuses the jobs' topic: no
+    job would ever arrive, and the service says so instead of conectado."""
+    broker = BrokerQueRechaza()
+    s = Servicio(tmp_path, simuladores, extra=ini_central(broker))
+    try:
+        def problema():
+            c = s.pedir("GET", "/v1/impresoras").json["central"]
+            return "suscripcion" in (c["problema"] or "") and c
+        c = esperar(problema, "el servicio dice que el broker rechazo la suscripcion")
+        assert c["conectado"] is False and "drvfiscal/caja1/+/trabajos" in c["problema"], c
+        assert "fiscald_central_conectado 0" in s.pedir("GET", "/metrics").texto
+        # The till prints all the same.
+        assert s.imprimir("hasar", tique("Sin central"), "local")["estado"] == "hecho"
+    finally:
+        s.cerrar()
+        broker.parar()
+
+
 def test_kill_9_antes_de_confirmar_y_a_mitad_de_tique(tmp_path, servicio, simuladores, broker,
                                                       central):
     esperar(lambda: conectado(servicio), "fiscald se conecta al broker")
@@ -433,9 +516,15 @@ def test_kill_9_antes_de_confirmar_y_a_mitad_de_tique(tmp_path, servicio, simula
     central.enviar("caja1", "hasar", {"clave": "sin-confirmar", "ordenes": tique("Primera")})
     esperar(lambda: re.search(r"Sending PUBLISH to drvfiscal/caja1 .*hasar/trabajos",
                               broker.texto_log()), "el broker entrega el trabajo")
+    fin_de_conexion = re.compile(r"Client drvfiscal/caja1 (closed its connection|disconnected)|"
+                                 r"Socket error on client drvfiscal/caja1")
+    finales = len(fin_de_conexion.findall(broker.texto_log()))
     servicio.matar()
     db.execute("ROLLBACK")
     db.close()
+    # An acknowledgement would come before the broker sees the connection end.
+    esperar(lambda: len(fin_de_conexion.findall(broker.texto_log())) > finales,
+            "el broker ve terminar la conexion")
     assert not re.search(r"Received PUBACK from drvfiscal/caja1", broker.texto_log())
 
     # After the restart it arrives again, and prints once.
@@ -446,7 +535,7 @@ def test_kill_9_antes_de_confirmar_y_a_mitad_de_tique(tmp_path, servicio, simula
     sostener(hasar, ITEM)
     central.enviar("caja1", "hasar", {"clave": "cortada", "ordenes": tique("Cortada")})
     esperar(lambda: hasar.tramas(ITEM) and hasar.esperas(), "la impresora trabaja en el articulo")
-    os.kill(trabajador_de(servicio, "libdrvhasar"), signal.SIGSTOP)
+    servicio.matar_trabajador(trabajador_de(servicio, "libdrvhasar"), signal.SIGSTOP)
     central.enviar("caja1", "hasar", {"clave": "detras", "ordenes": tique("Detras")})
     esperar(lambda: len(servicio.pedir("GET", "/v1/trabajos").json["trabajos"]) == 3,
             "el trabajo de detras llega al diario")
@@ -473,7 +562,7 @@ def test_un_trabajo_incierto_se_publica_y_otra_vez_al_resolverse(servicio, simul
     central.enviar("caja1", "epson", {"clave": "dudosa", "ordenes": tique("Dudosa")})
     esperar(lambda: any(t["estado"] == "imprimiendo" for t in
                         servicio.pedir("GET", "/v1/trabajos").json["trabajos"]), "empieza")
-    os.kill(trabajador_de(servicio, "libdrvepson"), signal.SIGKILL)
+    servicio.matar_trabajador(trabajador_de(servicio, "libdrvepson"))
     r = central.final("caja1", "epson", "dudosa")
     assert r["estado"] == "incierto" and "senal 9" in r["incierto"]["motivo"], r
     # The printer answers again and settles it: head office hears the end.

@@ -169,7 +169,7 @@ RECHAZOS = {
                  "tipo: la impresora no emite notas de credito (LP_EmiteCRE 0)"),
     "desconocido": ({"tipo": "tique", "items": [{**YERBA, "color": "verde"}]},
                     "items[0].color: campo desconocido"),
-    "no_json": ("{tipo: tique", ""),
+    "no_json": ("{tipo: tique", "el documento no es JSON valido (byte "),
 }
 
 
@@ -253,7 +253,7 @@ def test_un_documento_cortado_en_su_cierre_lo_resuelven_los_numeros_de_la_impres
         sim.orden(f"fault-command {CERRAR}; keepalives 0.2,3600")
         id_ = caja.enviar(TIQUE, "k1", esperar_s=None).json["id"]
         esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
-        os.kill(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
+        servicio.matar_trabajador(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
         servicio.matar()
         sim.orden("end-keepalives")
         esperar(lambda: sim.respuestas(CERRAR), "la impresora termina el cierre")
@@ -284,7 +284,7 @@ def test_un_no_fiscal_cortado_abierto_se_cierra_con_su_propia_orden(tmp_path, pr
                           esperar_s=None).json["id"]
         esperar(lambda: len(sim.tramas(linea)) == 3 and sim.esperas(),
                 "la impresora trabaja en una linea")
-        os.kill(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
+        servicio.matar_trabajador(trabajador_de(servicio, f"libdrv{protocolo}"), signal.SIGSTOP)
         servicio.matar()
         sim.orden("end-keepalives")
         esperar(lambda: len(sim.respuestas(linea)) == 3, "la impresora termina la linea")

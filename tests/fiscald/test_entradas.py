@@ -2,12 +2,15 @@
 or value at fault, and nothing reaches a printer."""
 
 import json
+import re
+import socket
 import sqlite3
 import subprocess
+import time
 
 import pytest
 
-from conftest import FISCALD, Servicio, Simulador, tique
+from conftest import FISCALD, LIMITE, Servicio, Simulador, tique
 
 TRABAJOS = "/v1/impresoras/epson/trabajos"
 BIEN = {"ordenes": [{"orden": 200}]}
@@ -81,6 +84,14 @@ CASOS = [
     ("limite cero", "GET", "/v1/trabajos?limite=0", {}, None, 400, "limite"),
     ("listado de impresora desconocida", "GET", "/v1/trabajos?impresora=caja9", {}, None, 404,
      "caja9"),
+    # Only JSON: what a browser sends from any page without asking first
+    # (a form, text/plain) is refused before it is read.
+    ("resolver con text/plain", "POST", "/v1/trabajos/{id}/resolver",
+     {"Content-Type": "text/plain"}, '{"impreso": true}', 415, "application/json"),
+    ("formulario", "POST", TRABAJOS, {**CLAVE, "Content-Type": "application/x-www-form-urlencoded"},
+     json.dumps(BIEN), 415, "application/json"),
+    ("sin Content-Type", "POST", "/v1/impresoras/epson/documentos", {**CLAVE, "Content-Type": ""},
+     json.dumps({"tipo": "tique"}), 415, "application/json"),
     ("resolver sin cuerpo", "POST", "/v1/trabajos/{id}/resolver", {}, "", 400, "JSON"),
     ("resolver con texto", "POST", "/v1/trabajos/{id}/resolver", {}, '{"impreso": "si"}', 400,
      "impreso"),
@@ -156,6 +167,129 @@ def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estad
     # Nothing was queued and nothing reached a printer.
     assert s.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"] == trabajos_antes
     assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
+
+
+def conexion(s):
+    return socket.create_connection((s.host, s.puerto), timeout=LIMITE)
+
+
+def respuesta_cruda(f, cerrar=True):
+    """The status and the JSON of the next answer read from a raw
+    connection's file, and (with `cerrar`) whether the service closed the
+    connection after it."""
+    linea = f.readline()
+    assert linea, "la conexion se cerro sin respuesta"
+    largo = 0
+    while (cabecera := f.readline()) not in (b"\r\n", b""):
+        nombre, _, valor = cabecera.partition(b":")
+        if nombre.strip().lower() == b"content-length":
+            largo = int(valor)
+    cuerpo = json.loads(f.read(largo))
+    return int(linea.split()[1]), cuerpo, cerrar and f.read(1) == b""
+
+
+def cabeza(metodo, ruta, *lineas):
+    return "\r\n".join([f"{metodo} {ruta} HTTP/1.1", "Host: 127.0.0.1",
+                         "Authorization: Bearer secreto", *lineas, "", ""]).encode()
+
+
+# A body the service cannot bound before reading it is refused on its
+# headers alone, answered while the body is not sent, and the connection
+# ends. (what, request's head, status, words of the message)
+SIN_LEER = [
+    ("por partes", cabeza("POST", TRABAJOS, "Idempotency-Key: k", "Content-Type: application/json",
+                          "Transfer-Encoding: chunked"), 411, "Content-Length"),
+    ("sin largo", cabeza("POST", TRABAJOS, "Idempotency-Key: k",
+                         "Content-Type: application/json"), 411, "Content-Length"),
+    ("64 MiB anunciados", cabeza("POST", TRABAJOS, "Idempotency-Key: k",
+                                 "Content-Type: application/json",
+                                 f"Content-Length: {64 << 20}"), 413, "64 KiB"),
+    ("texto plano", cabeza("POST", "/v1/trabajos/abc/resolver", "Content-Type: text/plain",
+                           "Content-Length: 17"), 415, "application/json"),
+    ("PUT sin largo", cabeza("PUT", TRABAJOS), 405, "PUT"),
+]
+
+
+@pytest.mark.parametrize("que,pedido,estado,palabras", SIN_LEER, ids=[c[0] for c in SIN_LEER])
+def test_cuerpo_rechazado_antes_de_leerlo(entorno, que, pedido, estado, palabras):
+    s, sims, _ = entorno
+    antes = {p: len(sim.tramas()) for p, sim in sims.items()}
+    with conexion(s) as c:
+        c.sendall(pedido)
+        codigo, cuerpo, cerrada = respuesta_cruda(c.makefile("rb"))
+    assert (codigo, cerrada) == (estado, True), cuerpo
+    assert palabras in cuerpo["error"]
+    assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
+
+
+@pytest.mark.parametrize("ruta", ["/v1/trabajos/abc", "/v1/nada"])
+def test_delete_sin_cuerpo_ni_largo(entorno, ruta):
+    """A DELETE as curl sends it, with no Content-Length, is answered at
+    once: a body is not waited for to the end of the connection."""
+    s, _, _ = entorno
+    with conexion(s) as c:
+        c.sendall(cabeza("DELETE", ruta) + cabeza("GET", "/salud"))
+        f = c.makefile("rb")
+        codigo, cuerpo, _ = respuesta_cruda(f, cerrar=False)
+        assert codigo == 404 and ruta.split("/")[-1] in cuerpo["error"]
+        # The next request on the connection was not taken for a body.
+        assert respuesta_cruda(f, cerrar=False)[:2] == (200, {"estado": "bien"})
+
+
+def enviar_sin_fin(c, trozos):
+    """Sends the pieces until the service ends the connection; returns how
+    many it took."""
+    for i, trozo in enumerate(trozos):
+        try:
+            c.sendall(trozo)
+        except OSError:
+            return i
+    return len(trozos)
+
+
+# Headers that never end: one endless line, or lines without end. The
+# service keeps a bounded part of a request's head and ends the connection
+# long before the client has sent it all. (what, first bytes, each piece)
+CABEZAS_SIN_FIN = [
+    ("una linea sin fin", "GET /salud HTTP/1.1\r\nX-Relleno: ", b"a" * 65536),
+    ("lineas sin fin", "GET /salud HTTP/1.1\r\n", b"X-Relleno: a\r\n" * 4096),
+    ("ruta sin fin", "GET /", b"a" * 65536),
+]
+
+
+@pytest.mark.parametrize("que,inicio,trozo", CABEZAS_SIN_FIN, ids=[c[0] for c in CABEZAS_SIN_FIN])
+def test_cabeceras_acotadas(entorno, que, inicio, trozo):
+    s, _, _ = entorno
+    trozos = [inicio.encode()] + [trozo] * 256  # 16 MiB
+    with conexion(s) as c:
+        enviados = enviar_sin_fin(c, trozos)
+    assert enviados < len(trozos), "el servicio leyo 16 MiB de cabeceras"
+    assert s.pedir("GET", "/salud").estado == 200
+
+
+def test_un_cliente_lento_no_retiene_un_hilo(entorno):
+    """A byte of header now and then, each well within a read's time-out:
+    the request as a whole has a deadline, and the connection ends."""
+    s, _, _ = entorno
+    fin = time.monotonic() + LIMITE
+    with conexion(s) as c:
+        c.sendall(b"GET /salud HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        c.settimeout(0.5)
+        while time.monotonic() < fin:
+            try:
+                c.recv(65536)
+                break  # an answer, or the end: the service gave the request up
+            except socket.timeout:
+                pass
+            except OSError:
+                break
+            try:
+                c.sendall(b"X: a\r\n")
+            except OSError:
+                break
+        else:
+            pytest.fail("el servicio siguio esperando el resto del pedido")
+    assert s.pedir("GET", "/salud").estado == 200
 
 
 # Names this machine answers to: loopback addresses and names, and those

@@ -43,7 +43,7 @@ def test_kill_9_con_una_orden_empezada_y_un_trabajo_en_cola(servicio, simuladore
     sostener(sim, CERRAR)
     cierre = servicio.enviar(impresora, tique("Antes")[3:], "cerrar").json["id"]
     esperar(lambda: sim.tramas(CERRAR) and sim.esperas(), "la impresora trabaja en el cierre")
-    os.kill(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
+    servicio.matar_trabajador(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
     en_cola = servicio.enviar(impresora, tique("Despues"), "despues")
     assert en_cola.estado == 202 and en_cola.json["estado"] == "en_cola", en_cola
     en_cola = en_cola.json["id"]
@@ -82,7 +82,7 @@ def test_kill_9_a_mitad_de_comprobante_con_ventas_en_cola(servicio, simuladores,
     cortado = servicio.enviar(impresora, [tique("Cortado")[0]] + articulos(6) + tique("x")[2:],
                               "cortado").json["id"]
     esperar(lambda: sim.tramas(ITEM) and sim.esperas(), "la impresora trabaja en un articulo")
-    os.kill(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
+    servicio.matar_trabajador(trabajador_de(servicio, f"libdrv{impresora}"), signal.SIGSTOP)
     cola = [servicio.enviar(impresora, tique(f"Cola{n}"), f"cola{n}").json["id"] for n in (1, 2)]
     servicio.matar()
     sim.orden("end-keepalives")
@@ -207,6 +207,7 @@ def test_un_trabajador_que_muere_al_consultar(tmp_path, simuladores):
     cae = types.SimpleNamespace(protocolo=os.environ["FISCALD_DRIVER_QUE_CAE"],
                                 ruta=simuladores["epson"].ruta)
     servicio = Servicio(tmp_path, {"cae": cae, "hasar": simuladores["hasar"]}, listas=False)
+    servicio.caidas_esperadas = True
     try:
         aviso = "el proceso de la impresora termino al consultarla"
         # Each death is logged, and the next worker starts after a pause.
@@ -229,7 +230,7 @@ def test_parar_con_un_trabajo_en_cada_impresora(servicio, simuladores, tmp_path)
         esperar(lambda: sim.tramas(ITEM) and sim.esperas(), f"{nombre} trabaja en un articulo")
         ids[nombre + "-cola"] = servicio.enviar(nombre, tique("Cola"), f"cola-{nombre}").json["id"]
     trabajadores = {n: trabajador_de(servicio, f"libdrv{n}") for n in simuladores}
-    servicio.proceso.terminate()
+    servicio.detener()
     # Hasar is let go first: with the stop told to every printer at once,
     # it ends its job and its worker with it, taking no queued sale.
     simuladores["hasar"].orden("end-keepalives")
@@ -254,7 +255,7 @@ def test_un_trabajador_que_no_contesta(tmp_path, simuladores):
         esperar(lambda: sim.tramas(ITEM) and sim.esperas(), "la impresora trabaja en el articulo")
         # A driver call that never returns, as a frozen worker is.
         colgado = trabajador_de(servicio, "libdrvepson")
-        os.kill(colgado, signal.SIGSTOP)
+        servicio.matar_trabajador(colgado, signal.SIGSTOP)
         sim.orden("end-keepalives")
         esperar(lambda: sim.respuestas(ITEM), "la impresora termina el articulo")
         t = esperar(lambda: (x := servicio.trabajo(id))["estado"] != "imprimiendo" and x,
@@ -267,3 +268,21 @@ def test_un_trabajador_que_no_contesta(tmp_path, simuladores):
         assert t["estado"] == "fallido" and t["mensaje"] == ANULADO, t
     finally:
         servicio.cerrar()
+
+
+@pytest.mark.parametrize("falla,mensaje", [("trabajador", "sin que la prueba lo matara"),
+                                           ("sanitizer", "informo una falla")])
+def test_la_prueba_falla_con_el_servicio(tmp_path, simuladores, falla, mensaje):
+    """What every test's end looks at: a worker that died without the test
+    killing it (the service started another, and every answer was right),
+    or a sanitizer's report on the service's standard error."""
+    s = Servicio(tmp_path, simuladores)
+    if falla == "trabajador":
+        pid = trabajador_de(s, "libdrvepson")
+        os.kill(pid, signal.SIGKILL)
+        esperar(lambda: not vivo(pid), "el trabajador muere")
+    else:
+        with open(tmp_path / "fiscald.err", "a") as errores:
+            errores.write("==1==ERROR: AddressSanitizer: heap-use-after-free\n")
+    with pytest.raises(AssertionError, match=mensaje):
+        s.cerrar()

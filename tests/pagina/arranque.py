@@ -146,9 +146,17 @@ def registro_al_fallar(carpeta):
 
 
 def cerrar(navegador, servicio, simuladores):
-    if navegador:
-        navegador.quit()
-    if servicio:
-        servicio.cerrar()
-    for s in simuladores.values():
-        s.cerrar()
+    """Closes all that was opened. The service and the simulators fail on
+    their own end (tests/fiscald/conftest.py: a sanitizer's report, an end
+    nobody asked for): each is closed all the same, and the first such
+    fault is raised after."""
+    faltas = []
+    cierres = ([navegador.quit] if navegador else []) + ([servicio.cerrar] if servicio else []) + \
+        [s.cerrar for s in simuladores.values()]
+    for cierre in cierres:
+        try:
+            cierre()
+        except AssertionError as e:
+            faltas.append(e)
+    if faltas:
+        raise Fallo("; ".join(str(f) for f in faltas))

@@ -248,7 +248,17 @@ def escenario(pagina, servicio, simuladores):
     pagina.foto("confirmar_cierre_z")
     d.switch_to.active_element.send_keys(Keys.ESCAPE)
     esperar(lambda: not pagina.dialogo_abierto(), "el diálogo se cierra con Escape")
-    verificar({t[0] for t in pagina.trabajos("caja1")} == antes, "Escape mandó el cierre Z")
+    # What proves it was not sent: a test ticket sent from the page after
+    # it prints, and it is the only new job; the printer saw no Z.
+    zetas = len(simuladores["epson"].tramas("39"))
+    pagina.uno('button[data-accion="prueba"]', pagina.impresora("caja1")).click()
+    confirmar_en_dialogo(pagina, "caja1")
+    pagina.uno("#confirmar-si").click()
+    despues = nuevo_trabajo(pagina, "caja1", antes)
+    esperar_estado(pagina, "caja1", despues, "hecho")
+    verificar({t[0] for t in pagina.trabajos("caja1")} == antes | {despues},
+              "Escape mandó el cierre Z")
+    verificar(len(simuladores["epson"].tramas("39")) == zetas, "Escape mandó el cierre Z")
 
     # A Z closing cut by the death of the service: the printer holds its
     # answer (keep-alives) until the service is gone; the page loses the

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "simulador/opciones.h"
 #include "simulador/simulador.h"
@@ -65,6 +66,14 @@ class Sesion : public ::testing::Test {
     for (const auto& e : sim->diario().Eventos())
       if (e.dir == dir && e.tipo == tipo) r.push_back(e);
     return r;
+  }
+  // Waits for the simulator's journal to hold `cuantos` events of the
+  // kind: what proves that a frame was taken and left unanswered.
+  void EsperarEvento(const std::string& dir, const std::string& tipo, size_t cuantos = 1) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Eventos(dir, tipo).size() < cuantos && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(Eventos(dir, tipo).size(), cuantos) << dir << " " << tipo;
   }
   std::string Papel() {
     std::string r;
@@ -224,18 +233,25 @@ TEST_F(Sesion, EsperasHastaQueUnaOrdenLasTermina) {
 }
 
 TEST_F(Sesion, SilencioCorteYEstadoForzado) {
-  Arrancar(simulador::Protocolo::Epson, "--set-printer-bits 1000 --silence 0.3");
+  // Long enough for the second frame to come well inside it.
+  Arrancar(simulador::Protocolo::Epson, "--set-printer-bits 1000 --silence 3");
   host->Escribir(Comando(0x21, '*', {"N"}));
-  EXPECT_FALSE(host->Leer(200).completa());
+  EsperarEvento("tx", "silencio");
   host->Escribir(Comando(0x21, '*', {"N"}));  // still silent: ignored
-  EXPECT_FALSE(host->Leer(50).completa());
-  host->Drenar(200);
+  EsperarEvento("rx", "ignorado");            // written once the silence is over
+  // The first answer the host reads is the third frame's: neither silenced
+  // frame got one.
   Leida l = Epson(0x21, '*', {"N"});
+  EXPECT_EQ("", l.previos);
   EXPECT_EQ("1000", l.Estado(0));  // drawer open, forced
+  EXPECT_EQ(1u, Eventos("tx", "respuesta").size());
   std::string e;
   ASSERT_TRUE(simulador::AplicarOrden(*sim, "cut", e));
   host->Escribir(Comando(0x22, '*', {"N"}));
+  EsperarEvento("tx", "corte");
+  // All the simulator sends for that frame is on the line by now.
   EXPECT_FALSE(host->Leer(300).completa());
+  EXPECT_EQ(1u, Eventos("tx", "respuesta").size());
 }
 
 // A frame that repeats the last sequence number is answered from memory
@@ -261,6 +277,7 @@ TEST_F(Sesion, ReenvioTrasRespuestaCortadaNoVendeDosVeces) {
     std::string e;
     ASSERT_TRUE(simulador::AplicarOrden(*sim, "cut", e)) << e;
     host->Escribir(Comando(0x22, 'B', item));
+    EsperarEvento("tx", "corte");
     EXPECT_FALSE(host->Leer(300).completa());
     Leida otra = Pedir(0x22, 'B', item);
     ASSERT_TRUE(otra.completa());

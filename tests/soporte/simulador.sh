@@ -14,10 +14,35 @@
 
 trabajo=$(mktemp -d)
 sim_pid=
+# On exit the simulator must still be running and end when asked, and must
+# not have written a sanitizer's report: otherwise the script fails, even
+# when every check before passed.
 terminar() {
+  local estado=$? fin
   exec 3>&-
-  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
+  if [[ -n $sim_pid ]]; then
+    if kill "$sim_pid" 2>/dev/null; then
+      wait "$sim_pid" 2>/dev/null
+      fin=$?
+      # 143: ended by the SIGTERM just sent.
+      if ((fin != 0 && fin != 143)); then
+        echo "FALLA: fiscalsim termino con estado $fin"
+        estado=1
+      fi
+    else
+      wait "$sim_pid" 2>/dev/null
+      echo "FALLA: fiscalsim termino solo, con estado $?"
+      estado=1
+    fi
+  fi
+  if grep -Eq '(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' \
+    "$trabajo/fiscalsim.err" 2>/dev/null; then
+    echo "FALLA: fiscalsim informo una falla:"
+    cat "$trabajo/fiscalsim.err"
+    estado=1
+  fi
   rm -rf "$trabajo"
+  exit "$estado"
 }
 trap terminar EXIT
 export XDG_CONFIG_HOME=$trabajo/perfil HOME=$trabajo
@@ -38,11 +63,12 @@ arrancar_simulador() {
     # path.
     mkfifo "$trabajo/al_simulador"
     "$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" "$@" \
-      <"$trabajo/al_simulador" >"$trabajo/linea" &
+      <"$trabajo/al_simulador" >"$trabajo/linea" 2>"$trabajo/fiscalsim.err" &
     sim_pid=$!
     exec 3>"$trabajo/al_simulador"
   else
-    "$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" "$@" </dev/null >"$trabajo/linea" &
+    "$simulador" --protocol "$protocolo" --roll "$trabajo/rollo" "$@" </dev/null >"$trabajo/linea" \
+      2>"$trabajo/fiscalsim.err" &
     sim_pid=$!
   fi
   for _ in $(seq 100); do
