@@ -27,15 +27,6 @@ std::string RellenarCeros(std::string s, size_t ancho) {
 
 }  // namespace
 
-int64_t Decimal::Redondeado(int decimales) const {
-  if (decimales > kDecimales) decimales = kDecimales;
-  if (decimales < 0) decimales = 0;
-  int64_t divisor = kPotencias[kDecimales - decimales];
-  int64_t mitad = divisor / 2;
-  return millonesimos >= 0 ? (millonesimos + mitad) / divisor
-                           : -((-millonesimos + mitad) / divisor);
-}
-
 int64_t LeerEscalado(std::string_view t, int decimales, int64_t tope_entero) {
   decimales = std::clamp(decimales, 0, 18);
   size_t i = 0;

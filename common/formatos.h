@@ -6,24 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/decimal.h"
 #include "common/lectura_numero.h"
 #include "common/plataforma.h"
 
 namespace fiscal {
-
-// A decimal number held exactly, in millionths.
-struct Decimal {
-  static constexpr int kDecimales = 6;
-  static constexpr int64_t kUno = 1'000'000;
-  int64_t millonesimos = 0;
-
-  static Decimal Entero(int64_t v) { return {v * kUno}; }
-  bool operator==(const Decimal&) const = default;
-  auto operator<=>(const Decimal&) const = default;
-  // Rounded half away from zero to `decimales` places, as a count of
-  // units of that place (1.005 with 2 decimals gives 101).
-  int64_t Redondeado(int decimales) const;
-};
 
 // Decimal conversion of a text: leading blanks, an optional sign, digits,
 // a point and more digits; anything else ends the number. A text that is

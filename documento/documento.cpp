@@ -6,10 +6,18 @@
 #include <initializer_list>
 
 #include "common/texto.h"
+#include "common/trama.h"
+#include "documento/cotizacion.h"
 #include "documento/familias.h"
 #include "host/texto_host.h"
 
 namespace documento {
+
+std::string CentesimosATexto(int64_t v) {
+  std::string s = std::to_string(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  return (v < 0 ? "-" : "") + s.substr(0, s.size() - 2) + "." + s.substr(s.size() - 2);
+}
 
 namespace {
 
@@ -58,12 +66,6 @@ struct Cifra {
     return negativo ? -v : v;
   }
 };
-
-std::string CentesimosATexto(int64_t v) {
-  std::string s = std::to_string(v < 0 ? -v : v);
-  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
-  return (v < 0 ? "-" : "") + s.substr(0, s.size() - 2) + "." + s.substr(s.size() - 2);
-}
 
 bool Digitos(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -324,11 +326,21 @@ class Traductor {
 
     Agregar(216, "apertura", apertura);
     if (clase.lineas) Lineas(clase);
+    if (clase.cuentas)
+      cotizador_.emplace(imp_.familia, t_.letra == "A", reglas_.precio(imp_).decimales,
+                         imp_.Formularios());
     const json* items = Campo(d, "", "items", clase.items);
     if (items != nullptr) Items(*items, clase.tipo == "remito", base);
     if (clase.cuentas) {
       if (const json* a = Campo(d, "", "ajustes", false)) Ajustes(*a, base);
       if (const json* p = Campo(d, "", "percepciones", false)) Percepciones(*p);
+      Cotizacion cotizacion;
+      if (!cotizador_->Totales(cotizacion))
+        Rechazar("items", "el documento suma mas de lo que la impresora totaliza");
+      if (items != nullptr && cotizacion.total <= 0)
+        Rechazar("items", "el documento totaliza " + CentesimosATexto(cotizacion.total) +
+                              " y debe totalizar mas que cero");
+      t_.cotizacion = cotizacion;
       if (items != nullptr) Pagos(Campo(d, "", "pagos", false));
     }
     Agregar(224, "cierre", Pie({imp_.lon_obs_fac, "LP_LonObsFac"}));
@@ -486,20 +498,32 @@ class Traductor {
       if (imp_.can_maxima > 0 && cantidad.PasaDe(imp_.can_maxima))
         Rechazar(ruta_cantidad, "pasa de " + std::to_string(imp_.can_maxima) +
                                     ", la cantidad maxima de la impresora (LP_CanMaxima)");
-      std::string precio = "0", tasa = "0";
+      Cifra precio, tasa;
       if (const json* p = Campo(item, ruta, "precio", !remito)) {
         const std::string ruta_precio = Hijo(ruta, "precio");
-        Cifra c = Numero(*p, ruta_precio, reglas_.precio(imp_), "LP_PreDecimales");
-        if (imp_.pre_maximo > 0 && c.PasaDe(imp_.pre_maximo))
+        precio = Numero(*p, ruta_precio, reglas_.precio(imp_), "LP_PreDecimales");
+        if (imp_.pre_maximo > 0 && precio.PasaDe(imp_.pre_maximo))
           Rechazar(ruta_precio, "pasa de " + std::to_string(imp_.pre_maximo) +
                                     ", el precio maximo de la impresora (LP_PreMaximo)");
-        precio = c.Texto();
+        if (!remito && precio.Cero()) Rechazar(ruta_precio, "no puede ser cero");
       }
-      if (const json* v = Campo(item, ruta, "iva", !remito))
-        tasa = Tasa(*v, Hijo(ruta, "iva")).Texto();
+      if (const json* v = Campo(item, ruta, "iva", !remito)) {
+        const std::string ruta_iva = Hijo(ruta, "iva");
+        tasa = Tasa(*v, ruta_iva);
+        if (std::find(imp_.tasas_iva.begin(), imp_.tasas_iva.end(), tasa.Centesimos()) ==
+            imp_.tasas_iva.end())
+          Rechazar(ruta_iva, tasa.Texto() + " no es una tasa de IVA que la impresora tome (" +
+                                 TasasIva() + ")");
+      }
+      if (cotizador_) {
+        const bool negativa = cantidad.negativo != precio.negativo && !cantidad.Cero();
+        cotizador_->Item(Exacta(cantidad, ruta_cantidad), Exacta(precio, Hijo(ruta, "precio")),
+                         Exacta(tasa, ""), Exacta(interno, Hijo(ruta, "impuesto_interno")),
+                         negativa, base[0]);
+      }
       Agregar(218, Paso("item", i),
-              {descripcion, lineas[0], lineas[1], lineas[2], cantidad.Texto(), precio, "", tasa, "",
-               interno.Cero() ? "" : interno.Texto(), base});
+              {descripcion, lineas[0], lineas[1], lineas[2], cantidad.Texto(), precio.Texto(), "",
+               tasa.Texto(), "", interno.Cero() ? "" : interno.Texto(), base});
     }
   }
 
@@ -515,6 +539,9 @@ class Traductor {
         descripcion = Texto(*v, Hijo(ruta, "descripcion"), reglas_.largo_ajuste(imp_));
       Cifra importe =
           Importe(*Campo(a, ruta, "importe", true), Hijo(ruta, "importe"), reglas_.ajuste);
+      if (!cotizador_->Ajuste(importe.Centesimos()))
+        Rechazar(Hijo(ruta, "importe"),
+                 "lo vendido hasta aqui no suma mas que cero y la impresora no ajusta ese total");
       std::vector<std::string> textos = {descripcion, importe.Texto()};
       if (reglas_.ajuste_lleva_base) textos.push_back(base);
       Agregar(221, Paso("ajuste", i), textos);
@@ -543,18 +570,19 @@ class Traductor {
         descripcion = Texto(*v, Hijo(ruta, "descripcion"), {imp_.lon_pag_fac, "LP_LonPagFac"});
       Cifra importe =
           Importe(*Campo(p, ruta, "importe", true), Hijo(ruta, "importe"), reglas_.percepcion);
+      cotizador_->Percepcion(importe.Centesimos());
       Agregar(220, Paso("percepcion", i), {tasa, descripcion, importe.Texto()});
     }
   }
 
   // The payments, after the subtotal that tells whether they cover the
-  // total; without payments, cash for the whole total.
+  // total; without payments, cash for the whole total the quote tells.
   void Pagos(const json* pagos) {
     if (pagos == nullptr) {
+      const Cotizacion& c = *t_.cotizacion;
       Agregar(219, "subtotal", {"", "1"});
-      Agregar(222, "pago 1", {"Efectivo"});
-      t_.ordenes.back().textos.emplace_back(std::nullopt);
-      t_.ordenes.back().texto_del_total = 2;
+      t_.ordenes.back().total_maximo = CentesimosATexto(c.subtotal);
+      Agregar(222, "pago 1", {"Efectivo", CentesimosATexto(c.total)});
       return;
     }
     Lista(*pagos, "pagos", 0, 1);
@@ -574,8 +602,11 @@ class Traductor {
       suma += importe.Centesimos();
       textos.push_back({medio, importe.Texto()});
     }
+    // What the payments cover, as the printer's subtotal tells it.
+    Cotizacion& c = *t_.cotizacion;
+    c.pagos = suma;
     Agregar(219, "subtotal", {"", "1"});
-    t_.ordenes.back().total_maximo = CentesimosATexto(suma);
+    t_.ordenes.back().total_maximo = CentesimosATexto(suma + c.subtotal - c.total);
     for (size_t i = 0; i < textos.size(); ++i) Agregar(222, Paso("pago", i), textos[i]);
   }
 
@@ -643,7 +674,34 @@ class Traductor {
     for (unsigned char c : cp1252)
       if (c < 0x20 || c == 0x7F) Rechazar(ruta, "lleva un caracter de control");
     Largo(cp1252, ruta, largo, "");
+    Avisar(ruta, utf8, cp1252);
     return utf8;
+  }
+
+  // What the driver makes of a text before it goes out, when it differs.
+  void Avisar(const std::string& ruta, const std::string& utf8, const std::string& cp1252) {
+    const std::string impreso =
+        fiscal::NormalizarCampo(cp1252, imp_.permitir_acentos,
+                                imp_.familia == Familia::Hasar ? fiscal::ReglaDieresis::Numeral
+                                                               : fiscal::ReglaDieresis::Vocal);
+    if (impreso == fiscal::SinBlancosFinales(cp1252)) return;
+    // The accented letters the printer has, in Windows-1252.
+    constexpr std::string_view kAcentuadas =
+        "\xE1\xE9\xED\xF3\xFA\xC1\xC9\xCD\xD3\xDA\xF1\xD1\xFC\xDC";
+    bool acentos = false, otros = false;
+    for (char c : cp1252)
+      if (static_cast<unsigned char>(c) >= 0x80)
+        (kAcentuadas.find(c) != std::string_view::npos ? acentos : otros) = true;
+    std::string aviso;
+    if (acentos && !imp_.permitir_acentos)
+      aviso = "la impresora tiene los acentos apagados (LP_PermitirAcentos N)";
+    if (otros)
+      aviso += std::string(aviso.empty() ? "" : "; ") +
+               "la impresora no tiene algun caracter del texto y lo imprime como _";
+    t_.avisos.push_back({{"campo", ruta},
+                         {"enviado", utf8},
+                         {"impreso", host::ParaTerminal(impreso)},
+                         {"aviso", aviso}});
   }
 
   void Largo(const std::string& cp1252, const std::string& ruta, const Limite& largo,
@@ -739,6 +797,27 @@ class Traductor {
     return std::to_string(v.get<int64_t>());
   }
 
+  // A number of the document for the quote, whose sums take at most eight
+  // whole digits and ten decimals.
+  static fiscal::Cifra Exacta(const Cifra& c, const std::string& ruta) {
+    if (c.entero.size() > 8 || c.decimales.size() > fiscal::Cifra::kDecimales)
+      Rechazar(ruta, c.Texto() + " pasa de lo que la impresora suma");
+    const std::string decimales = (c.decimales + std::string(fiscal::Cifra::kDecimales, '0'))
+                                      .substr(0, fiscal::Cifra::kDecimales);
+    return {std::stoll(c.entero) * fiscal::Cifra::kUno + std::stoll(decimales)};
+  }
+
+  std::string TasasIva() const {
+    std::string lista;
+    for (int64_t t : imp_.tasas_iva) {
+      std::string texto = CentesimosATexto(t);
+      texto.erase(texto.find_last_not_of('0') + 1);
+      if (texto.back() == '.') texto.pop_back();
+      lista += (lista.empty() ? "" : ", ") + texto;
+    }
+    return lista;
+  }
+
   static std::string Paso(std::string_view que, size_t i) {
     return std::string(que) + " " + std::to_string(i + 1);
   }
@@ -757,6 +836,7 @@ class Traductor {
   const Impresora& imp_;
   const ReglasFamilia& reglas_;
   Traduccion& t_;
+  std::optional<Cotizador> cotizador_;
 };
 
 }  // namespace
@@ -784,10 +864,52 @@ json ComoJson(const Traduccion& traduccion) {
     if (o.total_maximo) orden["total_maximo"] = *o.total_maximo;
     ordenes.push_back(std::move(orden));
   }
-  return {{"tipo", traduccion.tipo},
-          {"letra", traduccion.letra ? json(*traduccion.letra) : json(nullptr)},
-          {"cancelar_con", traduccion.cancelar_con},
-          {"ordenes", std::move(ordenes)}};
+  json j = {{"tipo", traduccion.tipo},
+            {"letra", traduccion.letra ? json(*traduccion.letra) : json(nullptr)},
+            {"cancelar_con", traduccion.cancelar_con},
+            {"ordenes", std::move(ordenes)}};
+  if (traduccion.cotizacion) j["cotizacion"] = ComoJson(*traduccion.cotizacion);
+  j["avisos"] = traduccion.avisos;
+  return j;
+}
+
+json ComoJson(const Cotizacion& c) {
+  return {{"total", CentesimosATexto(c.total)},
+          {"neto", CentesimosATexto(c.neto)},
+          {"iva", CentesimosATexto(c.iva)},
+          {"imp_interno", CentesimosATexto(c.imp_interno)},
+          {"percepcion", CentesimosATexto(c.percepcion)},
+          {"redondeo", CentesimosATexto(c.Redondeo())},
+          {"pagos", c.pagos ? json(CentesimosATexto(*c.pagos)) : json(nullptr)},
+          {"vuelto", CentesimosATexto(c.Vuelto())},
+          {"total_de_la_impresora", c.total_de_la_impresora}};
+}
+
+namespace {
+
+// An amount of two decimals, as ComoJson writes it, in hundredths.
+std::optional<int64_t> Centesimos(const json& v) {
+  if (!v.is_string()) return std::nullopt;
+  const std::optional<Cifra> c = LeerCifra(v.get<std::string>(), false);
+  if (!c || c->decimales.size() > 2 || c->entero.size() > kMaxDigitosEnteros) return std::nullopt;
+  return c->Centesimos();
+}
+
+}  // namespace
+
+std::optional<Cotizacion> LeerCotizacion(const json& v) {
+  if (!v.is_object()) return std::nullopt;
+  Cotizacion c;
+  for (auto [clave, campo] :
+       {std::pair{"total", &c.total}, std::pair{"neto", &c.neto}, std::pair{"iva", &c.iva},
+        std::pair{"imp_interno", &c.imp_interno}, std::pair{"percepcion", &c.percepcion}}) {
+    const std::optional<int64_t> valor = Centesimos(v.value(clave, json()));
+    if (!valor) return std::nullopt;
+    *campo = *valor;
+  }
+  c.pagos = Centesimos(v.value("pagos", json()));
+  c.total_de_la_impresora = v.value("total_de_la_impresora", true);
+  return c;
 }
 
 json Describir(const Impresora& imp) {
@@ -896,14 +1018,51 @@ std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resulta
   return MensajePagosCortos(*total, *orden.total_maximo);
 }
 
+namespace {
+
+// The printer's totals made to add up with the quote's knowledge of what
+// was sent: the perceptions are the document's, the total Hasar prints is
+// the quote's (its driver reports the sum of the parts), and what is left
+// is the cent of the printer's rounding. Nothing when they are not the
+// totals of an amount each.
+std::optional<Cotizacion> TotalesQueSuman(const Cotizacion& cotizacion, const json& totales) {
+  if (!totales.is_object()) return std::nullopt;
+  Cotizacion c = cotizacion;
+  for (auto [clave, campo] : {std::pair{"total", &c.total}, std::pair{"neto", &c.neto},
+                              std::pair{"iva", &c.iva}, std::pair{"imp_interno", &c.imp_interno}}) {
+    const std::optional<int64_t> valor = Centesimos(totales.value(clave, json()));
+    if (!valor) return std::nullopt;
+    *campo = *valor;
+  }
+  if (!cotizacion.total_de_la_impresora) c.total = cotizacion.total;
+  return c;
+}
+
+}  // namespace
+
 json Respuesta(const Traduccion& traduccion, const json& resultado) {
   auto valor = [&](const char* clave) {
     return resultado.is_object() && resultado.contains(clave) ? resultado[clave] : json(nullptr);
   };
+  json totales = valor("totales"), vuelto;
+  if (traduccion.cotizacion) {
+    if (auto c = TotalesQueSuman(*traduccion.cotizacion, totales)) {
+      json suman = ComoJson(*c);
+      totales = {{"total", suman["total"]},
+                 {"neto", suman["neto"]},
+                 {"iva", suman["iva"]},
+                 {"imp_interno", suman["imp_interno"]},
+                 {"percepcion", suman["percepcion"]},
+                 {"redondeo", suman["redondeo"]}};
+      vuelto = suman["vuelto"];
+    }
+  }
   return {{"tipo", traduccion.tipo},
           {"numero", valor("ultimo_comprobante")},
           {"letra", traduccion.letra ? json(*traduccion.letra) : json(nullptr)},
-          {"totales", valor("totales")}};
+          {"totales", totales},
+          {"vuelto", vuelto},
+          {"avisos", traduccion.avisos}};
 }
 
 }  // namespace documento

@@ -68,8 +68,13 @@ struct Impresora {
   bool emite_fac = true, emite_cre = false, emite_rto = false;  // LP_EmiteFAC ...
   bool emite_pag = false, emite_cot = false;
   bool osoc_emitir = false;                  // LP_OSocEmitir
+  bool permitir_acentos = false;             // LP_PermitirAcentos "S"
   int can_decimales = 0, pre_decimales = 0;  // LP_CanDecimales, LP_PreDecimales
   int64_t can_maxima = 0, pre_maximo = 0;    // LP_CanMaxima, LP_PreMaximo; 0: no limit
+
+  // The VAT rates an item may carry, in hundredths of a percent: the
+  // country's, and any other the shop's configuration lists.
+  std::vector<int64_t> tasas_iva = {0, 250, 500, 1050, 2100, 2700};
 
   bool ModoTique() const { return tipo_comprobante == "TQ"; }
   bool Formularios() const { return tipo_comprobante == "FC"; }
@@ -118,6 +123,25 @@ struct Orden {
   std::optional<std::string> total_maximo;
 };
 
+// What the printer adds up for a fiscal document with amounts, in
+// hundredths, as it will print it: computed from the orders before any of
+// them runs, with the conversions the driver applies to each line.
+struct Cotizacion {
+  int64_t total = 0, neto = 0, iva = 0, imp_interno = 0, percepcion = 0;
+  // The total the driver reads from the printer's subtotal: Epson's is the
+  // total; Hasar's, the sum of its net, VAT and internal tax, each rounded,
+  // without the perceptions.
+  int64_t subtotal = 0;
+  // The sum of the payments sent; none: cash for the total.
+  std::optional<int64_t> pagos;
+  // Epson's printer states its total; Hasar's states the parts, and the
+  // total it prints is this one.
+  bool total_de_la_impresora = true;
+  // The cent by which the printed total and its printed parts differ.
+  int64_t Redondeo() const { return total - neto - iva - imp_interno - percepcion; }
+  int64_t Vuelto() const { return pagos && *pagos > total ? *pagos - total : 0; }
+};
+
 struct Traduccion {
   std::string tipo;                  // the document's kind, as in the request
   std::optional<std::string> letra;  // "A", "B", "C", "X" when known beforehand
@@ -126,6 +150,12 @@ struct Traduccion {
   // failure past the first order: 223 for fiscal documents, 227 for a
   // non-fiscal one; 0 when there is nothing to undo.
   int16_t cancelar_con = 0;
+  // Fiscal documents with amounts: tique, factura, nota_credito,
+  // nota_debito and recibo.
+  std::optional<Cotizacion> cotizacion;
+  // The texts the printer prints otherwise than they were sent (accents
+  // off, a character it has not): {"campo", "enviado", "impreso", "aviso"}.
+  json avisos = json::array();
 };
 
 // The orders of the document for this printer. False, with a Spanish
@@ -135,9 +165,21 @@ bool Traducir(const Documento& documento, const Impresora& impresora, Traduccion
               std::string& error);
 
 // {"tipo", "letra", "cancelar_con", "ordenes": [{"orden", "textos", "paso",
-// "texto_del_total", "total_maximo"}]}; the last two only where they apply.
-// "ordenes" is a job's list of orders as fiscald takes it.
+// "texto_del_total", "total_maximo"}], "cotizacion"}; "texto_del_total" and
+// "total_maximo" only where they apply, "cotizacion" (ComoJson of it) only
+// for a document with amounts; "avisos" as in Traduccion. "ordenes" is a
+// job's list of orders as fiscald takes it.
 json ComoJson(const Traduccion& traduccion);
+
+// {"total", "neto", "iva", "imp_interno", "percepcion", "redondeo",
+// "pagos", "vuelto", "total_de_la_impresora"}: amounts as "1579.98";
+// "pagos" null when none were sent.
+json ComoJson(const Cotizacion& cotizacion);
+// Back from ComoJson; nothing when `valor` is not one.
+std::optional<Cotizacion> LeerCotizacion(const json& valor);
+
+// A count of hundredths as "-12.05".
+std::string CentesimosATexto(int64_t centesimos);
 
 // What a host needs to build a document this printer takes, as Traducir
 // checks it: {"tipo_comprobante", "iva" (the issuer's category), "emite"
@@ -170,13 +212,18 @@ bool CompletarTotal(Orden& orden, const json& anterior, std::string& error);
 std::optional<std::string> FallaDelTotal(const Orden& orden, const json& resultado);
 
 // The answer for a printed document, from the outcome of its last order:
-// {"tipo", "numero", "letra", "totales"}. The letter is the translation's,
+// {"tipo", "numero", "letra", "totales", "vuelto", "avisos"}. The letter is the translation's,
 // which follows the issuer's and the customer's IVA category as order 216
 // decides it (nothing the printer leaves says it); null where the document
 // has none: a ticket in ticket mode, a closing, a coupon, a non-fiscal
 // document, Hasar's delivery notes, receipts and quotations. The number
 // and totals are what the last order left, null where it wrote none (the
-// totals of a closing, a coupon or a non-fiscal document).
+// totals of a closing, a coupon or a non-fiscal document). With the
+// document's quote, the totals add up: "percepcion" is what the document
+// sent, "redondeo" the cent by which the printer's rounding makes the
+// total differ from its parts, the total Hasar prints is the quote's, and
+// "vuelto" is the change the printer gave ("0.00" for none; null without
+// a quote or totals).
 json Respuesta(const Traduccion& traduccion, const json& resultado);
 
 }  // namespace documento

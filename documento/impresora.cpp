@@ -33,6 +33,7 @@ Impresora LeerImpresora(Familia familia, std::string_view archivo, std::string_v
   if (i.tipo_comprobante == "RF") i.tipo_comprobante = "FC";  // as the opening order does
   i.tipo_iva = texto("LP_TipoIva", "I", 1);
   i.osoc_emitir = byte("LP_OSocEmitir", 0) != 0;
+  i.permitir_acentos = texto("LP_PermitirAcentos", "N", 1) == "S";
   i.can_decimales = byte("LP_CanDecimales", 0);
   i.pre_decimales = byte("LP_PreDecimales", 0);
   i.can_maxima = entero32("LP_CanMaxima");

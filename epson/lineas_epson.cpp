@@ -5,32 +5,17 @@
 #include <cstdint>
 #include <string>
 
-#include "common/entero128.h"
 #include "common/errores.h"
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "common/precio_item.h"
 #include "epson/comandos_epson.h"
 #include "epson/ordenes_epson.h"
 
 namespace fiscal {
 
 namespace {
-
-// Converted prices stay below this many millionths, so that rounding them
-// later cannot overflow; the printer refuses such a price anyway.
-constexpr int64_t kTopePrecio = INT64_MAX / 4;
-
-// v x num / den (den > 0), rounded half away from zero.
-Decimal Proporcion(Decimal v, int64_t num, int64_t den) {
-  int64_t q = CocienteRedondeado(Producto(v.millonesimos, num), Producto(den, 1));
-  return {std::clamp(q, -kTopePrecio, kTopePrecio)};
-}
-
-// a + b for non-negative values.
-Decimal Sumado(Decimal a, Decimal b) {
-  return {std::min(kTopePrecio, a.millonesimos + std::min(kTopePrecio, b.millonesimos))};
-}
 
 Decimal Absoluto(Decimal v) { return {v.millonesimos < 0 ? -v.millonesimos : v.millonesimos}; }
 
@@ -135,11 +120,8 @@ void ImprimirItem(Argumentos& a) {
   // the same values, which also keeps the divisor positive.
   int64_t tasa = iva.Redondeado(2) + adicional.Redondeado(2);  // percent x 100
   char base = static_cast<char>(std::toupper(static_cast<unsigned char>(a[11][0])));
-  bool letra_a = doc.Letra == "A";
-  if (letra_a && base == 'T') precio = Proporcion(precio, 10000, 10000 + tasa);
-  if (!letra_a && base == 'B') precio = Proporcion(precio, 10000 + tasa, 10000);
+  precio = PrecioItemEpson(precio, tasa, doc.Letra == "A", base, interno);
   bool con_interno = interno > Decimal{};
-  if (con_interno && !letra_a) precio = Sumado(precio, interno);
   int largo = LP_LonLinFac - (con_interno ? 8 : 0);
   std::string descripcion = Cortado(a[1], largo);
   std::string texto_cantidad = TextoCantidad(cifras, cantidad, a[5]);

@@ -333,39 +333,52 @@ class CentralMqtt : public Central {
 
   // A job's message: its job in the journal, or its refusal.
   void Recibir(const std::string& impresora, const std::string& cuerpo) {
-    auto rechazar = [&](const std::string& clave, int codigo, const std::string& error) {
+    // As an HTTP refusal is answered: the status by its name, "codigo"
+    // the same code, "campo" the field at fault.
+    auto rechazar = [&](const std::string& clave, int estado, const std::string& error,
+                        const char* que = nullptr, const std::string& campo = "") {
       diario_.AnotarRechazo(impresora, clave,
                             {{"estado", estado_central::kRechazado},
                              {"impresora", impresora},
                              {"clave", clave.empty() ? json(nullptr) : json(clave)},
-                             {"codigo", codigo},
+                             {"estado_http", estado},
+                             {"codigo", que ? que : CodigoDeEstado(estado)},
+                             {"campo", campo.empty() ? json(nullptr) : json(campo)},
                              {"error", error}});
     };
     if (cuerpo.size() > kMaxCuerpo) return rechazar("", 413, "el cuerpo pasa de 64 KiB");
     json m;
     std::string error;
     if (!LeerObjeto(cuerpo, {"clave", "documento", "ordenes", "al_fallar"}, m, error))
-      return rechazar("", 400, error);
+      return rechazar("", 400, error, codigo::kCuerpoInvalido);
     if (!m.contains("clave") || !m["clave"].is_string())
-      return rechazar("", 400, "falta \"clave\", la clave de idempotencia del trabajo");
+      return rechazar("", 400, "falta \"clave\", la clave de idempotencia del trabajo",
+                      codigo::kFaltaClave, "clave");
     const std::string clave = m["clave"].get<std::string>();
-    if (!ClaveValida(clave, error)) return rechazar("", 400, error);
+    if (!ClaveValida(clave, error))
+      return rechazar("", 400, error, codigo::kClaveInvalida, "clave");
     if (clave.find_first_of("/+#") != std::string::npos)
-      return rechazar("", 400, "la clave va en un topico: no lleva '/', '+' ni '#'");
+      return rechazar("", 400, "la clave va en un topico: no lleva '/', '+' ni '#'",
+                      codigo::kClaveInvalida, "clave");
     auto imp = std::find_if(impresoras_.begin(), impresoras_.end(),
                             [&](const auto& i) { return i->Config().nombre == impresora; });
-    if (imp == impresoras_.end()) return rechazar(clave, 404, MensajeSinImpresora(impresora));
+    if (imp == impresoras_.end())
+      return rechazar(clave, 404, MensajeSinImpresora(impresora), codigo::kImpresoraInexistente);
     NuevoTrabajo n;
     if (m.contains("documento")) {
       if (m.contains("ordenes") || m.contains("al_fallar"))
-        return rechazar(clave, 400, "va \"documento\" u \"ordenes\", no los dos");
+        return rechazar(clave, 400, "va \"documento\" u \"ordenes\", no los dos",
+                        codigo::kCuerpoInvalido);
       n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true, true);
     } else {
       m.erase("clave");
       n = AltaPedido(diario_, **imp, clave, m.dump(), true, true);
     }
-    if (n.rechazo) return rechazar(clave, n.rechazo, n.error);
-    if (n.alta == Diario::Alta::OtroCuerpo) return rechazar(clave, 422, MensajeOtroCuerpo(clave));
+    if (n.rechazo) return rechazar(clave, n.rechazo, n.error, n.codigo, n.campo);
+    if (n.alta == Diario::Alta::OtroCuerpo)
+      return rechazar(clave, 422, MensajeOtroCuerpo(clave), codigo::kClaveConOtroCuerpo);
+    if (n.alta == Diario::Alta::OtraImpresora)
+      return rechazar(clave, 422, MensajeOtraImpresora(clave, n.id), codigo::kClaveDeOtraImpresora);
   }
 
   // Sends the results the journal holds that the broker lacks.

@@ -9,6 +9,7 @@
 #include "common/perfil.h"
 #include "common/texto.h"
 #include "fiscald/configuracion.h"
+#include "fiscald/detalle_cierre.h"
 
 namespace fiscald {
 
@@ -27,24 +28,26 @@ std::string Orden(const std::string& titulo) {
 
 }  // namespace
 
-json LeerCierres(const std::string& carpeta) {
+json LeerCierres(const std::string& carpeta, Familia familia, const std::vector<json>& resueltos) {
   json cierres = json::array();
-  std::string contenido;
-  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
-    return cierres;
   struct Cierre {
     std::string orden;
     size_t posicion;
     json j;
   };
   std::vector<Cierre> lista;
+  for (const json& r : resueltos) lista.push_back({Orden(r.value("titulo", "")), lista.size(), r});
+  std::string contenido;
+  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
+    contenido.clear();
   for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
     if (Minusculas(s.nombre) != "historial") continue;
     for (const auto& [titulo, detalle] : s.claves)
-      lista.push_back(
-          {Orden(titulo),
-           lista.size(),
-           {{"titulo", fiscal::Cp1252AUtf8(titulo)}, {"detalle", fiscal::Cp1252AUtf8(detalle)}}});
+      lista.push_back({Orden(titulo),
+                       lista.size(),
+                       {{"titulo", fiscal::Cp1252AUtf8(titulo)},
+                        {"detalle", DetalleCierre(detalle, familia)},
+                        {"detalle_impresora", fiscal::Cp1252AUtf8(detalle)}}});
   }
   // Newest first: by the date in the title, then the later in the file.
   std::sort(lista.begin(), lista.end(), [](const Cierre& a, const Cierre& b) {

@@ -5,12 +5,18 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "fiscald/configuracion.h"
 
 namespace fiscald {
 
-// The closings, newest first:
-// [{"titulo": "Z/00123 24/10/13 18:12:04", "detalle": "|01=..."}].
-nlohmann::json LeerCierres(const std::string& carpeta);
+// The closings, and the closings `resueltos` (CierreResuelto's), newest
+// first: [{"titulo": "Z/00123 24/10/13 18:12:04", "detalle": {"numero":
+// 123, "venta": "9177.00", ...}, "detalle_impresora": "|01=..."}], the
+// detail named for the printer's family (DetalleCierre).
+nlohmann::json LeerCierres(const std::string& carpeta, Familia familia = Familia::Desconocida,
+                           const std::vector<nlohmann::json>& resueltos = {});
 
 // The time of the newest Z closing, from its title "Z/00123 24/10/13
 // 18:12:04" (dd/mm/yy), in seconds since 1970 as the printer's local time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "common/archivo.h"
 #include "common/perfil.h"
@@ -81,6 +82,20 @@ std::vector<std::string> Lista(const std::string& valor) {
     }
   }
   return lista;
+}
+
+// A VAT rate in percent, "10.5": up to two whole digits and two decimals,
+// in hundredths.
+std::optional<int64_t> TasaIva(const std::string& t) {
+  const size_t punto = t.find('.');
+  const std::string entero = t.substr(0, punto);
+  const std::string decimales = punto == std::string::npos ? "" : t.substr(punto + 1);
+  auto digitos = [](const std::string& s) { return std::all_of(s.begin(), s.end(), ::isdigit); };
+  if (entero.empty() || entero.size() > 2 || decimales.size() > 2 || !digitos(entero) ||
+      !digitos(decimales) || (punto != std::string::npos && decimales.empty()))
+    return std::nullopt;
+  return std::stoll(entero) * 100 +
+         (decimales.empty() ? 0 : std::stoll((decimales + "0").substr(0, 2)));
 }
 
 }  // namespace
@@ -197,6 +212,14 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
           imp.numero = valor;
         } else if (c == "carpeta") {
           carpeta = valor;
+        } else if (c == "tasasiva") {
+          for (const std::string& t : Lista(valor)) {
+            const std::optional<int64_t> tasa = TasaIva(t);
+            if (!tasa)
+              return falla(s.nombre, clave,
+                           "\"" + t + "\" no es una tasa: un porcentaje de 0 a 99.99, como 10.5");
+            imp.tasas_iva.push_back(*tasa);
+          }
         } else {
           return falla(s.nombre, clave, "clave desconocida");
         }

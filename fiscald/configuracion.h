@@ -19,6 +19,9 @@ struct ConfigImpresora {
   std::string parametros;  // absolute, or empty: the default profile file
   std::string numero;      // LP_NumeroImpresora, blank or one character
   std::string carpeta;     // absolute
+  // VAT rates an item may carry beside the country's (TasasIva=19, 8), in
+  // hundredths of a percent.
+  std::vector<int64_t> tasas_iva;
 };
 
 // The link with head office through an MQTT broker, from [Central].

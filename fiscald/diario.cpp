@@ -160,6 +160,7 @@ CREATE TABLE IF NOT EXISTS trabajos (
   UNIQUE (impresora, clave)
 );
 CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
+CREATE INDEX IF NOT EXISTS trabajos_clave ON trabajos (clave);
 CREATE TABLE IF NOT EXISTS ordenes (
   trabajo TEXT NOT NULL,
   posicion INTEGER NOT NULL,
@@ -322,12 +323,16 @@ int Diario::Recuperar() {
 std::optional<Diario::Alta> Diario::BuscarClave(const std::string& impresora,
                                                 const std::string& clave, const std::string& huella,
                                                 std::string& id) {
-  // A job stored without a huella is compared by its body.
-  Sentencia s(
-      *this, "SELECT id, COALESCE(huella, cuerpo) FROM trabajos WHERE impresora = ? AND clave = ?");
-  s.Texto(1, impresora).Texto(2, clave);
+  // A job stored without a huella is compared by its body. A journal of
+  // before keys were the service's may hold one key on two printers: this
+  // printer's job is the one.
+  Sentencia s(*this,
+              "SELECT id, COALESCE(huella, cuerpo), impresora = ? FROM trabajos WHERE clave = ? "
+              "ORDER BY impresora = ? DESC LIMIT 1");
+  s.Texto(1, impresora).Texto(2, clave).Texto(3, impresora);
   if (!s.Paso()) return std::nullopt;
   id = s.Col(0);
+  if (s.Col(2) != "1") return Alta::OtraImpresora;
   return s.Col(1) == huella ? Alta::Repetido : Alta::OtroCuerpo;
 }
 

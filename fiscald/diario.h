@@ -59,9 +59,10 @@ class Diario {
   // its printer to say what it holds. Returns how many.
   int Recuperar();
 
-  enum class Alta { Nuevo, Repetido, OtroCuerpo };
-  // A new job, or the one that already has this key on this printer
-  // (Repetido when its body is the same, OtroCuerpo when not). `id` is the
+  enum class Alta { Nuevo, Repetido, OtroCuerpo, OtraImpresora };
+  // A new job, or the one that already has this key: a key is one sale
+  // for the whole service. On this printer it is Repetido when its body is
+  // the same, OtroCuerpo when not; on another, OtraImpresora. `id` is the
   // new id on the way in and the job's id on the way out. `huella`, when
   // given, is what a repeated key is compared by instead of the body: a
   // document's job stores the orders of the printer's parameters at the
@@ -74,8 +75,8 @@ class Diario {
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
                std::string& id, const std::string& huella = {}, bool sincronizar = true,
                bool para_central = false);
-  // The job that already has this key on this printer, compared by
-  // `huella` as Agregar does; nothing when the key is new.
+  // The job that already has this key, compared by `huella` as Agregar
+  // does; nothing when the key is new.
   std::optional<Alta> Previo(const std::string& impresora, const std::string& clave,
                              const std::string& huella, std::string& id);
   // Every commit made so far on disk: nothing to do when the last one was

@@ -14,6 +14,7 @@
 #include "documento/documento.h"
 #include "fiscald/alta.h"
 #include "fiscald/cierres.h"
+#include "fiscald/detalle_cierre.h"
 #include "fiscald/pagina.h"
 #include "fiscald/pedido.h"
 #include "fiscald/plataforma/plataforma.h"
@@ -129,8 +130,16 @@ void Json(Response& res, int estado, const json& cuerpo) {
                   "application/json; charset=utf-8");
 }
 
+// An error answer: its message, its code and the field at fault (none).
+void Error(Response& res, int estado, const char* que, const std::string& mensaje,
+           const std::string& campo = "") {
+  Json(res, estado,
+       {{"error", mensaje},
+        {"codigo", que},
+        {"campo", campo.empty() ? json(nullptr) : json(campo)}});
+}
 void Error(Response& res, int estado, const std::string& mensaje) {
-  Json(res, estado, {{"error", mensaje}});
+  Error(res, estado, CodigoDeEstado(estado), mensaje);
 }
 
 // Compares in a time that does not depend on where the texts differ.
@@ -346,7 +355,7 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
   for (;;) {
     const uint64_t visto = novedades_.Generacion();
     auto estado = diario_.Estado(id);
-    if (!estado) return Error(res, 404, "no existe el trabajo " + id);
+    if (!estado) return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
     if (terminado(estado)) return;
     if (segundos == 0 || parando_ || !novedades_.Esperar(visto, hasta)) {
@@ -431,21 +440,21 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
   if (!Autorizado(req, res)) return false;
   imp = Buscar(req.matches[1]);
   if (!imp) {
-    Error(res, 404, MensajeSinImpresora(req.matches[1]));
+    Error(res, 404, codigo::kImpresoraInexistente, MensajeSinImpresora(req.matches[1]));
     return false;
   }
   clave = req.get_header_value("Idempotency-Key");
   if (clave.empty()) {
-    Error(res, 400, "falta la cabecera Idempotency-Key");
+    Error(res, 400, codigo::kFaltaClave, "falta la cabecera Idempotency-Key");
     return false;
   }
   std::string error;
   if (!ClaveValida(clave, error)) {
-    Error(res, 400, error);
+    Error(res, 400, codigo::kClaveInvalida, error);
     return false;
   }
   if (!Parametro(req, "esperar", kMaxEspera, 0, esperar)) {
-    Error(res, 400, "esperar va de 0 a 60 segundos");
+    Error(res, 400, codigo::kParametroInvalido, "esperar va de 0 a 60 segundos", "esperar");
     return false;
   }
   return true;
@@ -453,8 +462,13 @@ bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::str
 
 void Servidor::Responder(Diario::Alta alta, const std::string& id, const std::string& clave,
                          int esperar, Response& res) {
-  if (alta == Diario::Alta::OtroCuerpo) {
-    Json(res, 422, {{"error", MensajeOtroCuerpo(clave)}, {"id", id}});
+  if (alta == Diario::Alta::OtroCuerpo || alta == Diario::Alta::OtraImpresora) {
+    const bool otra = alta == Diario::Alta::OtraImpresora;
+    Json(res, 422,
+         {{"error", otra ? MensajeOtraImpresora(clave, id) : MensajeOtroCuerpo(clave)},
+          {"codigo", otra ? codigo::kClaveDeOtraImpresora : codigo::kClaveConOtroCuerpo},
+          {"campo", nullptr},
+          {"id", id}});
   } else if (esperar > 0) {
     EsperarTrabajo(id, esperar, res);
   } else {
@@ -481,7 +495,7 @@ void Servidor::Crear(const Request& req, Response& res) {
   // one that takes it for the printer does before its first order): the
   // new job's own commit need not wait for the disk too.
   const NuevoTrabajo n = AltaPedido(diario_, *imp, clave, req.body, esperar == 0);
-  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  if (n.rechazo) return Error(res, n.rechazo, n.codigo, n.error, n.campo);
   Responder(n.alta, n.id, clave, esperar, res);
 }
 
@@ -491,7 +505,7 @@ void Servidor::CrearDocumento(const Request& req, Response& res) {
   int esperar;
   if (!Alta(req, res, imp, clave, esperar)) return;
   const NuevoTrabajo n = AltaDocumento(diario_, *imp, clave, req.body, esperar == 0);
-  if (n.rechazo) return Error(res, n.rechazo, n.error);
+  if (n.rechazo) return Error(res, n.rechazo, n.codigo, n.error, n.campo);
   Responder(n.alta, n.id, clave, esperar, res);
 }
 
@@ -536,7 +550,7 @@ void Servidor::Rutas() {
       httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         switch (res.status) {
-          case 404: Error(res, 404, "no existe " + req.path); break;
+          case 404: Error(res, 404, codigo::kRutaInexistente, "no existe " + req.path); break;
           case 413: Error(res, 413, "el cuerpo pasa de 64 KiB"); break;
           default: Error(res, res.status, "pedido invalido"); break;
         }
@@ -589,7 +603,8 @@ void Servidor::Rutas() {
   http_.Get(R"(/v1/impresoras/([^/]+))", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     Impresora* imp = Buscar(req.matches[1]);
-    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
+    if (!imp)
+      return Error(res, 404, codigo::kImpresoraInexistente, MensajeSinImpresora(req.matches[1]));
     const ConfigImpresora& config = imp->Config();
     json j = EstadoDe(*imp);
     j["familia"] = nullptr;
@@ -607,25 +622,46 @@ void Servidor::Rutas() {
   http_.Get(R"(/v1/impresoras/([^/]+)/cierres)", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     Impresora* imp = Buscar(req.matches[1]);
-    if (!imp) return Error(res, 404, MensajeSinImpresora(req.matches[1]));
-    Json(res, 200, {{"cierres", LeerCierres(imp->Config().carpeta)}});
+    if (!imp)
+      return Error(res, 404, codigo::kImpresoraInexistente, MensajeSinImpresora(req.matches[1]));
+    // The Z closings a doubt settled as printed are the printer's too,
+    // though its driver never logged them.
+    std::vector<json> resueltos;
+    for (const json& t : diario_.Ultimos(imp->Config().nombre, kMaxListado))
+      if (auto c = CierreResuelto(t)) resueltos.push_back(std::move(*c));
+    Json(res, 200,
+         {{"cierres", LeerCierres(imp->Config().carpeta, imp->Config().familia, resueltos)}});
   });
 
   http_.Post(R"(/v1/impresoras/([^/]+)/trabajos)",
              [this](const Request& req, Response& res) { Crear(req, res); });
   http_.Post(R"(/v1/impresoras/([^/]+)/documentos)",
              [this](const Request& req, Response& res) { CrearDocumento(req, res); });
+  // What a document will total on that printer, without touching it.
+  http_.Post(R"(/v1/impresoras/([^/]+)/documentos/totales)", [this](const Request& req,
+                                                                    Response& res) {
+    if (!Autorizado(req, res)) return;
+    Impresora* imp = Buscar(req.matches[1]);
+    if (!imp)
+      return Error(res, 404, codigo::kImpresoraInexistente, MensajeSinImpresora(req.matches[1]));
+    json respuesta;
+    const NuevoTrabajo n = CotizarDocumento(*imp, req.body, respuesta);
+    if (n.rechazo) return Error(res, n.rechazo, n.codigo, n.error, n.campo);
+    Json(res, 200, respuesta);
+  });
 
   http_.Get("/v1/trabajos", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     std::string impresora;
     if (req.has_param("impresora")) {
       impresora = req.get_param_value("impresora");
-      if (!Buscar(impresora)) return Error(res, 404, MensajeSinImpresora(impresora));
+      if (!Buscar(impresora))
+        return Error(res, 404, codigo::kImpresoraInexistente, MensajeSinImpresora(impresora));
     }
     int limite;
     if (!Parametro(req, "limite", kMaxListado, 20, limite, 1))
-      return Error(res, 400, "limite va de 1 a " + std::to_string(kMaxListado));
+      return Error(res, 400, codigo::kParametroInvalido,
+                   "limite va de 1 a " + std::to_string(kMaxListado), "limite");
     Json(res, 200, {{"trabajos", diario_.Ultimos(impresora, limite)}});
   });
 
@@ -633,11 +669,12 @@ void Servidor::Rutas() {
     if (!Autorizado(req, res)) return;
     int esperar;
     if (!Parametro(req, "esperar", kMaxEspera, 0, esperar))
-      return Error(res, 400, "esperar va de 0 a 60 segundos");
+      return Error(res, 400, codigo::kParametroInvalido, "esperar va de 0 a 60 segundos",
+                   "esperar");
     const std::string id = req.matches[1];
     if (esperar > 0) return EsperarTrabajo(id, esperar, res);
     auto t = diario_.Trabajo(id);
-    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    if (!t) return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
     Json(res, 200, *t);
   });
 
@@ -651,9 +688,11 @@ void Servidor::Rutas() {
                  std::string estado;
                  switch (diario_.Cancelar(id, estado)) {
                    case Diario::Cambio::NoExiste:
-                     return Error(res, 404, "no existe el trabajo " + id);
+                     return Error(res, 404, codigo::kTrabajoInexistente,
+                                  "no existe el trabajo " + id);
                    case Diario::Cambio::OtroEstado:
-                     return Error(res, 409, "el trabajo ya empezo: esta " + estado);
+                     return Error(res, 409, codigo::kTrabajoEmpezado,
+                                  "el trabajo ya empezo: esta " + estado);
                    case Diario::Cambio::Hecho: break;
                  }
                  novedades_.Notificar();
@@ -666,17 +705,22 @@ void Servidor::Rutas() {
   http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     const std::string id = req.matches[1];
-    if (!diario_.Trabajo(id)) return Error(res, 404, "no existe el trabajo " + id);
+    if (!diario_.Trabajo(id))
+      return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
     json cuerpo;
     std::string error;
-    if (!LeerObjeto(req.body, {"impreso"}, cuerpo, error)) return Error(res, 400, error);
+    if (!LeerObjeto(req.body, {"impreso"}, cuerpo, error))
+      return Error(res, 400, codigo::kCuerpoInvalido, error);
     if (!cuerpo.contains("impreso") || !cuerpo["impreso"].is_boolean())
-      return Error(res, 400, "\"impreso\" debe ser true o false");
+      return Error(res, 400, codigo::kCuerpoInvalido, "\"impreso\" debe ser true o false",
+                   "impreso");
     std::string estado;
     switch (diario_.Resolver(id, cuerpo["impreso"].get<bool>(), estado)) {
-      case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
+      case Diario::Cambio::NoExiste:
+        return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
       case Diario::Cambio::OtroEstado:
-        return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
+        return Error(res, 409, codigo::kTrabajoNoIncierto,
+                     "solo se resuelve un trabajo incierto, y este esta " + estado);
       case Diario::Cambio::Hecho: break;
     }
     novedades_.Notificar();

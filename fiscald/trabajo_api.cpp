@@ -23,6 +23,8 @@ json Documento(const json& trabajo, const json& pedido) {
   documento::Traduccion t;
   t.tipo = d.value("tipo", "");
   if (d.contains("letra") && d["letra"].is_string()) t.letra = d["letra"].get<std::string>();
+  t.cotizacion = documento::LeerCotizacion(d.value("cotizacion", json()));
+  if (d.contains("avisos") && d["avisos"].is_array()) t.avisos = d["avisos"];
   json ultimo;
   if (estado == et::kHecho) {
     const json& resultados = trabajo["resultados"];

@@ -7,6 +7,7 @@
 #include "common/estado.h"
 #include "common/formatos.h"
 #include "common/lp_fiscal.h"
+#include "common/precio_item.h"
 #include "hasar/cifras_hasar.h"
 #include "hasar/comandos_hasar.h"
 #include "hasar/ordenes_hasar.h"
@@ -14,8 +15,6 @@
 namespace fiscal {
 
 namespace {
-
-constexpr int kDecimalesCoeficiente = 8;
 
 // "T" (taxes included) or "B" (net base) from an argument, else by letter.
 std::string_view BaseDePrecio(std::string_view argumento) {
@@ -42,28 +41,6 @@ int DecimalesPrecio(bool formulario) {
 }
 
 constexpr int kAnchoTasa = 5;
-
-// The item's prices after the internal tax: the coefficient K of the price
-// that is not internal tax, and the price and tax to send.
-struct ImpuestoInterno {
-  Cifra k, precio, interno;
-};
-
-ImpuestoInterno CalcularInterno(Cifra p, Cifra t, Cifra tasa, bool base_neta) {
-  constexpr int d = kDecimalesCoeficiente;
-  const Cifra uno{Cifra::kUno};
-  const Cifra uno_mas_tasa{uno.v + Dividir(tasa, Cifra{100 * Cifra::kUno}, d).v};
-  ImpuestoInterno r{{}, p, t};
-  if (base_neta) {
-    r.k = Dividir(t, p, d);
-    if (Estado().comprobante.Letra != "A") r.interno = Dividir(t, uno_mas_tasa, d);
-  } else {
-    r.k = Dividir(Multiplicar(uno_mas_tasa, t, Cifra::kDecimales), p, d);
-    r.precio = Cifra{p.v + t.v};
-  }
-  r.k = Dividir(uno, Cifra{uno.v + r.k.v}, d);
-  return r;
-}
 
 // Amount argument with 2 decimals; a text that is no number, and 0, are
 // reported.
@@ -116,7 +93,7 @@ void ImprimirItemHasar(Argumentos& a) {
       MostrarError("Falta indicar precio del item con impuesto interno");
       return;
     }
-    ii = CalcularInterno(p, t, tasa, base == "B");
+    ii = CalcularInternoHasar(p, t, tasa, base == "B", c.Letra == "A");
   }
   if (LP_CanMaxima > 0 && q > Cifra{int64_t{LP_CanMaxima} * Cifra::kUno}) {
     MostrarError("Cantidad supera maximo de " + std::to_string(LP_CanMaxima));

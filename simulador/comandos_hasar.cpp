@@ -2,6 +2,7 @@
 // fiscal documents (40h, E) and special documents (80h, 81h), items,
 // adjustments, payments, perceptions, totals of the last document,
 // non-fiscal documents, closings, titles and clock.
+#include <algorithm>
 #include <cmath>
 
 #include "simulador/formato.h"
@@ -196,7 +197,12 @@ Impresora::Salida Impresora::HasarAbrir(const Trama& t, bool especial) {
   if (s.rechazo == 0) {
     for (auto& a : asociados_)
       if (!a.empty()) Imprimir("Ref.: " + a);
-    if (!Campo(t, 3).empty() && Campo(t, 3) != "\x7F") Imprimir("Ref.: " + Campo(t, 3));
+    // The document a receipt answers for may come here too: one reference
+    // line each, as the associated documents already printed it.
+    const std::string& propio = Campo(t, 3);
+    if (!propio.empty() && propio != "\x7F" &&
+        std::find(std::begin(asociados_), std::end(asociados_), propio) == std::end(asociados_))
+      Imprimir("Ref.: " + propio);
   }
   asociados_[0].clear();
   asociados_[1].clear();

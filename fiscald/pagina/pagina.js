@@ -529,41 +529,40 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
 
   // ---- Closings -------------------------------------------------------------
 
-  // The printer's captions of the return fields of a closing, by family;
-  // a field without one is shown by its number.
+  // The closing's fields by name, as the service reads them from the
+  // printer's; amounts are decimal strings, counts whole numbers.
   const CAMPOS_CIERRE = {
-    epson: ['Numero de cierre', 'Doc.fiscales cancelados', 'Doc.no fisc. homologados',
-            'Doc.no fisc. no homolog', 'Comprobantes emitidos B/C', 'Comprobantes emitidos A',
-            'Ult.comprobante B/C', 'Importe facturado', 'Importe iva', 'Importe percepciones',
-            'Ult.comprobante A'],
-    hasar: ['Numero de cierre', 'DF  cancelados', 'DNF homologados', 'DNF no homolog',
-            'DF emitidos', '', 'Ult.compr.B/C emitido', 'Ult.compr.A   emitido',
-            'Venta acumulada', 'Iva   acumulado', 'IInt  acumulado', 'Perc  acumulado',
-            'IvaNI acumulado', 'Ult.NCred.B/C emitida', 'Ult.NCred.A   emitida',
-            'Venta acumulada NC', 'Iva   acumulado NC', 'IInt  acumulado NC',
-            'Perc  acumulado NC', 'IvaNI acumulado NC', 'Ult.Remito emitido'],
+    numero: 'Número de cierre', cancelados: 'Comprobantes cancelados',
+    no_fiscales_homologados: 'No fiscales homologados', no_fiscales: 'No fiscales',
+    emitidos: 'Comprobantes emitidos', emitidos_bc: 'Comprobantes B/C emitidos',
+    emitidos_a: 'Comprobantes A emitidos', ultimo_bc: 'Último comprobante B/C',
+    ultimo_a: 'Último comprobante A', venta: 'Venta', iva: 'IVA',
+    impuesto_interno: 'Impuestos internos', percepciones: 'Percepciones',
+    iva_no_inscripto: 'IVA no inscripto', ultima_nota_credito_bc: 'Última nota de crédito B/C',
+    ultima_nota_credito_a: 'Última nota de crédito A', venta_notas_credito: 'Notas de crédito',
+    iva_notas_credito: 'IVA de notas de crédito',
+    impuesto_interno_notas_credito: 'Impuestos internos de notas de crédito',
+    percepciones_notas_credito: 'Percepciones de notas de crédito',
+    iva_no_inscripto_notas_credito: 'IVA no inscripto de notas de crédito',
+    ultimo_remito: 'Último remito',
   };
 
-  function familia(driver) {
-    const nombre = String(driver || '').split('/').pop();
-    if (nombre.includes('epson')) return 'epson';
-    if (nombre.includes('hasar')) return 'hasar';
-    return '';
+  const PESOS = new Intl.NumberFormat('es-AR', { style: 'currency', currency: 'ARS' });
+
+  // "9177.00" as "$ 9.177,00"; a count as it is.
+  function valorCierre(valor) {
+    if (typeof valor === 'string' && /^-?\d+\.\d{2}$/.test(valor)) return PESOS.format(Number(valor));
+    return String(valor);
   }
 
-  // "|01=00123|02=0|..." as one row per field, with its caption.
-  function filasDetalle(detalle, fam) {
-    const nombres = CAMPOS_CIERRE[fam] || [];
+  // One row per field, in the printer's order, with its caption.
+  function filasDetalle(detalle) {
     const tabla = elemento('table', 'detalle');
     const cuerpo = document.createElement('tbody');
-    for (const entrada of String(detalle || '').split('|')) {
-      if (!entrada.trim()) continue;
-      const igual = entrada.indexOf('=');
-      const numero = igual > 0 ? entrada.slice(0, igual).trim() : '';
-      const valor = igual > 0 ? entrada.slice(igual + 1) : entrada;
+    for (const [nombre, valor] of Object.entries(detalle || {})) {
       const tr = document.createElement('tr');
-      tr.append(elemento('th', null, nombres[Number(numero) - 1] || numero),
-                elemento('td', null, valor.trim()));
+      tr.append(elemento('th', null, CAMPOS_CIERRE[nombre] || nombre),
+                elemento('td', null, valorCierre(valor)));
       cuerpo.append(tr);
     }
     tabla.append(cuerpo);
@@ -583,7 +582,7 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
       const detalles = document.createElement('details');
       const titulo = c.titulo == null ? '' : String(c.titulo);
       detalles.append(elemento('summary', 'titulo', titulo));
-      detalles.append(filasDetalle(c.detalle, vista.familia));
+      detalles.append(filasDetalle(c.detalle));
       detalles.open = abiertos.has(titulo);
       li.append(detalles);
       return li;
@@ -621,10 +620,16 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
         return;
       } catch (e) {
         if (e instanceof ErrorFiscald) {
-          if (e.estado === 401) {
-            tokenRechazado();
-          } else {
-            noticia(`${descripcion} en ${nombre}: ${e.message}`, true);
+          switch (e.codigo) {
+            case 'sin_autorizacion':
+              tokenRechazado();
+              break;
+            case 'clave_con_otro_cuerpo':
+            case 'clave_de_otra_impresora':
+              noticia(`${descripcion}: esa venta ya es otro trabajo. ${e.message}`, true);
+              break;
+            default:
+              noticia(`${descripcion} en ${nombre}: ${e.message}`, true);
           }
           return;
         }

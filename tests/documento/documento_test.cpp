@@ -71,8 +71,11 @@ constexpr const char* kAperturaTique = R"({"orden": 216, "paso": "apertura",
   "textos": ["","","","","","","","","","","","T"]})";
 constexpr const char* kItemTique = R"({"orden": 218, "paso": "item 1",
   "textos": ["Yerba","","","","2","150.5","","21","","","T"]})";
-constexpr const char* kPagoTotal = R"({"orden": 219, "paso": "subtotal", "textos": ["","1"]},
-  {"orden": 222, "paso": "pago 1", "textos": ["Efectivo",null], "texto_del_total": 2})";
+// Without payments: cash for the total the quote tells, which the
+// printer's subtotal must not pass.
+constexpr const char* kPagoTotal = R"({"orden": 219, "paso": "subtotal", "textos": ["","1"],
+    "total_maximo": "301.00"},
+  {"orden": 222, "paso": "pago 1", "textos": ["Efectivo","301.00"]})";
 
 // The invoice of the example: the same texts on both drivers but for the
 // adjustment, which Hasar takes with how its amount is given.
@@ -136,8 +139,8 @@ constexpr const char* kOrdenesRecibo = R"([
   {"orden": 216, "paso": "apertura", "textos": ["Juan Perez","","F","","","","","","","0001-00000007","","P"]},
   {"orden": 217, "paso": "linea 1", "textos": ["Pago a cuenta"]},
   {"orden": 218, "paso": "item 1", "textos": ["Cuota 3","","","","1","500","","0","","","T"]},
-  {"orden": 219, "paso": "subtotal", "textos": ["","1"]},
-  {"orden": 222, "paso": "pago 1", "textos": ["Efectivo",null], "texto_del_total": 2},
+  {"orden": 219, "paso": "subtotal", "textos": ["","1"], "total_maximo": "500.00"},
+  {"orden": 222, "paso": "pago 1", "textos": ["Efectivo","500.00"]},
   {"orden": 224, "paso": "cierre", "textos": []}])";
 
 constexpr const char* kPresupuesto = R"({"tipo": "presupuesto",
@@ -181,7 +184,11 @@ TEST_P(Tabla, DaLasOrdenesExactas) {
   ASSERT_TRUE(LeerDocumento(c.documento, doc, error)) << error;
   Traduccion t;
   ASSERT_TRUE(Traducir(doc, Leer(c.familia, c.parametros), t, error)) << error;
-  EXPECT_EQ(ComoJson(t), json::parse(c.esperado)) << ComoJson(t).dump();
+  // The quote and the notices have tests of their own.
+  json j = ComoJson(t);
+  j.erase("cotizacion");
+  j.erase("avisos");
+  EXPECT_EQ(j, json::parse(c.esperado)) << j.dump();
 }
 
 const std::string kEsperados[] = {
@@ -451,7 +458,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "pie": ["Gracias por su compra, vuelva pronto"]})",
             "pie[0]: tiene 36 caracteres y la impresora toma 22 (LP_LonObsFac)"},
         Rechazo{"lineas_de_recibo_epson", Familia::Epson, kTodo, kRecibo,
-                "lineas: el driver epson no imprime lineas de texto en recibos"}),
+                "lineas: el driver epson no imprime lineas de texto en recibos"},
+        // The printer would take the ticket open and fail at its payment.
+        Rechazo{
+            "precio_cero", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": "0.00", "iva": 21}]})",
+            "items[0].precio: no puede ser cero"},
+        Rechazo{
+            "total_negativo", Familia::Hasar, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": -5, "precio": 1, "iva": 21}]})",
+            "items: el documento totaliza -5.00 y debe totalizar mas que cero"},
+        Rechazo{
+            "devolucion_que_anula_la_venta", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 10, "iva": 21},
+                   {"descripcion": "b", "cantidad": -1, "precio": 10, "iva": 21}]})",
+            "items: el documento totaliza 0.00 y debe totalizar mas que cero"},
+        Rechazo{
+            "ajuste_sin_venta", Familia::Hasar, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": -1, "precio": 10, "iva": 21}],
+                   "ajustes": [{"importe": "20.00"}]})",
+            "ajustes[0].importe: lo vendido hasta aqui no suma mas que cero y la impresora no "
+            "ajusta ese total"},
+        Rechazo{
+            "tasa_de_otro_pais", Familia::Epson, kTF,
+            R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 1, "iva": 19}]})",
+            "items[0].iva: 19 no es una tasa de IVA que la impresora tome (0, 2.5, 5, 10.5, 21, "
+            "27)"}),
     [](const ::testing::TestParamInfo<Rechazo>& i) {
       return std::string(i.param.nombre) + "_" + Nombre(i.param.familia);
     });
@@ -468,10 +500,13 @@ class Numeros : public ::testing::TestWithParam<Numero> {};
 TEST_P(Numeros, LleganComoSeEscribieron) {
   Documento doc;
   std::string error;
-  ASSERT_TRUE(LeerDocumento(std::string(R"({"tipo": "tique", "items": [{"descripcion": "a",
+  // A second item keeps the total above zero whatever the first one's price.
+  ASSERT_TRUE(
+      LeerDocumento(std::string(R"({"tipo": "tique", "items": [{"descripcion": "a",
       "cantidad": 1, "iva": 21, "precio": )") +
-                                GetParam().escrito + "}]}",
-                            doc, error))
+                        GetParam().escrito +
+                        R"(}, {"descripcion": "b", "cantidad": 1, "iva": 21, "precio": 9}]})",
+                    doc, error))
       << error;
   Traduccion t;
   ASSERT_TRUE(Traducir(doc, Leer(Familia::Epson, "LP_TipoComprobante=TQ\n"), t, error)) << error;
@@ -612,6 +647,171 @@ TEST(Describir, EmiteLoQueTraducirToma) {
       }
     }
   }
+}
+
+// ---- The quote: what the printer will total, before it prints.
+
+constexpr const char* kFacturaDosTasas = R"({"tipo": "factura",
+  "cliente": {"nombre": "Ferreteria Sur SRL", "iva": "responsable_inscripto",
+              "documento": {"tipo": "CUIT", "numero": "30-71234567-1"}},
+  "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 1, "precio": "1799.99", "iva": 21},
+            {"descripcion": "Aceite 1l", "cantidad": 3, "precio": "650.00", "iva": 10.5}],
+  "ajustes": [{"descripcion": "Descuento", "importe": "-100.00"},
+              {"descripcion": "Recargo", "importe": "50.00"}]%s})";
+
+std::string FacturaDosTasas(const char* mas = "") {
+  char texto[2048];
+  std::snprintf(texto, sizeof texto, kFacturaDosTasas, mas);
+  return texto;
+}
+
+struct Cotizado {
+  const char* nombre;
+  Familia familia;
+  const char* parametros;
+  std::string documento;
+  json totales;  // the quote's amounts that matter to the case
+};
+
+void PrintTo(const Cotizado& c, std::ostream* os) {
+  *os << c.nombre << " (" << Nombre(c.familia) << ")";
+}
+
+class Cotizaciones : public ::testing::TestWithParam<Cotizado> {};
+
+TEST_P(Cotizaciones, DicenElTotalQueLaImpresoraImprime) {
+  const Cotizado& c = GetParam();
+  Documento doc;
+  std::string error;
+  ASSERT_TRUE(LeerDocumento(c.documento, doc, error)) << error;
+  Traduccion t;
+  ASSERT_TRUE(Traducir(doc, Leer(c.familia, c.parametros), t, error)) << error;
+  ASSERT_TRUE(t.cotizacion);
+  const json j = ComoJson(*t.cotizacion);
+  for (const auto& [clave, valor] : c.totales.items()) EXPECT_EQ(j[clave], valor) << clave;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documentos, Cotizaciones,
+    ::testing::Values(
+        // Epson prices letter A net of VAT, line by line, to the cent: the
+        // same final prices total two cents more than on Hasar, and its
+        // printed net and VAT miss the total by a cent.
+        Cotizado{"factura_a_precios_finales",
+                 Familia::Epson,
+                 kTF,
+                 FacturaDosTasas(),
+                 {{"total", "3700.01"},
+                  {"neto", "3208.96"},
+                  {"iva", "491.06"},
+                  {"redondeo", "-0.01"},
+                  {"pagos", nullptr},
+                  {"total_de_la_impresora", true}}},
+        Cotizado{"factura_a_precios_finales",
+                 Familia::Hasar,
+                 kTF,
+                 FacturaDosTasas(),
+                 {{"total", "3699.99"},
+                  {"neto", "3208.94"},
+                  {"iva", "491.05"},
+                  {"redondeo", "0.00"},
+                  {"total_de_la_impresora", false}}},
+        Cotizado{"factura_b",
+                 Familia::Epson,
+                 kTF,
+                 R"({"tipo": "factura", "cliente": {"iva": "consumidor_final"},
+                     "items": [{"descripcion": "a", "cantidad": 1, "precio": "1799.99", "iva": 21},
+                               {"descripcion": "b", "cantidad": 3, "precio": "650.00", "iva": 10.5}],
+                     "ajustes": [{"importe": "-100.00"}, {"importe": "50.00"}]})",
+                 {{"total", "3699.99"}, {"redondeo", "0.00"}}},
+        Cotizado{"precios_netos",
+                 Familia::Epson,
+                 kTF,
+                 R"({"tipo": "factura", "precios": "netos",
+                     "cliente": {"nombre": "X", "iva": "I",
+                                 "documento": {"tipo": "CUIT", "numero": "30-71234567-1"}},
+                     "items": [{"descripcion": "a", "cantidad": 2, "precio": 100, "iva": 21}]})",
+                 {{"total", "242.00"}, {"neto", "200.00"}, {"iva", "42.00"}}},
+        Cotizado{"percepcion_y_vuelto",
+                 Familia::Hasar,
+                 kTF,
+                 FacturaDosTasas(R"(, "percepciones": [{"descripcion": "IIBB", "importe": 30}],
+                     "pagos": [{"importe": "4000.00"}])"),
+                 {{"total", "3729.99"},
+                  {"percepcion", "30.00"},
+                  {"redondeo", "0.00"},
+                  {"pagos", "4000.00"},
+                  {"vuelto", "270.01"}}},
+        Cotizado{"impuesto_interno",
+                 Familia::Epson,
+                 kTF,
+                 R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 2, "precio": 100,
+                     "iva": 21, "impuesto_interno": 10}]})",
+                 {{"total", "220.00"}, {"imp_interno", "20.00"}}}),
+    [](const ::testing::TestParamInfo<Cotizado>& i) {
+      return std::string(i.param.nombre) + "_" + Nombre(i.param.familia);
+    });
+
+// The answer's totals add up: the printer's cent of rounding is named, not
+// taken for a perception, and the change is said.
+TEST(Cotizaciones, LaRespuestaSuma) {
+  Documento doc;
+  std::string error;
+  ASSERT_TRUE(LeerDocumento(FacturaDosTasas(R"(, "pagos": [{"importe": "4000.00"}])"), doc, error));
+  Traduccion t;
+  ASSERT_TRUE(Traducir(doc, Leer(Familia::Epson, kTF), t, error)) << error;
+  // What the Epson driver leaves after the closing: the percepcion is its
+  // total minus the parts.
+  const json r = Respuesta(t, json::parse(R"({"ultimo_comprobante": 7, "totales": {
+      "total": "3700.01", "neto": "3208.96", "iva": "491.06", "imp_interno": "0.00",
+      "percepcion": "-0.01"}})"));
+  EXPECT_EQ(r["totales"], json::parse(R"({"total": "3700.01", "neto": "3208.96", "iva": "491.06",
+      "imp_interno": "0.00", "percepcion": "0.00", "redondeo": "-0.01"})"));
+  EXPECT_EQ(r["vuelto"], "299.99");
+  // Back from the job's journal, the same.
+  Traduccion guardada;
+  guardada.tipo = t.tipo;
+  guardada.letra = t.letra;
+  guardada.cotizacion = LeerCotizacion(ComoJson(t)["cotizacion"]);
+  EXPECT_EQ(Respuesta(guardada, json::parse(R"({"totales": {"total": "3700.01", "neto": "3208.96",
+      "iva": "491.06", "imp_interno": "0.00", "percepcion": "-0.01"}})"))["totales"],
+            r["totales"]);
+}
+
+// A printer whose shop lists another VAT rate takes it.
+TEST(Cotizaciones, OtraTasaSiLaConfiguracionLaLista) {
+  Documento doc;
+  std::string error;
+  ASSERT_TRUE(LeerDocumento(
+      R"({"tipo": "tique", "items": [{"descripcion": "a", "cantidad": 1, "precio": 10, "iva": 19}]})",
+      doc, error));
+  Impresora imp = Leer(Familia::Hasar, kTF);
+  imp.tasas_iva.push_back(1900);
+  Traduccion t;
+  EXPECT_TRUE(Traducir(doc, imp, t, error)) << error;
+}
+
+// ---- What the printer prints otherwise than it was sent.
+
+TEST(Avisos, NombranElCampoYLoQueSeImprime) {
+  Documento doc;
+  std::string error;
+  ASSERT_TRUE(LeerDocumento(R"({"tipo": "tique", "items": [{"descripcion": "Piña año",
+      "cantidad": 1, "precio": 10, "iva": 21}, {"descripcion": "Te 1/2 €", "cantidad": 1,
+      "precio": 10, "iva": 21}, {"descripcion": "Mate", "cantidad": 1, "precio": 10, "iva": 21}]})",
+                            doc, error));
+  Traduccion t;
+  ASSERT_TRUE(Traducir(doc, Leer(Familia::Hasar, kTF), t, error)) << error;
+  EXPECT_EQ(t.avisos, json::parse(R"j([
+      {"campo": "items[0].descripcion", "enviado": "Piña año", "impreso": "Pi#a a#o",
+       "aviso": "la impresora tiene los acentos apagados (LP_PermitirAcentos N)"},
+      {"campo": "items[1].descripcion", "enviado": "Te 1/2 €", "impreso": "Te 1/2 _",
+       "aviso": "la impresora no tiene algun caracter del texto y lo imprime como _"}])j"));
+  // With accents on, the accented letters print as sent.
+  ASSERT_TRUE(Traducir(doc, Leer(Familia::Hasar, "LP_TipoComprobante=TF\nLP_PermitirAcentos=S\n"),
+                       t, error));
+  EXPECT_EQ(t.avisos.size(), 1u);
+  EXPECT_EQ(Respuesta(t, json())["avisos"], t.avisos);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ def http_error(servicio, impresora, cuerpo, clave):
     r = servicio.pedir("POST", f"/v1/impresoras/{impresora}/{ruta}", cuerpo,
                        {"Idempotency-Key": clave})
     assert 400 <= r.estado < 500, r
-    return r.json["error"]
+    return r.json
 
 
 # message, printer of the topic, key the result carries (None: without a
@@ -359,13 +359,21 @@ def test_mensajes_rechazados(servicio, simuladores, central):
         esperar(lambda: len(central.de("caja1", impresora, clave)) > antes, f"rechazo de {caso}")
         r = central.de("caja1", impresora, clave)[-1]
         assert r["estado"] == "rechazado" and r["clave"] == clave, (caso, r)
-        esperado = mensaje or http_error(servicio, impresora, cuerpo, clave)
-        assert r["error"].startswith(esperado), (caso, r, esperado)
+        if mensaje:
+            assert r["error"].startswith(mensaje), (caso, r, mensaje)
+            assert isinstance(r["codigo"], str) and isinstance(r["estado_http"], int), (caso, r)
+            continue
+        # The same refusal as over HTTP: its status by name, the same code.
+        http = http_error(servicio, impresora, cuerpo, clave)
+        assert (r["error"], r["codigo"], r["campo"]) == (
+            http["error"], http["codigo"], http["campo"]), (caso, r, http)
+        assert r["estado_http"] == 400, (caso, r)
     # A key used with another body: the same refusal as over HTTP.
     hecho = servicio.imprimir("epson", tique("Uno"), "usada")
     central.enviar("caja1", "epson", {"clave": "usada", "ordenes": tique("Dos")})
     r = central.final("caja1", "epson", "usada", ("rechazado",))
-    assert r["error"] == http_error(servicio, "epson", {"ordenes": tique("Dos")}, "usada"), r
+    http = http_error(servicio, "epson", {"ordenes": tique("Dos")}, "usada")
+    assert (r["error"], r["codigo"], r["estado_http"]) == (http["error"], http["codigo"], 422), r
     # Nothing reached a printer but the one job sent by HTTP.
     assert [t["id"] for t in servicio.pedir("GET", "/v1/trabajos").json["trabajos"]] == [
         hecho["id"]]

@@ -15,12 +15,13 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import urllib.parse
 
 import pytest
 from jsonschema import Draft202012Validator
 
-from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique
+from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique, trabajador_de
 
 PROTOCOLOS = ["epson", "hasar"]
 
@@ -187,6 +188,7 @@ def test_una_orden_que_falla_detiene_el_trabajo(servicio, simuladores, impresora
 @pytest.mark.parametrize("impresora", PROTOCOLOS)
 def test_cierre_z_en_el_registro_de_cierres(servicio, impresora):
     assert servicio.pedir("GET", f"/v1/impresoras/{impresora}/cierres").json == {"cierres": []}
+    assert servicio.imprimir(impresora, tique("Venta", "9177.00"), "venta")["estado"] == "hecho"
     for n, orden in enumerate((206, 207)):
         t = servicio.imprimir(impresora, [{"orden": orden}], f"cierre-{n}")
         assert t["estado"] == "hecho", t
@@ -195,8 +197,27 @@ def test_cierre_z_en_el_registro_de_cierres(servicio, impresora):
     assert len(cierres) == 2
     assert re.fullmatch(r"Z/\d{5} \d\d/\d\d/\d\d \d\d:\d\d:\d\d", cierres[0]["titulo"])
     assert cierres[1]["titulo"].startswith("X/")
-    assert cierres[0]["detalle"].startswith("|01=")
+    # The printer's fields by name, amounts as money: what the paper says.
+    z = cierres[0]
+    assert z["detalle_impresora"].startswith("|01="), z
+    assert z["detalle"]["numero"] == int(z["titulo"][2:7]), z
+    assert (z["detalle"]["venta"], z["detalle"]["cancelados"]) == ("9177.00", 0), z
     assert servicio.pedir("GET", "/v1/impresoras/nadie/cierres").estado == 404
+
+
+def test_un_cierre_z_resuelto_a_mano_se_lista(servicio, simuladores):
+    sim = simuladores["epson"]
+    sim.detener()
+    id = servicio.enviar("epson", [{"orden": 207}], "z-cortado").json["id"]
+    esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el cierre Z")
+    os.kill(trabajador_de(servicio, "drvepson"), signal.SIGKILL)
+    esperar(lambda: servicio.trabajo(id)["estado"] == "incierto", "el cierre queda incierto")
+    r = servicio.pedir("POST", f"/v1/trabajos/{id}/resolver", {"impreso": True})
+    assert r.estado == 200, r
+    cierres = servicio.pedir("GET", "/v1/impresoras/epson/cierres").json["cierres"]
+    assert [(c["titulo"][:8], c.get("trabajo"), c.get("resuelto_por")) for c in cierres] == [
+        ("Z/----- ", id, "persona")], cierres
+    sim.continuar()
 
 
 def test_factura_en_modo_factura(tmp_path, simuladores):
@@ -484,3 +505,28 @@ def test_el_cliente_y_sus_tipos_se_sirven_sin_token(con_origenes):
         # A page of the shop imports it as a module, fetched with CORS.
         assert r.cabeceras["access-control-allow-origin"] == TIENDA
     assert "export class Fiscald" in con_origenes.pedir("GET", "/v1/cliente.js").texto
+
+
+def test_cotizar_imprimir_y_claves_segun_la_descripcion(servicio):
+    # A quote, the document printed with its notices and change, a refusal
+    # naming its field and a key of another printer: each answer as the
+    # description says.
+    documento = {"tipo": "tique", "items": [{"descripcion": "Piña año", "cantidad": 2,
+                                             "precio": "150.50", "iva": 21}],
+                 "pagos": [{"medio": "Efectivo", "importe": "400.00"}]}
+    cotizado = servicio.pedir("POST", "/v1/impresoras/hasar/documentos/totales", documento)
+    assert cotizado.estado == 200, cotizado
+    assert (cotizado.json["totales"]["total"], cotizado.json["vuelto"]) == ("301.00", "99.00")
+    r = servicio.pedir("POST", "/v1/impresoras/hasar/documentos?esperar=60", documento,
+                       {"Idempotency-Key": "venta-c"})
+    assert r.estado in (200, 202), r
+    t = r.json if r.estado == 200 else servicio.terminado(r.json["id"])
+    assert t["documento"]["totales"] == cotizado.json["totales"], t
+    assert t["documento"]["avisos"] == cotizado.json["avisos"] != [], t
+    malo = servicio.pedir("POST", "/v1/impresoras/epson/documentos/totales",
+                          {"tipo": "tique", "items": [{**documento["items"][0], "iva": 19}]})
+    assert (malo.estado, malo.json["codigo"], malo.json["campo"]) == (
+        400, "documento_invalido", "items[0].iva"), malo
+    otra = servicio.pedir("POST", "/v1/impresoras/epson/documentos", documento,
+                          {"Idempotency-Key": "venta-c"})
+    assert (otra.estado, otra.json["codigo"]) == (422, "clave_de_otra_impresora"), otra

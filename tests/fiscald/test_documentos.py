@@ -3,6 +3,7 @@ checked against the printer's parameters before anything is queued, printed
 all or nothing on either protocol, its number and totals in the job as the
 roll shows them."""
 
+import decimal
 import json
 import os
 import re
@@ -11,7 +12,7 @@ import subprocess
 
 import pytest
 
-from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, trabajador_de
+from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique, trabajador_de
 # Every answer checked against docs/openapi.json, as in the contract tests.
 from test_contrato import respuestas_validadas  # noqa: F401
 
@@ -141,16 +142,18 @@ def test_fiscald_responde_lo_mismo_que_fiscalhost_por_el_mismo_documento(caja, t
     finally:
         sim.cerrar()
     respuesta = json.loads(r.stdout.splitlines()[-1])
-    assert respuesta == {k: t["documento"][k] for k in ("tipo", "numero", "letra", "totales")}
+    assert respuesta == {k: t["documento"][k]
+                         for k in ("tipo", "numero", "letra", "totales", "vuelto", "avisos")}
 
 
 def test_un_tique_sin_pagos_se_paga_en_efectivo_por_el_total_de_la_impresora(caja):
     t = caja.imprimir({"tipo": "tique", "items": [YERBA, BOMBILLA]}, "k1")
     assert t["estado"] == "hecho", t
     assert t["documento"]["totales"]["total"] == "400.99", t
-    # The payment took the total the subtotal left.
+    # The payment is the quote's total, which the subtotal checked.
     pago = next(o for o in t["ordenes_pedidas"] if o["orden"] == 222)
-    assert pago["texto_del_total"] == 2, pago
+    assert pago["textos"] == ["Efectivo", "400.99"], pago
+    assert t["documento"]["vuelto"] == "0.00", t
     assert re.search(r"\nEfectivo +400\.99\n", caja.sim.texto_rollo())
 
 
@@ -170,6 +173,13 @@ RECHAZOS = {
     "desconocido": ({"tipo": "tique", "items": [{**YERBA, "color": "verde"}]},
                     "items[0].color: campo desconocido"),
     "no_json": ("{tipo: tique", "el documento no es JSON valido (byte "),
+    # What the printer would take open and fail on, or print wrong.
+    "precio_cero": ({"tipo": "tique", "items": [{**YERBA, "precio": 0}]},
+                    "items[0].precio: no puede ser cero"),
+    "total_negativo": ({"tipo": "tique", "items": [{**YERBA, "cantidad": -5}]},
+                       "items: el documento totaliza -752.50 y debe totalizar mas que cero"),
+    "tasa_de_otro_pais": ({"tipo": "tique", "items": [{**YERBA, "iva": 19}]},
+                          "items[0].iva: 19 no es una tasa de IVA que la impresora tome"),
 }
 
 
@@ -183,6 +193,12 @@ def test_un_documento_que_la_impresora_no_toma_se_rechaza_sin_enviar_nada(tmp_pa
         r = caja.enviar(documento, "k1", esperar_s=None)
         assert r.estado == 400, r
         assert r.json["error"].startswith(mensaje), r.json
+        # What a program switches on: the code, and the field by its path.
+        if caso == "no_json":
+            assert (r.json["codigo"], r.json["campo"]) == ("cuerpo_invalido", None), r.json
+        else:
+            assert r.json["codigo"] == "documento_invalido", r.json
+            assert r.json["campo"] == mensaje.split(": ")[0], r.json
         assert caja.servicio.pedir("GET", "/v1/trabajos").json["trabajos"] == []
         assert len(caja.sim.tramas()) == tramas
     finally:
@@ -319,5 +335,143 @@ def test_la_impresora_dice_que_documentos_toma_segun_sus_parametros(tmp_path, pr
         assert i["largos"]["items[].descripcion"] == 18, i
         assert i["maximos"]["precio"] == 100000, i
         assert caja.servicio.pedir("GET", "/v1/impresoras/otra").estado == 404
+    finally:
+        caja.cerrar()
+
+
+# ---- The total before payment.
+
+FACTURA_DOS_TASAS = {
+    "tipo": "factura", "cliente": CLIENTE_A,
+    "items": [{"descripcion": "Yerba mate 1kg", "cantidad": 1, "precio": "1799.99", "iva": 21},
+              {"descripcion": "Aceite 1l", "cantidad": 3, "precio": "650.00", "iva": 10.5}],
+    "ajustes": [{"descripcion": "Descuento", "importe": "-100.00"},
+                {"descripcion": "Recargo", "importe": "50.00"}]}
+DEVOLUCION = {"descripcion": "Envase", "cantidad": -1, "precio": "10.50", "iva": 21}
+
+# Every kind with amounts. The invoice with two rates, a discount and a
+# surcharge at final prices totals two cents more on Epson, which prices
+# letter A net of VAT line by line: paying the quote is paying the printer.
+COTIZADOS = {
+    "factura_a": FACTURA_DOS_TASAS,
+    "factura_a_con_percepcion": {**FACTURA_DOS_TASAS, "percepciones": [
+        {"descripcion": "Perc IIBB", "importe": "30.00"}]},
+    "factura_a_precios_netos": {**FACTURA_DOS_TASAS, "precios": "netos"},
+    "factura_b": {**FACTURA_DOS_TASAS, "cliente": {"nombre": "Juan", "iva": "consumidor_final"}},
+    "tique_con_devolucion": {"tipo": "tique", "items": [YERBA, BOMBILLA, DEVOLUCION]},
+    "tique_con_impuesto_interno": {"tipo": "tique", "items": [
+        {"descripcion": "Cigarrillos", "cantidad": 2, "precio": "100.00", "iva": 21,
+         "impuesto_interno": "10"}]},
+    "nota_credito": {"tipo": "nota_credito", "cliente": CLIENTE_A,
+                     "referencias": ["0001-00000012"], "items": [YERBA, BOMBILLA]},
+    "nota_debito": {"tipo": "nota_debito", "cliente": CLIENTE_A,
+                    "referencias": ["0001-00000012"], "items": [YERBA, BOMBILLA],
+                    "ajustes": [{"importe": "-0.99"}]},
+    "recibo": {"tipo": "recibo", "cliente": {"nombre": "Juan Perez", "iva": "consumidor_final"},
+               "referencias": ["0001-00000007"],
+               "items": [{"descripcion": "Cuota 3", "cantidad": 1, "precio": "333.33",
+                          "iva": 0}]},
+}
+
+
+def importe(texto):
+    return decimal.Decimal(texto)
+
+
+def test_el_total_cotizado_es_el_que_la_impresora_imprime(tmp_path, protocolo):
+    caja = Caja(tmp_path, protocolo, mas_parametros="LP_EmiteCRE=1\nLP_EmitePAG=1\n")
+    try:
+        for n, (caso, documento) in enumerate(COTIZADOS.items()):
+            r = caja.servicio.pedir("POST", f"/v1/impresoras/{protocolo}/documentos/totales",
+                                    documento)
+            assert r.estado == 200, (caso, r)
+            cotizado = r.json
+            totales = cotizado["totales"]
+            assert importe(totales["total"]) == sum(
+                importe(totales[k])
+                for k in ("neto", "iva", "imp_interno", "percepcion", "redondeo")), (caso, totales)
+            assert (cotizado["pagos"], cotizado["vuelto"]) == (None, "0.00"), (caso, cotizado)
+            # The point of sale pays what it was told; half the cases leave
+            # the payment to the service, which pays the same total.
+            if n % 2 == 0 and documento["tipo"] != "recibo":
+                documento = {**documento, "pagos": [{"medio": "Tarjeta",
+                                                     "importe": totales["total"]}]}
+            t = caja.imprimir(documento, f"k-{caso}")
+            assert t["estado"] == "hecho", (caso, t)
+            assert t["documento"]["totales"] == totales, (caso, t["documento"], totales)
+            assert t["documento"]["vuelto"] == "0.00", (caso, t["documento"])
+            impresos = re.findall(r"\nTOTAL +(-?[\d.]+)\n", caja.sim.texto_rollo())
+            assert impresos[-1] == totales["total"], (caso, impresos, totales)
+    finally:
+        caja.cerrar()
+
+
+def test_la_cotizacion_no_toca_la_impresora_y_el_vuelto_se_dice(caja):
+    tramas = len(caja.sim.tramas())
+    documento = {"tipo": "tique", "items": [YERBA, BOMBILLA],
+                 "pagos": [{"medio": "Efectivo", "importe": "500.00"}]}
+    ruta = f"/v1/impresoras/{caja.nombre}/documentos/totales"
+    r = caja.servicio.pedir("POST", ruta, documento)
+    assert r.estado == 200, r
+    assert (r.json["totales"]["total"], r.json["pagos"], r.json["vuelto"]) == (
+        "400.99", "500.00", "99.01"), r.json
+    assert len(caja.sim.tramas()) == tramas
+    assert caja.servicio.pedir("GET", "/v1/trabajos").json["trabajos"] == []
+    # Kinds without amounts, and what the printer would refuse, are refused.
+    r = caja.servicio.pedir("POST", ruta, {"tipo": "cierre_x"})
+    assert (r.estado, r.json["codigo"], r.json["campo"]) == (400, "documento_invalido", "tipo"), r
+    r = caja.servicio.pedir("POST", ruta, {"tipo": "tique", "items": [{**YERBA, "precio": 0}]})
+    assert (r.estado, r.json["campo"]) == (400, "items[0].precio"), r
+
+    t = caja.imprimir(documento, "k1")
+    assert t["documento"]["vuelto"] == "99.01", t
+    assert re.search(r"\nSu vuelto +99\.01\n", caja.sim.texto_rollo())
+
+
+def test_una_clave_es_una_venta_en_todo_el_servicio(servicio, simuladores):
+    primero = servicio.imprimir("epson", tique("Uno"), "venta-1")
+    assert primero["estado"] == "hecho", primero
+    tramas = len(simuladores["hasar"].tramas())
+    for ruta, cuerpo in (("/v1/impresoras/hasar/documentos", TIQUE),
+                         ("/v1/impresoras/hasar/trabajos", {"ordenes": tique("Uno")})):
+        r = servicio.pedir("POST", ruta, cuerpo, {"Idempotency-Key": "venta-1"})
+        assert r.estado == 422, r
+        assert (r.json["codigo"], r.json["id"]) == ("clave_de_otra_impresora", primero["id"]), r
+        assert primero["id"] in r.json["error"], r
+    assert len(simuladores["hasar"].tramas()) == tramas
+    assert len(servicio.pedir("GET", "/v1/trabajos").json["trabajos"]) == 1
+
+
+def test_la_respuesta_avisa_lo_que_se_imprime_distinto(caja):
+    t = caja.imprimir({"tipo": "tique", "items": [{**YERBA, "descripcion": "Piña año"}]}, "k1")
+    assert t["estado"] == "hecho", t
+    assert t["documento"]["avisos"] == [
+        {"campo": "items[0].descripcion", "enviado": "Piña año", "impreso": "Pi#a a#o",
+         "aviso": "la impresora tiene los acentos apagados (LP_PermitirAcentos N)"}], t
+    assert "Pi#a a#o" in caja.sim.texto_rollo()
+
+
+def test_un_recibo_imprime_su_referencia_una_vez(tmp_path):
+    caja = Caja(tmp_path, "hasar", mas_parametros="LP_EmitePAG=1\n")
+    try:
+        t = caja.imprimir(COTIZADOS["recibo"], "k1")
+        assert t["estado"] == "hecho", t
+        assert caja.sim.texto_rollo().count("Ref.: 0001-00000007") == 1, caja.sim.texto_rollo()
+    finally:
+        caja.cerrar()
+
+
+def test_otra_tasa_de_iva_si_la_seccion_de_la_impresora_la_lista(tmp_path, protocolo):
+    caja = Caja(tmp_path, protocolo)
+    try:
+        documento = {"tipo": "tique", "items": [{**YERBA, "iva": 19}]}
+        assert caja.enviar(documento, "k1", esperar_s=None).estado == 400
+        caja.servicio.cerrar()
+        caja.servicio.config.write_text(caja.servicio.config.read_text().replace(
+            f"Driver={protocolo}\n", f"Driver={protocolo}\nTasasIva=19, 8\n"))
+        caja.servicio.arrancar()
+        t = caja.imprimir(documento, "k1")
+        assert t["estado"] == "hecho", t
+        assert "(19.00)" in caja.sim.texto_rollo()
     finally:
         caja.cerrar()

@@ -4,6 +4,7 @@ or value at fault, and nothing reaches a printer."""
 import json
 import re
 import socket
+import pathlib
 import sqlite3
 import subprocess
 import time
@@ -25,6 +26,9 @@ def orden(**campos):
 
 
 CLAVE = {"Idempotency-Key": "k"}
+# The codes an error answer may carry, as the API's description lists them.
+CODIGOS = json.loads((pathlib.Path(__file__).resolve().parents[2] / "docs" / "openapi.json")
+                     .read_text())["components"]["schemas"]["Codigo"]["enum"]
 
 # (what, method, path, headers, body, status, words of the message)
 CASOS = [
@@ -164,6 +168,7 @@ def test_pedido_mal_formado(entorno, que, metodo, ruta, cabeceras, cuerpo, estad
     assert r.estado == estado, r
     assert r.cabeceras["content-type"].startswith("application/json"), r
     assert palabras in r.json["error"], r
+    assert r.json["codigo"] in CODIGOS and "campo" in r.json, r
     # Nothing was queued and nothing reached a printer.
     assert s.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"] == trabajos_antes
     assert {p: len(sim.tramas()) for p, sim in sims.items()} == antes
@@ -322,6 +327,8 @@ CONFIGURACIONES = [
      "[Impresora a] Parametros"),
     ("numero de dos caracteres", "[Impresora a]\nDriver=epson\nNumero=12\n",
      "[Impresora a] Numero"),
+    ("tasa de iva que no es un porcentaje", "[Impresora a]\nDriver=epson\nTasasIva=19, 105\n",
+     "[Impresora a] TasasIva"),
     ("nombre con barra", "[Impresora a/b]\nDriver=epson\n", "[Impresora a/b]"),
     ("seccion desconocida", "[Impresora a]\nDriver=epson\n[Impresoras b]\n", "[Impresoras b]"),
     ("carpeta compartida", "[Impresora a]\nDriver=epson\nCarpeta=x\n[Impresora b]\n"
@@ -386,7 +393,8 @@ def test_error_interno_sin_el_texto_de_sqlite(servicio):
     diario.commit()
     diario.close()
     r = servicio.enviar("epson", tique("Perdida"), "lleno")
-    assert r.estado == 500 and r.json == {"error": "error interno"}, r
+    assert r.estado == 500 and r.json == {"error": "error interno", "codigo": "error_interno",
+                                          "campo": None}, r
     # The detail goes to the log, for whoever runs the service.
     assert "disco lleno de prueba" in (servicio.carpeta / "fiscald.err").read_text()
 

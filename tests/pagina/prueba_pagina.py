@@ -21,6 +21,7 @@ Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest
 
 import json
 import os
+import re
 import sys
 import time
 import uuid
@@ -232,10 +233,14 @@ def escenario(pagina, servicio, simuladores):
     titulo = pagina.uno("li.cierre summary", caja2)
     titulo.send_keys(Keys.ENTER)
     esperar(lambda: pagina.uno("li.cierre .detalle", caja2).is_displayed(), "el detalle del cierre X")
-    primera = pagina.uno("li.cierre .detalle tr", caja2).text
+    filas = [f.text for f in pagina.todos("li.cierre:first-child .detalle tr", caja2)]
     numero = int(titulo.text[2:7])
-    verificar(primera.startswith("Numero de cierre") and primera.split()[-1].lstrip("0") == str(numero),
-              f"primera fila del detalle del cierre {titulo.text!r}: {primera!r}")
+    verificar(filas[0].startswith("Número de cierre") and filas[0].split()[-1] == str(numero),
+              f"primera fila del detalle del cierre {titulo.text!r}: {filas!r}")
+    # Money as money, as the paper shows it: "Venta $ 9.177,00".
+    venta = next((f for f in filas if f.startswith("Venta")), "")
+    verificar(re.fullmatch(r"Venta \$\s?[\d.]+,\d\d", venta),
+              f"la venta del cierre {titulo.text!r} como dinero: {filas!r}")
     d.execute_script("arguments[0].scrollIntoView()", titulo)
     pagina.foto("cierre")
     titulo.send_keys(Keys.ENTER)  # closed again
