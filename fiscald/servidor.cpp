@@ -204,6 +204,7 @@ json Servidor::EstadoDe(Impresora& i) {
   if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
   if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
   if (!e.aviso.empty()) j["aviso"] = e.aviso;
+  j["cierre_z_pendiente"] = e.cierre_z_pendiente;
   return j;
 }
 
@@ -500,6 +501,7 @@ void Servidor::Rutas() {
     switch (diario_.Cancelar(id, estado)) {
       case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
       case Diario::Cambio::OtroEstado:
+      case Diario::Cambio::Consultando:
         return Error(res, 409, "el trabajo ya empezo: esta " + estado);
       case Diario::Cambio::Hecho: break;
     }
@@ -521,6 +523,10 @@ void Servidor::Rutas() {
       case Diario::Cambio::NoExiste: return Error(res, 404, "no existe el trabajo " + id);
       case Diario::Cambio::OtroEstado:
         return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
+      case Diario::Cambio::Consultando:
+        return Error(res, 409,
+                     "el servicio espera que la impresora diga si imprimio este trabajo: "
+                     "se resuelve cuando responda, o queda para una persona");
       case Diario::Cambio::Hecho: break;
     }
     novedades_.Notificar();
