@@ -559,6 +559,17 @@ std::optional<long long> Diario::UltimoNumero(const std::string& impresora, cons
   return s.ColEntero(0);
 }
 
+std::vector<Diario::Vistazo> Diario::Cambiantes(long long desde) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              "SELECT seq, id, impresora, estado FROM trabajos "
+              "WHERE seq > ?1 OR estado IN (?2, ?3, ?4) ORDER BY seq");
+  s.Entero(1, desde).Texto(2, et::kEnCola).Texto(3, et::kImprimiendo).Texto(4, et::kIncierto);
+  std::vector<Vistazo> v;
+  while (s.Paso()) v.push_back({s.ColEntero(0), s.Col(1), s.Col(2), s.Col(3)});
+  return v;
+}
+
 namespace {
 
 // Results not yet sent as they are: a refusal never sent, a job ended in

@@ -494,6 +494,8 @@ void Impresora::Bucle() {
         t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_);
         if (t) estado_.estado = ei::kImprimiendo;
       }
+      // Whoever follows the printer or the job learns that it started.
+      if (t) novedades_.Notificar();
       if (t) {
         en_curso = t->id;
         const std::string_view final = CorrerTrabajo(*t);

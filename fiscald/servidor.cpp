@@ -44,6 +44,9 @@ constexpr size_t kEnCola = 256;
 constexpr time_t kKeepAliveSegundos = 1;
 constexpr int kMaxEspera = 60;
 constexpr int kMaxListado = 200;
+// An event stream writes a comment this often when nothing happens, so
+// that a client that left is found and proxies keep the connection.
+constexpr auto kLatido = std::chrono::seconds(15);
 
 // The task queue of the HTTP server: a bounded pool, a bounded queue.
 class Pileta : public httplib::TaskQueue {
@@ -162,7 +165,15 @@ std::string Etiqueta(const std::string& v) {
 
 Servidor::Servidor(const Configuracion& config, Diario& diario, Novedades& novedades,
                    std::vector<std::unique_ptr<Impresora>>& impresoras)
-    : config_(config), diario_(diario), novedades_(novedades), impresoras_(impresoras) {
+    : config_(config),
+      diario_(diario),
+      novedades_(novedades),
+      impresoras_(impresoras),
+      eventos_(diario, novedades, [this] {
+        std::vector<json> v;
+        for (auto& i : impresoras_) v.push_back(EstadoDe(*i));
+        return v;
+      }) {
   http_.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
   http_.set_payload_max_length(kMaxCuerpo);
   http_.set_keep_alive_timeout(kKeepAliveSegundos);
@@ -181,11 +192,16 @@ int Servidor::Escuchar(std::string& error) {
   return puerto;
 }
 
-void Servidor::Servir() { http_.listen_after_bind(); }
+void Servidor::Servir() {
+  eventos_.Empezar();
+  http_.listen_after_bind();
+}
 
 void Servidor::Parar() {
-  // Long polls answer now, so that their threads end with the server.
+  // Long polls and event streams end now, so that their threads end with
+  // the server.
   parando_ = true;
+  eventos_.Parar();
   novedades_.Notificar();
   http_.stop();
 }
@@ -263,7 +279,8 @@ void Servidor::Cors(const Request& req, Response& res) {
       std::find(config_.origenes.begin(), config_.origenes.end(), origen) == config_.origenes.end())
     return;
   res.set_header("Access-Control-Allow-Origin", origen);
-  res.set_header("Access-Control-Expose-Headers", "Location");
+  // Retry-After: a page that backs off as the service asks.
+  res.set_header("Access-Control-Expose-Headers", "Location, Retry-After");
   if (req.method == "OPTIONS") {
     res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
     res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
@@ -305,6 +322,71 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
       return Json(res, 202, {{"id", id}, {"estado", *estado}});
     }
   }
+}
+
+void Servidor::Transmitir(const Request& req, Response& res) {
+  // EventSource sends no headers of its own: a page gives the token as
+  // ?token= here, the only path that takes it in the address.
+  if (req.get_header_value("Authorization").empty() && req.has_param("token") &&
+      !config_.token.empty()) {
+    if (!MismoSecreto(req.get_param_value("token"), config_.token))
+      return Error(res, 401, "el token no es el del servicio");
+  } else if (!Autorizado(req, res)) {
+    return;
+  }
+  int segundos;
+  if (!Parametro(req, "esperar", kMaxEspera, kMaxEspera, segundos, 1))
+    return Error(res, 400, "esperar va de 1 a 60 segundos");
+  auto espera = std::make_shared<Espera>(esperas_, kMaxEsperas);
+  // Too many waiting: what there is now, and the stream ends; the browser
+  // comes back after `retry`.
+  if (!espera->Tomada()) segundos = 0;
+  const std::string ultimo = req.get_header_value("Last-Event-ID");
+  std::string inicio = "retry: 1000\n\n";
+  uint64_t visto;
+  if (auto n = eventos_.Reanudar(ultimo)) {
+    visto = *n;
+  } else {
+    // A first connection, or one that cannot resume: every printer as it
+    // is now; the client reads again the jobs it follows.
+    visto = eventos_.Ultimo();
+    if (!ultimo.empty())
+      inicio += eventos_.Texto("reinicio",
+                               {{"motivo", "no se puede seguir desde el evento " + ultimo}}, visto);
+    for (auto& i : impresoras_) inicio += eventos_.Texto("impresora", EstadoDe(*i), visto);
+  }
+  struct Flujo {
+    std::shared_ptr<Espera> espera;
+    uint64_t visto;
+    std::string pendiente;
+    std::chrono::steady_clock::time_point hasta;
+  };
+  auto f = std::make_shared<Flujo>(
+      Flujo{espera, visto, std::move(inicio),
+            std::chrono::steady_clock::now() + std::chrono::seconds(segundos)});
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream; charset=utf-8", [this, f](size_t, httplib::DataSink& sink) {
+        std::string t;
+        t.swap(f->pendiente);
+        if (t.empty()) {
+          const auto ahora = std::chrono::steady_clock::now();
+          if (ahora >= f->hasta || parando_ || eventos_.Parado()) {
+            sink.done();
+            return true;
+          }
+          eventos_.Esperar(f->visto, std::min(f->hasta, ahora + kLatido));
+          std::vector<Eventos::Evento> nuevos;
+          if (!eventos_.Despues(f->visto, nuevos))
+            t += eventos_.Texto("reinicio", {{"motivo", "se perdieron eventos"}}, f->visto);
+          for (const Eventos::Evento& e : nuevos) {
+            t += eventos_.Texto(e.tipo, e.datos, e.numero);
+            f->visto = e.numero;
+          }
+          if (t.empty()) t = ":\n\n";
+        }
+        return sink.write(t.data(), t.size());
+      });
 }
 
 bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::string& clave,
@@ -421,6 +503,21 @@ void Servidor::Rutas() {
   http_.Get("/v1/openapi.json", [](const Request&, Response& res) {
     res.set_content(std::string(DescripcionApi()), "application/json; charset=utf-8");
   });
+
+  http_.Get("/v1/eventos", [this](const Request& req, Response& res) { Transmitir(req, res); });
+
+  // The client for pages and its types, as the page itself uses them:
+  // like the description, the same everywhere and without the token; a
+  // page of an origin in Origenes imports it (a module is fetched with
+  // CORS).
+  http_.Get(R"(/v1/(cliente\.js|cliente\.d\.ts|api\.d\.ts))",
+            [](const Request& req, Response& res) {
+              const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str());
+              if (!a) return Error(res, 404, "no existe " + req.path);
+              res.set_header("X-Content-Type-Options", "nosniff");
+              res.set_header("Cache-Control", "no-cache");
+              res.set_content(std::string(a->contenido), std::string(a->tipo));
+            });
 
   http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;

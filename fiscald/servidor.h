@@ -13,6 +13,7 @@
 #include "fiscald/central.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/diario.h"
+#include "fiscald/eventos.h"
 #include "fiscald/impresora.h"
 
 namespace fiscald {
@@ -51,6 +52,8 @@ class Servidor {
   void Crear(const httplib::Request& req, httplib::Response& res);
   void CrearDocumento(const httplib::Request& req, httplib::Response& res);
   void EsperarTrabajo(const std::string& id, int segundos, httplib::Response& res);
+  // GET /v1/eventos: the stream of changes, bounded as a long poll.
+  void Transmitir(const httplib::Request& req, httplib::Response& res);
 
   const Configuracion& config_;
   Diario& diario_;
@@ -60,6 +63,7 @@ class Servidor {
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
   Central* central_ = nullptr;
+  Eventos eventos_;
 };
 
 }  // namespace fiscald
