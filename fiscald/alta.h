@@ -34,6 +34,7 @@ inline constexpr const char* kClaveConOtroCuerpo = "clave_con_otro_cuerpo";     
 inline constexpr const char* kClaveDeOtraImpresora = "clave_de_otra_impresora";  // 422
 inline constexpr const char* kTrabajoEmpezado = "trabajo_empezado";              // 409
 inline constexpr const char* kTrabajoNoIncierto = "trabajo_no_incierto";         // 409
+inline constexpr const char* kTrabajoEnConsulta = "trabajo_en_consulta";         // 409
 inline constexpr const char* kOcupado = "ocupado";                               // 429, 503
 inline constexpr const char* kErrorInterno = "error_interno";                    // 500
 inline constexpr const char* kPedidoInvalido = "pedido_invalido";                // any other

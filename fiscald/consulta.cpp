@@ -41,7 +41,7 @@ std::optional<long long> Numero(const std::string& t) {
 
 }  // namespace
 
-Lectura LeerConsulta(Familia familia, const json& r, const std::optional<json>& documento) {
+Lectura LeerConsulta(Familia familia, const json& r, const std::optional<json>& segunda) {
   Lectura l{r,
             {{"consultado", Ahora()},
              {"documento_abierto", nullptr},
@@ -59,16 +59,24 @@ Lectura LeerConsulta(Familia familia, const json& r, const std::optional<json>& 
   for (int campo : familia == Familia::Hasar ? std::span<const int>(kNumerosHasar)
                                              : std::span<const int>(kNumerosEpson))
     if (auto n = Numero(Campo(lista, campo))) l.numeros[std::to_string(campo)] = *n;
+  const bool segunda_bien = segunda && !segunda->value("error", true);
+  const std::string otra = segunda_bien ? segunda->value("resultado", "") : "";
   if (familia == Familia::Hasar) {
     // Field 4, the document status: zero when none is open.
     if (auto n = Numero(Campo(lista, 4))) respuesta["documento_abierto"] = *n != 0;
-  } else if (documento && !documento->value("error", true)) {
+    // 205: fiscal documents cancelled, non-fiscal and fiscal ones issued
+    // since the last Z closing.
+    const std::pair<std::string_view, int> dia[] = {
+        {kDiaCancelados, 1}, {kDiaNoFiscales, 2}, {kDiaFiscales, 3}};
+    for (const auto& [clave, campo] : dia)
+      if (auto n = Numero(Campo(otra, campo))) l.numeros[std::string(clave)] = *n;
+  } else if (segunda_bien) {
     // Field 1, the kind of document in progress: "N" when none.
-    const std::string tipo = Campo(documento->value("resultado", ""), 1);
+    const std::string tipo = Campo(otra, 1);
     if (!tipo.empty()) respuesta["documento_abierto"] = tipo != "N";
-    if (documento->value("mensaje", "") != "")
-      respuesta["mensaje"] = documento->value("mensaje", "");
   }
+  if (segunda && segunda->value("mensaje", "") != "")
+    respuesta["mensaje"] = segunda->value("mensaje", "");
   return l;
 }
 

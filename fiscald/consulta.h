@@ -5,12 +5,21 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 #include "fiscald/configuracion.h"
 
 namespace fiscald {
 
 using nlohmann::json;
+
+// Keys of Lectura::numeros besides the fields of 201: Hasar's counts of
+// the day's documents (205), which move with kinds that keep no last
+// number of their own (receipts, quotes, non-fiscal documents).
+inline constexpr std::string_view kDiaFiscales = "dia.fiscales";
+inline constexpr std::string_view kDiaNoFiscales = "dia.no_fiscales";
+inline constexpr std::string_view kDiaCancelados = "dia.cancelados";
+inline bool EsContadorDelDia(std::string_view clave) { return clave.starts_with("dia."); }
 
 // What the printer said when asked what it holds.
 struct Lectura {
@@ -19,10 +28,10 @@ struct Lectura {
   json numeros;    // its last numbers by kind, as it reports them
 };
 
-// The orders that ask, by family: 201 and, for Epson, 205 after a 201 that
-// went well; 200 for a library of unknown family.
-// Reads `r`, the answer to the first order, and `documento`, Epson's
-// answer to 205.
-Lectura LeerConsulta(Familia familia, const json& r, const std::optional<json>& documento);
+// The orders that ask, by family: 201 and then 205 after a 201 that went
+// well; 200 for a library of unknown family. Reads `r`, the answer to the
+// first order, and `segunda`, the answer to 205: Epson's document in
+// progress, Hasar's counts of the day.
+Lectura LeerConsulta(Familia familia, const json& r, const std::optional<json>& segunda);
 
 }  // namespace fiscald

@@ -538,6 +538,9 @@ Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string
   Transaccion t(*this);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado != et::kIncierto) return Cambio::OtroEstado;
+  Sentencia c(*this, "SELECT consultar FROM trabajos WHERE id = ?");
+  c.Texto(1, id);
+  if (c.Paso() && c.ColEntero(0) != 0) return Cambio::Consultando;
   estado = impreso ? et::kHecho : et::kFallido;
   const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
   Sentencia u(*this, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
@@ -585,6 +588,24 @@ std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
   std::vector<json> v;
   while (s.Paso()) v.push_back(ArmarTrabajo(s));
   return v;
+}
+
+std::optional<long long> Diario::UltimoNumero(const std::string& impresora, const std::string& tipo,
+                                              const std::string& letra) {
+  std::lock_guard l(mutex_);
+  // The newest ended document of the kind whose number is known: its
+  // closing's answer, or the number a settled doubt gave.
+  Sentencia s(*this,
+              "SELECT COALESCE((SELECT json_extract(o.resultado, '$.ultimo_comprobante') "
+              "FROM ordenes o WHERE o.trabajo = t.id AND o.resultado IS NOT NULL "
+              "ORDER BY o.posicion DESC LIMIT 1), json_extract(t.resuelto, "
+              "'$.ultimo_comprobante')) FROM trabajos t WHERE t.impresora = ?1 AND t.estado = ?2 "
+              "AND json_extract(t.cuerpo, '$.documento.tipo') = ?3 "
+              "AND COALESCE(json_extract(t.cuerpo, '$.documento.letra'), '') = ?4 "
+              "ORDER BY t.seq DESC LIMIT 1");
+  s.Texto(1, impresora).Texto(2, et::kHecho).Texto(3, tipo).Texto(4, letra);
+  if (!s.Paso() || s.EsNulo(0)) return std::nullopt;
+  return s.ColEntero(0);
 }
 
 std::vector<Diario::Vistazo> Diario::Cambiantes(long long desde) {

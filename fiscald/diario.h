@@ -118,11 +118,17 @@ class Diario {
                const std::string& mensaje, const json& comprobante,
                const std::optional<Fin>& fin = std::nullopt);
 
-  enum class Cambio { Hecho, NoExiste, OtroEstado };
+  enum class Cambio { Hecho, NoExiste, OtroEstado, Consultando };
   // en_cola -> cancelado (a cancelled job stays so).
   Cambio Cancelar(const std::string& id, std::string& estado);
-  // incierto -> hecho or fallido.
+  // incierto -> hecho or fallido, by a person; Consultando while the
+  // service still waits for the printer's evidence on it.
   Cambio Resolver(const std::string& id, bool impreso, std::string& estado);
+
+  // The number of the printer's last document of this kind and letter
+  // (blank: none), as the printer answered for a job of this service.
+  std::optional<long long> UltimoNumero(const std::string& impresora, const std::string& tipo,
+                                        const std::string& letra);
 
   // The whole job as the API shows it.
   std::optional<json> Trabajo(const std::string& id);

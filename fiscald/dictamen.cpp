@@ -1,6 +1,7 @@
 #include "fiscald/dictamen.h"
 
 #include "common/ordenes.h"
+#include "fiscald/consulta.h"
 #include "fiscald/pedido.h"
 
 namespace fiscald {
@@ -16,7 +17,7 @@ constexpr const char* kSinAnular =
     "la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo anular: ";
 
 // A job that is one fiscal document closed by its last order: the only
-// kind of job whose outcome the printer's numbers tell.
+// kind of job of orders whose outcome the printer's numbers tell.
 bool UnComprobante(const json& ordenes) {
   if (ordenes.empty() || ordenes.back().value("orden", 0) != fiscal::kOrdenCerrarComprobante)
     return false;
@@ -28,7 +29,80 @@ bool UnComprobante(const json& ordenes) {
   return true;
 }
 
+bool EsNumero(const json& j, const std::string& clave) {
+  return j.is_object() && j.contains(clave) && j[clave].is_number_integer();
+}
+
+// A job of orders: whichever of the printer's last numbers moved, by one,
+// when only one did.
+Dictamen PorNumeros(const Evidencia& e) {
+  const json& ordenes = e.pedido.value("ordenes", json::array());
+  if (!UnComprobante(ordenes) || !e.antes.is_object() || e.antes.empty() || !e.numeros.is_object())
+    return {V::kIncierto, 0, nullptr, ""};
+  int movidos = 0;
+  json nuevo;
+  for (const auto& [campo, antes] : e.antes.items()) {
+    if (EsContadorDelDia(campo)) continue;
+    const json ahora = e.numeros.value(campo, json());
+    if (ahora == antes) continue;
+    ++movidos;
+    if (ahora.is_number() && antes.is_number() &&
+        ahora.get<long long>() == antes.get<long long>() + 1)
+      nuevo = ahora;
+  }
+  const bool cerrando =
+      e.empezadas.size() == ordenes.size() && e.empezadas.back() == fiscal::kOrdenCerrarComprobante;
+  if (movidos == 0) return {V::kNoImpreso, 0, nullptr, kNoCerrado};
+  if (movidos == 1 && !nuevo.is_null() && cerrando) return {V::kImpreso, 0, nuevo, kCerrado};
+  return {V::kIncierto, 0, nullptr, ""};
+}
+
+// A document's job: the counter of its kind and letter.
+Dictamen PorDocumento(const Evidencia& e, const json& documento) {
+  const json& ordenes = e.pedido.value("ordenes", json::array());
+  // Its closing never went out: nothing closed the document, and it is
+  // not open.
+  const bool cerrando = !ordenes.empty() && e.empezadas.size() == ordenes.size() &&
+                        e.empezadas.back() == ordenes.back().value("orden", 0);
+  if (!cerrando) return {V::kNoImpreso, 0, nullptr, kNoCerrado};
+  const std::string contador = Contador(
+      e.familia, documento.value("tipo", ""),
+      documento.value("letra", json()).is_string() ? documento["letra"].get<std::string>() : "");
+  if (contador.empty() || !EsNumero(e.antes, contador) || !EsNumero(e.numeros, contador))
+    return {V::kIncierto, 0, nullptr, ""};
+  const long long antes = e.antes[contador].get<long long>();
+  const long long ahora = e.numeros[contador].get<long long>();
+  if (ahora == antes) return {V::kNoImpreso, 0, nullptr, kNoCerrado};
+  // A count of the day's documents says one more closed, not its number.
+  if (EsContadorDelDia(contador))
+    return ahora == antes + 1 ? Dictamen{V::kImpreso, 0, nullptr, kCerrado}
+                              : Dictamen{V::kIncierto, 0, nullptr, ""};
+  // Epson's last number is of any kind: the next of this kind is one more
+  // than the last the journal saw of it.
+  long long esperado = antes + 1;
+  if (e.familia == Familia::Epson && e.ultimo_conocido.is_number_integer())
+    esperado = e.ultimo_conocido.get<long long>() + 1;
+  if (ahora == esperado) return {V::kImpreso, 0, ahora, kCerrado};
+  return {V::kIncierto, 0, nullptr, ""};
+}
+
 }  // namespace
+
+std::string Contador(Familia familia, const std::string& tipo, const std::string& letra) {
+  const bool a = letra == "A";
+  if (familia == Familia::Hasar) {
+    if (tipo == "tique" || tipo == "factura" || tipo == "nota_debito") return a ? "3" : "1";
+    if (tipo == "nota_credito") return a ? "6" : "5";
+    if (tipo == "remito") return "7";
+    // Receipts and quotes have no last number of their own: the day's
+    // count of fiscal documents moves with them.
+    if (tipo == "recibo" || tipo == "presupuesto") return std::string(kDiaFiscales);
+    if (tipo == "no_fiscal") return std::string(kDiaNoFiscales);
+    return {};
+  }
+  if (familia == Familia::Epson && tipo != "no_fiscal" && !tipo.empty()) return "1";
+  return {};
+}
 
 Dictamen Dictaminar(const Evidencia& e) {
   if (e.documento_abierto == true) {
@@ -44,26 +118,9 @@ Dictamen Dictaminar(const Evidencia& e) {
       return {V::kSinAnular, 0, nullptr, kSinAnular + e.anulacion->value("mensaje", "")};
     return {V::kNoImpreso, 0, nullptr, kAnulado};
   }
-  const json& ordenes = e.pedido.value("ordenes", json::array());
-  if (e.documento_abierto == false && UnComprobante(ordenes) && e.antes.is_object() &&
-      !e.antes.empty() && e.numeros.is_object()) {
-    // Which numbers moved since before the job, and by how much.
-    int movidos = 0;
-    json nuevo;
-    for (const auto& [campo, antes] : e.antes.items()) {
-      const json ahora = e.numeros.value(campo, json());
-      if (ahora == antes) continue;
-      ++movidos;
-      if (ahora.is_number() && antes.is_number() &&
-          ahora.get<long long>() == antes.get<long long>() + 1)
-        nuevo = ahora;
-    }
-    const bool cerrando = e.empezadas.size() == ordenes.size() &&
-                          e.empezadas.back() == fiscal::kOrdenCerrarComprobante;
-    if (movidos == 0) return {V::kNoImpreso, 0, nullptr, kNoCerrado};
-    if (movidos == 1 && !nuevo.is_null() && cerrando) return {V::kImpreso, 0, nuevo, kCerrado};
-  }
-  return {V::kIncierto, 0, nullptr, ""};
+  if (e.documento_abierto != false) return {V::kIncierto, 0, nullptr, ""};
+  const json& documento = e.pedido.value("documento", json());
+  return documento.is_object() ? PorDocumento(e, documento) : PorNumeros(e);
 }
 
 }  // namespace fiscald

@@ -8,16 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "fiscald/configuracion.h"
+
 namespace fiscald {
 
 using nlohmann::json;
 
 struct Evidencia {
+  Familia familia = Familia::Desconocida;
   json pedido;                 // the job as stored: its orders and document
   std::vector<int> empezadas;  // the orders it began, by position
-  json antes;                  // the printer's numbers before its first order, or null
-  json documento_abierto;      // whether the printer shows a document open now, or null
-  json numeros;                // the printer's numbers now
+  // The printer's numbers before its first order and now, by the keys of
+  // Lectura::numeros; null when unknown.
+  json antes, numeros;
+  json documento_abierto;  // whether the printer shows a document open now, or null
+  // The last number of the job's kind and letter the journal knows from
+  // the printer's own answers, or null.
+  json ultimo_conocido;
   // The printer's answer to the cancel the service ran, once it did.
   std::optional<json> anulacion;
 };
@@ -25,7 +32,7 @@ struct Evidencia {
 struct Dictamen {
   enum class Veredicto {
     kAnular,     // a document the job opened is open: cancel it with `orden`
-    kImpreso,    // hecho: the document was closed, number `comprobante`
+    kImpreso,    // hecho: the document was closed, number `comprobante` when known
     kNoImpreso,  // fallido: the printer never closed it, or it was cancelled
     kSinAnular,  // the cancel failed: the doubt waits, the printer out of use
     kIncierto,   // no evidence: the job stays incierto, for a person
@@ -36,5 +43,9 @@ struct Dictamen {
 };
 
 Dictamen Dictaminar(const Evidencia& e);
+
+// The key of Lectura::numeros that counts the documents of this kind and
+// letter on a printer of this family; empty when none does.
+std::string Contador(Familia familia, const std::string& tipo, const std::string& letra);
 
 }  // namespace fiscald

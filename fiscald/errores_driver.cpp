@@ -8,7 +8,9 @@ namespace fiscald {
 namespace {
 
 // The drivers' messages by their first words, and a word they must hold
-// too where the first words are shared with other messages.
+// too where the first words are shared with other messages; the first
+// that matches says. A refusal for a Z closing due names it after the
+// printer's own words.
 struct Texto {
   std::string_view comienzo, contiene;
   SignificadoError significado;
@@ -16,7 +18,15 @@ struct Texto {
 constexpr Texto kTextos[] = {
     {"Error en la comunicacion", "", SignificadoError::kEnlacePerdido},
     {"Falta definir", "", SignificadoError::kSinParametros},
-    {"Error al ", "puerto", SignificadoError::kPuerto},
+    {"Error al leer el puerto", "", SignificadoError::kPuerto},
+    {"Error al escribir en el puerto", "", SignificadoError::kPuerto},
+    // Opening and setting up the port, before any byte goes out.
+    {"Error al crear el puerto", "", SignificadoError::kPuertoSinAbrir},
+    {"Error al dimensionar los buffers", "", SignificadoError::kPuertoSinAbrir},
+    {"Error al leer timeout", "", SignificadoError::kPuertoSinAbrir},
+    {"Error al grabar timeout", "", SignificadoError::kPuertoSinAbrir},
+    {"Error al ", "puerto", SignificadoError::kPuertoSinAbrir},
+    {"", kDebeCierreZ, SignificadoError::kCierreZ},
     {"Comando no valido para el estado fiscal actual", "", SignificadoError::kRechazoPorEstado},
 };
 
@@ -33,11 +43,12 @@ SignificadoError Significado(const nlohmann::json& r) {
 bool SinConexion(const nlohmann::json& r) {
   const SignificadoError s = Significado(r);
   return s == SignificadoError::kEnlacePerdido || s == SignificadoError::kSinParametros ||
-         s == SignificadoError::kPuerto;
+         s == SignificadoError::kPuerto || s == SignificadoError::kPuertoSinAbrir;
 }
 
-bool ComunicacionPerdida(const nlohmann::json& r) {
-  return Significado(r) == SignificadoError::kEnlacePerdido;
+bool Dudoso(const nlohmann::json& r) {
+  const SignificadoError s = Significado(r);
+  return s == SignificadoError::kEnlacePerdido || s == SignificadoError::kPuerto;
 }
 
 bool RechazoPorEstado(const nlohmann::json& r) {

@@ -133,6 +133,17 @@ void Impresora::Anotar(const json& r) {
     if (r.contains("comprobante_impresora") && r["comprobante_impresora"].is_number())
       estado_.ultimo_comprobante = r["comprobante_impresora"].get<long long>();
   }
+  // The day awaits its Z closing while the driver says so; a document that
+  // opens or a Z closing made says it no longer does.
+  if (r.value("mensaje", "").find(kDebeCierreZ) != std::string::npos ||
+      r.value("aviso", "").find(kDebeCierreZ) != std::string::npos) {
+    estado_.cierre_z_pendiente = true;
+  } else if (const int orden = r.value("orden", 0);
+             !r.value("error", true) &&
+             (orden == fiscal::kOrdenCierreZ || orden == fiscal::kOrdenAbrirComprobante ||
+              orden == fiscal::kOrdenAbrirNoFiscal)) {
+    estado_.cierre_z_pendiente = false;
+  }
 }
 
 void Impresora::Medir(const json& r, int orden) {
@@ -165,9 +176,15 @@ void Impresora::Seguir(int orden, const json& r) {
   if (bien && orden == fiscal::kOrdenCerrarComprobante && n.is_number() && numeros_.is_object()) {
     std::vector<std::string> previos;
     for (const auto& [campo, v] : numeros_.items())
-      if (v.is_number() && v.get<long long>() + 1 == n.get<long long>()) previos.push_back(campo);
+      if (!EsContadorDelDia(campo) && v.is_number() && v.get<long long>() + 1 == n.get<long long>())
+        previos.push_back(campo);
     if (previos.size() == 1) {
       numeros_[previos[0]] = n;
+      // One fiscal document more today.
+      if (json& dia = numeros_[std::string(kDiaFiscales)]; dia.is_number())
+        dia = dia.get<long long>() + 1;
+      else
+        numeros_.erase(std::string(kDiaFiscales));
       return;
     }
   }
@@ -183,21 +200,35 @@ std::optional<json> Impresora::Correr(int orden, const json& textos, bool entre_
 std::optional<Lectura> Impresora::Leer() {
   // The last numbers and whether a document is open, as each family
   // answers them; a library of unknown family is only asked its status.
-  std::optional<json> r, documento;
+  std::optional<json> r, segunda;
   if (config_.familia == Familia::Desconocida) {
     r = Correr(fiscal::kOrdenEstado);
   } else {
     r = Correr(fiscal::kOrdenInformacion1);
-    if (r && !r->value("error", true) && config_.familia == Familia::Epson)
-      documento = Correr(fiscal::kOrdenInformacion5);
+    if (r && !r->value("error", true)) segunda = Correr(fiscal::kOrdenInformacion5);
   }
-  if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
+  if (!r || (config_.familia != Familia::Desconocida && !r->value("error", true) && !segunda))
     return std::nullopt;
-  return LeerConsulta(config_.familia, *r, documento);
+  return LeerConsulta(config_.familia, *r, segunda);
 }
 
 bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
-  Evidencia e{d.pedido, d.empezadas, d.antes, l.respuesta["documento_abierto"], l.numeros, {}};
+  Evidencia e;
+  e.familia = config_.familia;
+  e.pedido = d.pedido;
+  e.empezadas = d.empezadas;
+  e.antes = d.antes;
+  e.numeros = l.numeros;
+  e.documento_abierto = l.respuesta["documento_abierto"];
+  // Epson's one last number is of any kind: the journal knows the last of
+  // the job's own kind from the printer's answers.
+  if (const json& doc = d.pedido.value("documento", json());
+      doc.is_object() && config_.familia == Familia::Epson) {
+    const json letra = doc.value("letra", json());
+    if (auto n = diario_.UltimoNumero(config_.nombre, doc.value("tipo", ""),
+                                      letra.is_string() ? letra.get<std::string>() : ""))
+      e.ultimo_conocido = *n;
+  }
   Dictamen v = Dictaminar(e);
   std::optional<Diario::Fin> fin;
   if (v.veredicto == Dictamen::Veredicto::kAnular) {
@@ -234,6 +265,19 @@ bool Impresora::Consultar() {
     Anotar(l->crudo);
     return true;
   }
+  const std::vector<Duda> dudas = diario_.PorConsultar(config_.nombre);
+  // A doubt is settled only by a whole answer. A query the printer failed
+  // (out of paper, the line lost between its two orders) is asked again,
+  // later each time, the printer out of use meanwhile so that no job comes
+  // between the doubt and its evidence.
+  const bool completa =
+      !l->crudo.value("error", true) &&
+      (config_.familia == Familia::Desconocida || l->respuesta["documento_abierto"].is_boolean());
+  if (!dudas.empty() && !completa) {
+    FueraDeUso("la impresora no dijo lo que tiene (" + l->respuesta.value("mensaje", "") +
+               "): se le vuelve a preguntar");
+    return true;
+  }
   numeros_ = l->numeros;
   {
     std::lock_guard lk(mutex_);
@@ -242,7 +286,6 @@ bool Impresora::Consultar() {
   }
   // Only the newest doubt can be settled by the numbers: any older one has
   // a job after it.
-  const std::vector<Duda> dudas = diario_.PorConsultar(config_.nombre);
   for (size_t i = 0; i < dudas.size(); ++i) {
     if (i + 1 < dudas.size()) {
       diario_.AnotarConsulta(dudas[i].id, l->respuesta);
@@ -290,6 +333,15 @@ std::string_view Impresora::Cancelar(const std::string& id, int posicion, int or
   diario_.EmpezarOrden(id, posicion, orden, anterior);
   auto c = OrdenDelTrabajo(id, posicion, orden, json::array(), false);
   if (!c) return et::kIncierto;
+  // The cancel did not reach the printer, or its answer was lost: the
+  // document may still be open, and the printer settles the job when it
+  // answers again.
+  if (c->value("error", true) && SinConexion(*c))
+    return Cortado(id,
+                   {{"motivo", "no se pudo cancelar el documento: " + c->value("mensaje", "")},
+                    {"orden", orden},
+                    {"posicion", posicion}},
+                   Diario::Fin{posicion, Resultado(*c)});
   // A document's job says when its document could not be undone.
   if (c->value("error", true) && !paso.empty())
     mensaje += "; no se pudo cancelar el documento: " + c->value("mensaje", "");
@@ -334,7 +386,7 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
     auto r = OrdenDelTrabajo(t.id, posicion, orden, textos, posicion == 1);
     if (!r) return et::kIncierto;
     const Diario::Fin fin{posicion, Resultado(*r)};
-    if (ComunicacionPerdida(*r) && !SoloConsulta(orden))
+    if (Dudoso(*r) && !SoloConsulta(orden))
       return Cortado(t.id,
                      {{"motivo", "se perdio la comunicacion con la impresora"},
                       {"orden", orden},
@@ -356,8 +408,11 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
       continue;
     }
 
-    std::string mensaje =
-        orden == fiscal::kOrdenAbrirComprobante && RechazoPorEstado(*r) ? kAbiertoAntes : "";
+    std::string mensaje;
+    if (Significado(*r) == SignificadoError::kCierreZ)
+      mensaje = kDebeCierreZ;
+    else if (orden == fiscal::kOrdenAbrirComprobante && RechazoPorEstado(*r))
+      mensaje = kAbiertoAntes;
     // A document's job says which step failed and, at the top, why.
     const std::string nombre = paso ? paso->paso : "";
     if (paso && mensaje.empty()) mensaje = r->value("mensaje", "");

@@ -44,6 +44,8 @@ struct EstadoImpresora {
   // The printer's last warning ("Poco papel para comprobantes"), kept
   // until another one replaces it or a status query shows none.
   std::string aviso;
+  // The day awaits its Z closing: no document opens until it is made.
+  bool cierre_z_pendiente = false;
 };
 
 class Impresora {

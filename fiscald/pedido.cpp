@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "common/lectura_numero.h"
-#include "common/ordenes.h"
 #include "common/referencia_ordenes.h"
 #include "documento/documento.h"
 #include "host/texto_host.h"
@@ -44,20 +43,6 @@ std::string FallaNumero(const fiscal::TextoReferencia& forma, Familia familia,
 }
 
 }  // namespace
-
-std::string AlFallar(const json& pedido) {
-  return pedido.value("al_fallar", std::string(kAlFallarPorDefecto));
-}
-
-int OrdenParaAnular(const json& pedido) {
-  const json& documento = pedido.value("documento", json());
-  return documento.is_object() ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
-}
-
-bool SoloConsulta(int orden) {
-  return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
-         orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
-}
 
 bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
                 std::string& error) {

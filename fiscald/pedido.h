@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ordenes.h"
 #include "fiscald/configuracion.h"
 
 namespace fiscald {
@@ -32,14 +33,22 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
 // spreads a document over jobs). A sale is one job: cancelar unless asked.
 inline constexpr std::string_view kAlFallarPorDefecto = "cancelar";
 // The job's al_fallar, as stored.
-std::string AlFallar(const json& pedido);
+inline std::string AlFallar(const json& pedido) {
+  return pedido.value("al_fallar", std::string(kAlFallarPorDefecto));
+}
 // The order that undoes the document a job opened: a document's own (223,
 // or 227 for a non-fiscal one; 0 when none does), 223 for a job of orders.
-int OrdenParaAnular(const json& pedido);
+inline int OrdenParaAnular(const json& pedido) {
+  const json& documento = pedido.value("documento", json());
+  return documento.is_object() ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
+}
 
 // Orders that only ask: they change nothing on the printer, and losing
 // their answer leaves nothing in doubt.
-bool SoloConsulta(int orden);
+inline bool SoloConsulta(int orden) {
+  return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
+         orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
+}
 
 // A JSON body of one object with only the listed fields; false with the
 // message otherwise.

@@ -235,6 +235,7 @@ json Servidor::EstadoDe(Impresora& i) {
   if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
   if (!e.problema.empty() && e.estado == estado_impresora::kSinConexion) j["problema"] = e.problema;
   if (!e.aviso.empty()) j["aviso"] = e.aviso;
+  j["cierre_z_pendiente"] = e.cierre_z_pendiente;
   return j;
 }
 
@@ -681,23 +682,22 @@ void Servidor::Rutas() {
   // With a reader of the body, never called: a DELETE carries none, and
   // cpp-httplib would otherwise wait for one to the end of the connection
   // when it has no Content-Length.
-  http_.Delete(R"(/v1/trabajos/([^/]+))",
-               [this](const Request& req, Response& res, const httplib::ContentReader&) {
-                 if (!Autorizado(req, res)) return;
-                 const std::string id = req.matches[1];
-                 std::string estado;
-                 switch (diario_.Cancelar(id, estado)) {
-                   case Diario::Cambio::NoExiste:
-                     return Error(res, 404, codigo::kTrabajoInexistente,
-                                  "no existe el trabajo " + id);
-                   case Diario::Cambio::OtroEstado:
-                     return Error(res, 409, codigo::kTrabajoEmpezado,
-                                  "el trabajo ya empezo: esta " + estado);
-                   case Diario::Cambio::Hecho: break;
-                 }
-                 novedades_.Notificar();
-                 Json(res, 200, *diario_.Trabajo(id));
-               });
+  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res,
+                                                 const httplib::ContentReader&) {
+    if (!Autorizado(req, res)) return;
+    const std::string id = req.matches[1];
+    std::string estado;
+    switch (diario_.Cancelar(id, estado)) {
+      case Diario::Cambio::NoExiste:
+        return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
+      case Diario::Cambio::OtroEstado:
+      case Diario::Cambio::Consultando:
+        return Error(res, 409, codigo::kTrabajoEmpezado, "el trabajo ya empezo: esta " + estado);
+      case Diario::Cambio::Hecho: break;
+    }
+    novedades_.Notificar();
+    Json(res, 200, *diario_.Trabajo(id));
+  });
   http_.Delete(".*", [](const Request& req, Response& res, const httplib::ContentReader&) {
     Error(res, 404, "no existe " + req.path);
   });
@@ -721,6 +721,10 @@ void Servidor::Rutas() {
       case Diario::Cambio::OtroEstado:
         return Error(res, 409, codigo::kTrabajoNoIncierto,
                      "solo se resuelve un trabajo incierto, y este esta " + estado);
+      case Diario::Cambio::Consultando:
+        return Error(res, 409, codigo::kTrabajoEnConsulta,
+                     "el servicio espera que la impresora diga si imprimio este trabajo: "
+                     "se resuelve cuando responda, o queda para una persona");
       case Diario::Cambio::Hecho: break;
     }
     novedades_.Notificar();

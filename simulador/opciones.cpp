@@ -168,7 +168,7 @@ const std::map<std::string, Opcion>& Tabla() {
                   [](Configuracion& c, const std::string& v) {
                     return Real(v, c.fallas.desenchufar);
                   }}},
-      {"fault-skip", {true, "N  the faults let N frames (of --fault-command) go first",
+      {"fault-skip", {true, "N  the faults let N frames go first, from the first of --fault-command on",
                       Contador(&Fallas::saltar)}},
       {"garbage", {true, "HEX  bytes before the STX of the next answer",
                    [](Configuracion& c, const std::string& v) { return LeerHexa(v, c.fallas.basura); }}},

@@ -206,10 +206,12 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
   Fallas f;
   {
     std::lock_guard<std::mutex> l(mutex_fallas_);
-    if (fallas_.codigo >= 0 && fallas_.codigo != t.codigo) {
+    if (fallas_.codigo >= 0 && fallas_.codigo != t.codigo && !fallas_.en_marcha) {
       // The faults wait for their command.
     } else if (fallas_.saltar > 0) {
+      // Counted from their command on, whatever the frames after it.
       --fallas_.saltar;
+      fallas_.en_marcha = true;
     } else if (fallas_.nak > 0) {
       --fallas_.nak;
       f.nak = 1;
@@ -218,6 +220,7 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
       fallas_.silencio = 0;
     } else {
       f = fallas_;
+      fallas_.en_marcha = false;
       auto bajar = [](int& n) {
         if (n > 0) --n;
       };

@@ -37,10 +37,11 @@ struct Fallas {
   // and comes back after so long on the same path (a cable pulled and put
   // back, the printer powered all along).
   double desenchufar = 0;
-  std::string basura;   // bytes before the STX of the next answer
-  int codigo = -1;      // the faults wait for a frame of this command code (-1: any)
-  int saltar = 0;       // ... and let so many such frames go first
-  bool soltar = false;  // an order, not kept: end the keep-alives being sent now
+  std::string basura;      // bytes before the STX of the next answer
+  int codigo = -1;         // the faults wait for a frame of this command code (-1: any)
+  int saltar = 0;          // ... and let so many frames go first, that one included
+  bool en_marcha = false;  // kept: a frame of that code came, the count goes on
+  bool soltar = false;     // an order, not kept: end the keep-alives being sent now
 };
 
 struct Configuracion {

@@ -65,9 +65,11 @@ cmake --build "$fuzz" --target fuzz_respuesta_epson fuzz_respuesta_hasar fuzz_pe
 ctest --test-dir "$fuzz" -R '^fuzz\.' --output-on-failure -j"$trabajos"
 
 # ctest last; its summary line is repeated at the very end, after the list
-# of failed tests that ctest prints below it.
+# of failed tests that ctest prints below it. The pulled cable at every
+# frame of each document (CTest alone cuts at the opening and the closing).
 cd "$dir"
 estado=0
-ctest --output-on-failure -j"$trabajos" --timeout 600 2>&1 | tee ctest.log || estado=$?
+FISCALD_CABLE_COMPLETO=1 ctest --output-on-failure -j"$trabajos" --timeout 3600 2>&1 |
+  tee ctest.log || estado=$?
 grep -E '^[0-9]+% tests passed' ctest.log | tail -n 1
 exit "$estado"

@@ -16,6 +16,7 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
   const PLAZO_PEDIDO_MS = 20000;     // a service that does not answer counts as out of reach
 
   const ORDEN_CIERRE = {X: 206, Z: 207};
+  const ORDEN_ANULAR = 223; // cancels the fiscal document open on the printer
 
   // One item of 1.00 with 21 % VAT, paid in cash, sent as a document: the
   // service makes it a ticket in ticket mode and a ticket-invoice B or C
@@ -265,6 +266,12 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
       vista.respuesta.textContent = momento(imp.ultima_respuesta);
       vista.problema.textContent = imp.problema ? lineas(imp.problema) : '';
       vista.problema.hidden = !imp.problema;
+      vista.cierrePendiente.hidden = imp.cierre_z_pendiente !== true;
+      // A document open that no job of this service explains: the shop
+      // may cancel it (a cut job's document the service cancels itself).
+      const abierto = imp.documento_abierto === true && estado === 'lista';
+      vista.abierto.hidden = !abierto;
+      vista.anular.hidden = !abierto;
     });
     for (const [nombre, vista] of vistas) {
       if (!vistos.has(nombre)) {
@@ -299,6 +306,9 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
       ultimo: seccion.querySelector('.ultimo'),
       respuesta: seccion.querySelector('.respuesta'),
       problema: seccion.querySelector('.problema'),
+      cierrePendiente: seccion.querySelector('.cierre-pendiente'),
+      abierto: seccion.querySelector('.abierto'),
+      anular: seccion.querySelector('button[data-accion="anular"]'),
       trabajos: seccion.querySelector('.trabajos'),
       trabajosVacio: seccion.querySelector('.trabajos-vacio'),
       cierres: seccion.querySelector('.cierres'),
@@ -655,6 +665,11 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
       pregunta = [`Cierre Z de ${nombre}`,
                   `El cierre Z termina el día fiscal de ${nombre}. No se puede deshacer.`,
                   'Hacer el cierre Z'];
+    } else if (accion === 'anular') {
+      pregunta = [`Anular el comprobante abierto en ${nombre}`,
+                  `Se cancela el comprobante que quedó abierto en ${nombre}: lo que tenía no ` +
+                      'se vende.',
+                  'Anular el comprobante'];
     } else if (accion === 'X') {
       pregunta = [`Cierre X de ${nombre}`,
                   `El cierre X imprime en ${nombre} el informe del día sin terminarlo.`,
@@ -664,10 +679,13 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
     }
     $('confirmar-si').classList.toggle('peligro', accion === 'Z');
     if (!(await confirmar(...pregunta))) return;
+    const orden = accion === 'anular' ? ORDEN_ANULAR : ORDEN_CIERRE[accion];
     const cuerpo = accion === 'prueba'
                        ? TICKET_PRUEBA
-                       : {ordenes: [{orden: ORDEN_CIERRE[accion], textos: []}], al_fallar: 'detener'};
-    const descripcion = accion === 'prueba' ? 'Ticket de prueba' : 'Cierre ' + accion;
+                       : {ordenes: [{orden, textos: []}], al_fallar: 'detener'};
+    const descripcion = accion === 'prueba'  ? 'Ticket de prueba'
+                        : accion === 'anular' ? 'Anulación del comprobante abierto'
+                                              : 'Cierre ' + accion;
     b.disabled = true;
     try {
       await enviarTrabajo(nombre, accion === 'prueba' ? 'documentos' : 'trabajos', cuerpo,
