@@ -9,6 +9,7 @@
 #include "common/perfil.h"
 #include "common/texto.h"
 #include "fiscald/configuracion.h"
+#include "fiscald/plataforma/plataforma.h"
 
 namespace fiscald {
 
@@ -30,8 +31,7 @@ std::string Orden(const std::string& titulo) {
 json LeerCierres(const std::string& carpeta) {
   json cierres = json::array();
   std::string contenido;
-  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
-    return cierres;
+  if (!plataforma::LeerArchivo(carpeta + "/CIERRES.LOG", contenido)) return cierres;
   struct Cierre {
     std::string orden;
     size_t posicion;
