@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds fiscald's Win32 seam with its checks for 64-bit Windows and runs
-# them under wine64 in a fresh prefix, with a Spanish Windows' ANSI code
-# page (1252).
+# them under wine64 in a fresh prefix, with the ANSI code page of a Spanish
+# Windows (1252).
 #   tests/fiscald/plataforma_win32.sh
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,7 +13,9 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -I"$raiz" -D_WIN32_WIN
   -DWIN32_LEAN_AND_MEAN -DNOMINMAX -static "$raiz/tests/fiscald/plataforma_win32_prueba.cpp" \
   "$raiz/fiscald/plataforma/plataforma_win32.cpp" "$raiz/fiscald/plataforma/proceso_win32.cpp" \
   -lshell32 -ladvapi32 -lws2_32 -o "$trabajo/prueba.exe"
-export WINEPREFIX=$trabajo/prefijo WINEDEBUG=-all LANG=es_AR.UTF-8 LC_ALL=es_AR.UTF-8
+# C.UTF-8: Wine names the files of the prefix in UTF-8 (a locale it cannot
+# find would leave it ASCII), and its ANSI code page stays 1252.
+export WINEPREFIX=$trabajo/prefijo WINEDEBUG=-all LC_ALL=C.UTF-8
 unset DISPLAY
 # Wine's output goes to a file: a pipe would be held open by its services.
 estado=0
