@@ -116,8 +116,20 @@ class ServicioWine(Servicio):
         self.salida_errores.close()
 
 
-class SinServicios(Exception):
-    """Wine would not start a service."""
+def wine_corre_servicios():
+    """Whether this Wine runs services at all: its own RPC service runs in
+    every prefix once wineserver is up."""
+    codigo, salida = wine("sc", "query", "RpcSs")
+    return codigo == 0 and "RUNNING" in salida
+
+
+# The journal and the printers' folders named with accents, in a file in
+# UTF-8 with the mark Notepad writes.
+DIARIO_CON_ACENTOS = "Depósito ñandú.db"
+
+
+def carpeta_con_acentos(impresora):
+    return f"Caja Ñandú {impresora}"
 
 
 class ServicioSc(ServicioWine):
@@ -127,12 +139,16 @@ class ServicioSc(ServicioWine):
 
     def arrancar(self):
         self.host, self.puerto = "127.0.0.1", puerto_libre()
-        self.config.write_text(self.config.read_text().replace(
-            "Escuchar=127.0.0.1:0", f"Escuchar={self.host}:{self.puerto}"))
+        texto = self.config.read_text(encoding="utf-8-sig").replace(
+            "Escuchar=127.0.0.1:0", f"Escuchar={self.host}:{self.puerto}").replace(
+            "Diario=trabajos.db", f"Diario={DIARIO_CON_ACENTOS}")
+        for nombre in self.simuladores:
+            texto = texto.replace(f"[Impresora {nombre}]\n",
+                                  f"[Impresora {nombre}]\nCarpeta={carpeta_con_acentos(nombre)}\n")
+        self.config.write_text(texto, encoding="utf-8-sig")
         self.salida_errores = open(os.devnull, "w")
         codigo, salida = wine("sc", "start", "fiscald")
-        if codigo != 0:
-            raise SinServicios(f"sc start termino con {codigo}: {salida}")
+        assert codigo == 0, f"sc start termino con {codigo}: {salida}"
         self.esperar_listo("el servicio contesta y sus impresoras quedan listas")
 
     def esperar_listo(self, que):
@@ -315,8 +331,9 @@ def main():
 
 
 def por_el_administrador_de_servicios():
-    """sc start, a ticket, sc stop; where Wine runs no services, says so
-    (the stage has checked the registration in the registry)."""
+    """sc start, a ticket, an update in mid-ticket, sc stop. Only where
+    this Wine runs no service at all is a failure a note (the stage has
+    checked the registration in the registry)."""
     carpeta = TRABAJO / "sc"
     carpeta.mkdir()
     datos = pathlib.Path(PREFIJO) / "drive_c" / "ProgramData" / "drvfiscal"
@@ -327,24 +344,49 @@ def por_el_administrador_de_servicios():
         dado = ticket_y_repeticion(servicio, sims)
         ok = all(d["estado"] == "hecho" and d["documento"]["totales"]["total"] == "301.00"
                  for d in dado.values())
-        # An update while it runs: stopped to replace its files, then
-        # started again.
+        nombres = {a.name for a in datos.iterdir()}
+        faltan = {DIARIO_CON_ACENTOS, DIARIO_CON_ACENTOS + ".lock",
+                  *(carpeta_con_acentos(n) for n in sims)} - nombres
+        assert not faltan, f"faltan {sorted(faltan)} en ProgramData: {sorted(nombres)}"
+        bien("el servicio con una configuracion UTF-8 (con marca) que nombra con acentos su "
+             f"diario ({DIARIO_CON_ACENTOS}, y su bloqueo) y las carpetas de las impresoras, "
+             "en una instalacion en una carpeta con acento: un tique en cada impresora")
+        # An update in the middle of a ticket: the service ends the ticket,
+        # the installer waits for STOPPED, replaces the files and starts it
+        # again.
+        sim = sims["epson"]
+        sim.orden(f"fault-command {ITEM}; keepalives 0.2,3600")
+        largo = servicio.enviar("epson", tique("Durante la actualizacion"), "durante").json["id"]
+        esperar(lambda: sim.tramas(ITEM) and sim.esperas(), "epson trabaja en un articulo")
         antes = procesos_wine("fiscald.exe --servicio")
-        codigo, salida = wine(INSTALADOR, "/S", "/D=" + ntpath.dirname(FISCALD_EXE))
-        assert codigo == 0, f"el instalador termino con {codigo}: {salida}"
+        with open(TRABAJO / "actualizar.log", "w") as log:
+            instalador = subprocess.Popen([WINE, INSTALADOR, "/S", "/D=" + ntpath.dirname(FISCALD_EXE)],
+                                          stdout=log, stderr=subprocess.STDOUT,
+                                          stdin=subprocess.DEVNULL)
+        esperar(lambda: "STOP_PENDING" in wine("sc", "query", "fiscald")[1],
+                "el instalador pide parar el servicio, que espera el tique")
+        sim.orden("end-keepalives")
+        codigo = instalador.wait(timeout=LIMITE)
+        assert codigo == 0, f"el instalador termino con {codigo}"
         servicio.esperar_listo("el servicio vuelve a contestar tras la actualizacion")
         despues = procesos_wine("fiscald.exe --servicio")
         assert antes and despues and not set(antes) & set(despues), \
             f"la actualizacion no reinicio el servicio: {antes} y luego {despues}"
+        durante = servicio.terminado(largo)
         otro = servicio.imprimir("epson", tique("Actualizado"), "actualizado")
         servicio.cerrar()
         servicio = None
-        (bien if ok and otro["estado"] == "hecho" else falla)(
+        (bien if ok and durante["estado"] == "hecho" and otro["estado"] == "hecho" else falla)(
             "el servicio fiscald arranca con sc start y la configuracion de ProgramData, "
-            "imprime un tique en cada impresora, vuelve tras una actualizacion y para con sc stop")
-    except SinServicios as e:
-        print(f"  --    Wine no arranco el servicio registrado ({e}); se comprobo su registro",
-              flush=True)
+            "imprime un tique en cada impresora; una actualizacion a mitad de tique lo termina "
+            f"({durante['estado']}), espera STOPPED, lo arranca otra vez y sigue imprimiendo; "
+            "para con sc stop")
+    except AssertionError as e:
+        if wine_corre_servicios():
+            falla(f"el servicio por el administrador de servicios: {e}")
+        else:
+            print(f"  --    este Wine no corre servicios ({e}); se comprobo el registro",
+                  flush=True)
     except KeyboardInterrupt:
         raise
     except BaseException as e:

@@ -4,16 +4,19 @@
 #   1. builds drvfiscal-VERSION-instalador.exe (cmake --build BUILD_WIN_DIR
 #      --target instalador) and the Linux fiscald and fiscalsim;
 #   2. in a fresh 32-bit prefix installs it silently (/S /SERVICIO
-#      /D=C:\drvfiscal): every file in its place, the example configuration
-#      in ProgramData, the service registered with it; then, with the
-#      printer's parameters written by the installed fiscalhost, again over
-#      the shop's configuration, which stays as it was;
+#      /D=C:\Depósito\drvfiscal, a folder with an accent): every file in
+#      its place, the example configuration in ProgramData, and the service
+#      refused with status 2, as the example's printer is not set up; then,
+#      with the printer's parameters written by the installed fiscalhost,
+#      again over the shop's configuration, which stays as it was, and the
+#      service registered, with its failure actions;
 #   3. runs the installed fiscald.exe beside the Linux fiscald
 #      (ci/fiscald_wine.py): two printers on COM ports mapped to
 #      fiscalsim, the README's ticket and its replay, kill -9 of the
 #      service in mid-ticket and a restart, a worker killed mid-job; then
-#      the registered service through sc start, an update while it runs,
-#      and sc stop;
+#      the registered service through sc start, with a configuration in
+#      UTF-8 naming its journal and printer folders with accents, an update
+#      in the middle of a ticket, and sc stop;
 #   4. uninstalls silently: the files and the service gone, the journal
 #      and the configuration left in ProgramData.
 # Prints one line per check and its time; fails on any FALLA.
@@ -27,8 +30,11 @@ source "$raiz/ci/wine_comun.sh"
 nombre_trabajo=fiscald-wine
 preparar 32 "$@"
 trap parar_wine EXIT
+# Wine reads the command line in the locale's encoding: UTF-8 carries the
+# folder's accent.
+export LC_ALL=C.UTF-8
 
-carpeta='C:\drvfiscal'
+carpeta='C:\Depósito\drvfiscal'
 version=$(sed -n 's/^project(drvfiscal VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")
 instalador=$windows/drvfiscal-$version-instalador.exe
 
@@ -87,7 +93,8 @@ comprobar_instalados() {
     falla "la configuracion de ProgramData no es el ejemplo"
   en_wine desinstalar.reg reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\drvfiscal' ||
     true
-  grep UninstallString "$trabajo/desinstalar.reg" | grep -qF "\"$carpeta\\desinstalar.exe\"" ||
+  # reg writes in the console's code page: the folder's end is compared.
+  grep -a UninstallString "$trabajo/desinstalar.reg" | grep -qaF 'drvfiscal\desinstalar.exe"' ||
     falla "Agregar o quitar programas no tiene a drvfiscal: $(cat "$trabajo/desinstalar.reg")"
   ((fallas == antes)) && bien "instalacion silenciosa en $carpeta: ${#archivos[@]} archivos," \
     "el ejemplo (CRLF) como %ProgramData%\\drvfiscal\\fiscald.ini, la entrada para desinstalar"
@@ -113,11 +120,22 @@ comprobar_registro() {
   local antes=$fallas
   local config='C:\ProgramData\drvfiscal\fiscald.ini'
   registrado servicio.reg || true
-  grep -qiF "$carpeta\\fiscald.exe" "$trabajo/servicio.reg" ||
+  grep -qaiF 'drvfiscal\fiscald.exe' "$trabajo/servicio.reg" ||
     falla "el servicio no esta registrado con $carpeta\\fiscald.exe: $(cat "$trabajo/servicio.reg")"
-  { grep -qiF -- "--config" "$trabajo/servicio.reg" && grep -qiF "$config" "$trabajo/servicio.reg"; } ||
+  { grep -qaiF -- "--config" "$trabajo/servicio.reg" && grep -qaiF "$config" "$trabajo/servicio.reg"; } ||
     falla "el servicio no lleva --config $config"
-  grep -Eq 'Start +REG_DWORD +0x2' "$trabajo/servicio.reg" || falla "el servicio no arranca con Windows"
+  grep -aEq 'Start +REG_DWORD +0x2' "$trabajo/servicio.reg" || falla "el servicio no arranca con Windows"
+  # Failure actions as stored, little-endian: a day to reset (0x15180),
+  # restart (1) after 5 s (0x1388), restart after 30 s (0x7530). This Wine
+  # does not store what ChangeServiceConfig2W sets: then it is only said.
+  local acciones
+  acciones=$(grep -ai 'FailureActions' "$trabajo/servicio.reg" | tr -d ' \t' | tr 'a-f' 'A-F' || true)
+  if [[ -z $acciones ]]; then
+    echo "  --    Wine no guarda las acciones de falla del servicio: en Windows, sc qfailure fiscald"
+  elif [[ $acciones != *REG_BINARY80510100* || $acciones != *0100000088130000* ||
+    $acciones != *0100000030750000* ]]; then
+    falla "el servicio no se reinicia a los 5 s y luego a los 30 s: $acciones"
+  fi
   ((fallas == antes)) && bien "/SERVICIO registra el servicio fiscald: arranque automatico," \
     "$carpeta\\fiscald.exe --config $config"
   return 0
@@ -157,23 +175,31 @@ datos=$(en_prefijo 'C:\ProgramData\drvfiscal')
 paso "Prefijo de 32 bits nuevo"
 
 echo "== El instalador"
-instalar instalar.log 0 /SERVICIO
+# The example's printer has no parameters yet: fiscald refuses to register
+# a service that could not start, and the installer ends with 2.
+instalar instalar.log 2 /SERVICIO
 comprobar_instalados
 comprobar_paquete
-comprobar_registro
+if registrado servicio-ejemplo.reg; then
+  falla "se registro el servicio con una configuracion que no arranca"
+else
+  bien "/SERVICIO con el ejemplo sin parametros: estado 2, ningun servicio registrado"
+fi
 # The README's way: the printer's parameters with the installed
-# fiscalhost; an update keeps the shop's configuration.
+# fiscalhost; an update keeps the shop's configuration, and registers the
+# service now that it can run.
 en_wine configurar.log "$carpeta\\fiscalhost.exe" --configurar \
-  --parametros 'C:\ProgramData\drvfiscal\caja1.ini' --puerto 3 --tipo TQ ||
+  --parametros 'C:\ProgramData\drvfiscal\caja1.ini' --puerto 3 --tipo TQ --acentos S ||
   falla "fiscalhost --configurar: $(cat "$trabajo/configurar.log")"
 echo '; la configuracion de la tienda' >>"$datos/fiscald.ini"
 cp "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"
 instalar actualizar.log 0 /SERVICIO
-if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda" && registrado servicio-otra.reg; then
-  bien "otra instalacion deja la configuracion de la tienda como estaba, y el servicio"
+if cmp -s "$datos/fiscald.ini" "$trabajo/fiscald.ini.tienda"; then
+  bien "otra instalacion deja la configuracion de la tienda como estaba"
 else
-  falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini o quito el servicio"
+  falla "otra instalacion cambio %ProgramData%\\drvfiscal\\fiscald.ini"
 fi
+comprobar_registro
 paso "Instalado"
 
 echo "== fiscald.exe instalado, junto al fiscald de Linux"

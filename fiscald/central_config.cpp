@@ -2,11 +2,12 @@
 // MQTT broker. Built on every platform, with or without the MQTT client, so
 // that a build without it says so instead of ignoring the section.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
-#include "common/archivo.h"
 #include "fiscald/central.h"
 #include "fiscald/configuracion.h"
+#include "fiscald/plataforma/plataforma.h"
 
 namespace fiscald {
 
@@ -72,8 +73,8 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
     return false;
   };
   auto absoluta = [&](const std::string& ruta) {
-    fs::path p(ruta);
-    return (p.is_absolute() ? p : fs::path(base) / p).lexically_normal().string();
+    const fs::path p = plataforma::Ruta(ruta);
+    return plataforma::Utf8((p.is_absolute() ? p : plataforma::Ruta(base) / p).lexically_normal());
   };
   std::string archivo_clave;
   for (const auto& [clave, valor] : claves) {
@@ -116,7 +117,7 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
   if (!archivo_clave.empty()) {
     if (!c.clave.empty()) return falla("ArchivoClave", "va Clave o ArchivoClave, no las dos");
     std::string contenido;
-    if (fiscal::LeerArchivo(archivo_clave, contenido) != fiscal::Lectura::Leido)
+    if (!plataforma::LeerArchivo(archivo_clave, contenido))
       return falla("ArchivoClave", "no se puede leer " + archivo_clave);
     c.clave = Recortar(contenido);
   }
@@ -124,24 +125,26 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
   if (!c.ca.empty()) {
     if (!c.tls) return falla("CA", "solo sirve con mqtts://");
     std::string contenido;
-    if (fiscal::LeerArchivo(c.ca, contenido) != fiscal::Lectura::Leido)
-      return falla("CA", "no se puede leer " + c.ca);
+    if (!plataforma::LeerArchivo(c.ca, contenido)) return falla("CA", "no se puede leer " + c.ca);
   }
   return true;
 }
 
-#else  // without an MQTT client: the section is refused, never ignored
+#else  // without an MQTT client: the section is taken, and said to be unused
 
 bool LeerCentral(const std::vector<std::pair<std::string, std::string>>&, const std::string&,
-                 ConfigCentral&, std::string& error) {
-  error =
-      "este fiscald se compilo sin cliente MQTT (libmosquitto): no puede hablar con la central; "
-      "quite la seccion o use un fiscald compilado con libmosquitto-dev";
-  return false;
+                 ConfigCentral&, std::string&) {
+  return true;
 }
 
-std::unique_ptr<Central> ArrancarCentral(const Configuracion&, Diario&, Novedades&,
+// Local printing never waits for head office: the till starts, and says
+// at every start what it lacks.
+std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario&, Novedades&,
                                          std::vector<std::unique_ptr<Impresora>>&) {
+  if (config.central)
+    std::fprintf(plataforma::Registro(),
+                 "fiscald: central: este fiscald se compilo sin cliente MQTT (libmosquitto): la "
+                 "seccion [Central] no se usa; las impresoras imprimen igual\n");
   return nullptr;
 }
 

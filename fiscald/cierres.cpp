@@ -10,6 +10,7 @@
 #include "common/texto.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/detalle_cierre.h"
+#include "fiscald/plataforma/plataforma.h"
 
 namespace fiscald {
 
@@ -38,8 +39,7 @@ json LeerCierres(const std::string& carpeta, Familia familia, const std::vector<
   std::vector<Cierre> lista;
   for (const json& r : resueltos) lista.push_back({Orden(r.value("titulo", "")), lista.size(), r});
   std::string contenido;
-  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
-    contenido.clear();
+  if (!plataforma::LeerArchivo(carpeta + "/CIERRES.LOG", contenido)) contenido.clear();
   for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
     if (Minusculas(s.nombre) != "historial") continue;
     for (const auto& [titulo, detalle] : s.claves)

@@ -21,8 +21,40 @@ constexpr std::string_view kTokenDeEjemplo = "cambie-este-secreto-por-uno-largo"
 
 // Paths relative to the folder of the configuration file.
 std::string Absoluta(const fs::path& base, const std::string& ruta) {
-  fs::path p(ruta);
-  return (p.is_absolute() ? p : base / p).lexically_normal().string();
+  const fs::path p = plataforma::Ruta(ruta);
+  return plataforma::Utf8((p.is_absolute() ? p : base / p).lexically_normal());
+}
+
+// The line of the first byte that is not UTF-8; 0 when all of it is.
+int LineaNoUtf8(std::string_view t) {
+  int linea = 1;
+  for (size_t i = 0; i < t.size();) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b == '\n') ++linea;
+    // The length of the sequence and the range of its second byte, which
+    // rules out overlong forms, surrogates and values past U+10FFFF.
+    size_t n = 1;
+    unsigned char min = 0x80, max = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 3;
+      if (b == 0xE0) min = 0xA0;
+      if (b == 0xED) max = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 4;
+      if (b == 0xF0) min = 0x90;
+      if (b == 0xF4) max = 0x8F;
+    } else if (b >= 0x80) {
+      return linea;
+    }
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0;
+      if (c < (k == 1 ? min : 0x80) || c > (k == 1 ? max : 0xBF)) return linea;
+    }
+    i += n;
+  }
+  return 0;
 }
 
 bool NombreValido(const std::string& n) {
@@ -39,11 +71,11 @@ bool NombreValido(const std::string& n) {
 // lib folder) or in the build tree (the drivers at its top, the program in
 // build/fiscald).
 std::string BibliotecaDe(const std::string& familia, const std::string& ejecutable) {
-  const fs::path dir = fs::path(ejecutable).parent_path();
+  const fs::path dir = plataforma::Ruta(ejecutable).parent_path();
   const std::string archivo = plataforma::ArchivoDriver(familia);
   for (const char* relativa : {FISCALD_DIR_BIBLIOTECAS, ".."}) {
-    fs::path p = (dir / relativa / archivo).lexically_normal();
-    if (plataforma::Legible(p.string())) return p.string();
+    const std::string p = plataforma::Utf8((dir / relativa / archivo).lexically_normal());
+    if (plataforma::Legible(p)) return p;
   }
   return {};
 }
@@ -128,11 +160,20 @@ bool EsLoopback(const std::string& host) {
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
                        Configuracion& config, std::string& error) {
   std::string contenido;
-  if (fiscal::LeerArchivo(archivo, contenido) != fiscal::Lectura::Leido) {
+  if (!plataforma::LeerArchivo(archivo, contenido)) {
     error = archivo + ": no se puede leer";
     return false;
   }
-  const fs::path base = fs::absolute(archivo).parent_path();
+  // UTF-8, with or without the mark Notepad puts first.
+  constexpr std::string_view kMarcaUtf8 = "\xEF\xBB\xBF";
+  if (contenido.starts_with(kMarcaUtf8)) contenido.erase(0, kMarcaUtf8.size());
+  if (const int linea = LineaNoUtf8(contenido)) {
+    error = archivo + ": la linea " + std::to_string(linea) +
+            " no esta en UTF-8: grabe el archivo como UTF-8 (en el Bloc de notas, Guardar como, "
+            "Codificacion UTF-8)";
+    return false;
+  }
+  const fs::path base = fs::absolute(plataforma::Ruta(archivo)).parent_path();
   auto falla = [&](const std::string& seccion, const std::string& clave, const std::string& que) {
     error = archivo + ": [" + seccion + "]" + (clave.empty() ? "" : " " + clave) + ": " + que;
     return false;
@@ -140,7 +181,8 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
 
   const auto secciones = fiscal::SeccionesPerfil(contenido);
   config = Configuracion{};
-  config.diario = Absoluta(plataforma::CarpetaDeDatos(base.string()), "trabajos.db");
+  config.diario =
+      Absoluta(plataforma::Ruta(plataforma::CarpetaDeDatos(plataforma::Utf8(base))), "trabajos.db");
   std::map<std::string, std::string> carpetas;  // printer by folder, to find two sharing one
 
   for (const auto& s : secciones) {
@@ -191,7 +233,8 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
       }
     } else if (Minusculas(s.nombre) == "central") {
       std::string que;
-      if (config.central || !LeerCentral(s.claves, base.string(), config.central.emplace(), que))
+      if (config.central ||
+          !LeerCentral(s.claves, plataforma::Utf8(base), config.central.emplace(), que))
         return falla(s.nombre, "", que.empty() ? "hay dos secciones [Central]" : que);
     } else if (Minusculas(s.nombre.substr(0, kPrefijoImpresora.size())) == "impresora ") {
       ConfigImpresora imp;
@@ -233,17 +276,30 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
         if (imp.biblioteca.empty())
           return falla(s.nombre, "Driver",
                        "no se encuentra la biblioteca " + plataforma::ArchivoDriver(d));
+      } else if (imp.driver.find_first_of("/\\.") == std::string::npos) {
+        // A name, not a path: most likely a typo of one of the two.
+        return falla(s.nombre, "Driver",
+                     "\"" + imp.driver +
+                         "\" no es un driver: se espera epson, hasar o la ruta de "
+                         "una biblioteca");
       } else {
         imp.biblioteca = Absoluta(base, imp.driver);
         if (!plataforma::Legible(imp.biblioteca))
           return falla(s.nombre, "Driver", "no existe " + imp.biblioteca);
         // A library of our own build says its protocol in its name.
-        const std::string archivo_lib = Minusculas(fs::path(imp.biblioteca).filename().string());
+        const std::string archivo_lib =
+            Minusculas(plataforma::Utf8(plataforma::Ruta(imp.biblioteca).filename()));
         if (archivo_lib.find("epson") != std::string::npos) imp.familia = Familia::Epson;
         if (archivo_lib.find("hasar") != std::string::npos) imp.familia = Familia::Hasar;
       }
       if (!imp.parametros.empty() && !plataforma::Legible(imp.parametros))
         return falla(s.nombre, "Parametros", "no se puede leer " + imp.parametros);
+      // The driver reads it itself, and takes its name in the ANSI code page.
+      if (std::string ansi; !plataforma::RutaParaDriver(imp.parametros, ansi))
+        return falla(s.nombre, "Parametros",
+                     "el driver no puede abrir " + imp.parametros +
+                         ": su nombre lleva letras que la pagina de codigos de Windows no tiene; "
+                         "use una carpeta con otro nombre");
       for (const auto& otra : config.impresoras)
         if (Minusculas(otra.nombre) == Minusculas(imp.nombre))
           return falla(s.nombre, "", "otra seccion tiene el mismo nombre");
@@ -262,17 +318,18 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
     return falla("Servicio", "Token",
                  "hace falta para escuchar en " + config.host + ", que no es local");
 
-  const fs::path dir_diario = fs::path(config.diario).parent_path();
+  const fs::path dir_diario = plataforma::Ruta(config.diario).parent_path();
   for (auto& imp : config.impresoras) {
     const std::string seccion = "Impresora " + imp.nombre;
-    imp.carpeta = imp.carpeta.empty() ? (dir_diario / imp.nombre).lexically_normal().string()
-                                      : Absoluta(base, imp.carpeta);
+    imp.carpeta =
+        imp.carpeta.empty() ? Absoluta(dir_diario, imp.nombre) : Absoluta(base, imp.carpeta);
+    const fs::path carpeta = plataforma::Ruta(imp.carpeta);
     std::error_code e;
-    fs::create_directories(imp.carpeta, e);
-    if (!fs::is_directory(imp.carpeta) || !plataforma::Escribible(imp.carpeta))
+    fs::create_directories(carpeta, e);
+    if (!fs::is_directory(carpeta, e) || !plataforma::Escribible(imp.carpeta))
       return falla(seccion, "Carpeta", "no se puede usar la carpeta " + imp.carpeta);
     // Each worker keeps its logs in its folder: two printers cannot share one.
-    auto [otra, nueva] = carpetas.emplace(fs::canonical(imp.carpeta).string(), imp.nombre);
+    auto [otra, nueva] = carpetas.emplace(plataforma::Utf8(fs::canonical(carpeta, e)), imp.nombre);
     if (!nueva) return falla(seccion, "Carpeta", "es la misma de la impresora " + otra->second);
   }
   return true;

@@ -20,6 +20,8 @@ namespace {
 namespace ei = estado_impresora;
 namespace et = estado_trabajo;
 
+// The problem of a printer before its first answer: not yet a problem.
+constexpr std::string_view kArrancando = "arrancando";
 constexpr const char* kAbiertoAntes =
     "la impresora tiene un comprobante abierto que no cerró este servicio: anúlelo (orden 223) "
     "o ciérrelo antes de imprimir otro";
@@ -58,7 +60,7 @@ json Textos(const documento::Orden& orden) {
 Impresora::Impresora(const ConfigImpresora& config, Diario& diario, Novedades& novedades,
                      const std::string& ejecutable)
     : config_(config), diario_(diario), novedades_(novedades), trabajador_(ejecutable, config) {
-  estado_.problema = "arrancando";
+  estado_.problema = kArrancando;
 }
 
 Impresora::~Impresora() { Detener(); }
@@ -114,17 +116,28 @@ bool Impresora::Esperar(std::chrono::steady_clock::duration tiempo) {
 void Impresora::FueraDeUso(const std::string& problema) {
   std::lock_guard l(mutex_);
   estado_.estado = ei::kSinConexion;
-  estado_.problema = problema;
+  Problema(problema);
+}
+
+void Impresora::Problema(std::string problema) {
+  const bool habia = !estado_.problema.empty() && estado_.problema != kArrancando;
+  if (!habia && !problema.empty() && problema != kArrancando)
+    std::fprintf(plataforma::Registro(), "fiscald: %s: sin conexion: %s\n", config_.nombre.c_str(),
+                 problema.c_str());
+  else if (habia && problema.empty())
+    std::fprintf(plataforma::Registro(), "fiscald: %s: vuelve a andar (tras: %s)\n",
+                 config_.nombre.c_str(), estado_.problema.c_str());
+  estado_.problema = std::move(problema);
 }
 
 void Impresora::Anotar(const json& r) {
   std::lock_guard l(mutex_);
   if (SinConexion(r)) {
     if (estado_.estado != ei::kImprimiendo) estado_.estado = ei::kSinConexion;
-    estado_.problema = r.value("mensaje", "");
+    Problema(r.value("mensaje", ""));
   } else {
     if (estado_.estado == ei::kSinConexion) estado_.estado = ei::kLista;
-    estado_.problema.clear();
+    Problema({});
     estado_.ultima_respuesta = Ahora();
     // A status query shows whatever warning stands: without one, none does.
     if (const std::string a = r.value("aviso", "");
@@ -449,8 +462,6 @@ void Impresora::Bucle() {
       if (!trabajador_.Vivo()) {
         std::string error;
         if (!trabajador_.Lanzar(error)) {
-          std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
-                       error.c_str());
           FueraDeUso(error);
           {
             std::lock_guard l(mutex_);
@@ -471,6 +482,8 @@ void Impresora::Bucle() {
         if (!Consultar()) {
           const std::string error =
               "el proceso de la impresora termino al consultarla (" + trabajador_.Final() + ")";
+          // Each death is logged: a worker that keeps dying is not one
+          // standing problem but one crash after another.
           std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
                        error.c_str());
           FueraDeUso(error);

@@ -101,6 +101,9 @@ class Impresora {
   void Anotar(const json& respuesta);
   void Medir(const json& respuesta, int orden);
   void FueraDeUso(const std::string& problema);
+  // Under mutex_: the printer's problem, logged once when it begins and
+  // once when it ends, not at every attempt.
+  void Problema(std::string problema);
   bool Parando();
 
   ConfigImpresora config_;

@@ -49,6 +49,12 @@ constexpr const char* kUso =
     "  Broker=mqtt://central.example:1883\n"
     "  Tienda=sucursal12-caja1\n"
     "\n"
+#ifdef FISCALD_CON_CENTRAL
+    "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central].\n"
+#else
+    "Esta compilacion no tiene cliente MQTT: [Central] no se usa (se avisa al arrancar)\n"
+    "y las impresoras imprimen igual.\n"
+#endif
     "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
 
 // The service, until it is asked to end.
@@ -149,9 +155,15 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc_sistema, char** argv_sistema) {
+  // UTF-8 from here on, whatever the system's code page.
+  std::vector<std::string> args = fiscald::plataforma::Argumentos(argc_sistema, argv_sistema);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  const int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
   if (argc > 1 && std::string_view(argv[1]) == "--trabajador")
-    return fiscald::MainTrabajador(argc, argv);
+    return fiscald::MainTrabajador(argc, argv.data());
 
   std::string archivo;
   bool instalar = false, quitar = false, servicio = false;
@@ -191,15 +203,12 @@ int main(int argc, char** argv) {
     return fiscald::plataforma::CorrerComoServicio(
         [&] { return leer(config) ? Servir(config, ejecutable) : 2; });
   if (instalar) {
-    // A service may be registered before its printers are set up (an
-    // installer does it with the example): the file must be there, and
-    // what it still lacks is said now, not only at the first start.
-    if (!fiscald::plataforma::Legible(archivo)) {
-      std::fprintf(stderr, "fiscald: %s: no se puede leer\n", archivo.c_str());
+    // Only a configuration the service can run: a service registered with
+    // one it cannot would fail at every start, with nobody told.
+    if (!leer(config)) {
+      std::fprintf(stderr, "fiscald: el servicio no se registra hasta corregir la configuracion\n");
       return 2;
     }
-    if (!leer(config))
-      std::fprintf(stderr, "fiscald: el servicio no arrancara hasta corregir la configuracion\n");
     return fiscald::plataforma::InstalarServicio(ejecutable, archivo);
   }
   if (!leer(config)) return 2;

@@ -203,7 +203,8 @@ int Servidor::Escuchar(std::string& error) {
                          ? http_.bind_to_any_port(config_.host)
                          : (http_.bind_to_port(config_.host, config_.puerto) ? config_.puerto : -1);
   if (puerto <= 0)
-    error = "no se puede escuchar en " + config_.host + ":" + std::to_string(config_.puerto);
+    error = "no se puede escuchar en " + config_.host + ":" + std::to_string(config_.puerto) +
+            ": " + plataforma::PorQueNoEscucha(config_.host, config_.puerto);
   return puerto;
 }
 

@@ -18,6 +18,7 @@
 #include "common/archivo.h"
 #include "common/texto.h"
 #include "fiscald/avisos.h"
+#include "fiscald/plataforma/plataforma.h"
 #include "host/biblioteca.h"
 #include "lp_fiscal.h"
 
@@ -76,9 +77,9 @@ struct Huella {
 Huella HuellaDe(const std::string& ruta) {
 #ifdef _WIN32
   std::error_code e;
-  const auto tamano = std::filesystem::file_size(ruta, e);
+  const auto tamano = std::filesystem::file_size(plataforma::Ruta(ruta), e);
   if (e) return {};
-  const auto hora = std::filesystem::last_write_time(ruta, e);
+  const auto hora = std::filesystem::last_write_time(plataforma::Ruta(ruta), e);
   if (e) return {};
   return {true, 0, tamano,
           std::chrono::duration_cast<std::chrono::nanoseconds>(hora.time_since_epoch()).count()};
@@ -175,13 +176,21 @@ int MainTrabajador(int argc, char** argv) {
     return 1;
   }
   std::error_code e;
-  std::filesystem::current_path(carpeta, e);
+  std::filesystem::current_path(plataforma::Ruta(carpeta), e);
   if (e) {
     Escribir(salida,
              {{"fallo", "no se puede entrar en la carpeta " + carpeta + ": " + e.message()}});
     return 1;
   }
-  host::Biblioteca lib(biblioteca);
+  // The driver takes paths in the ANSI code page; the configuration made
+  // sure its file has one.
+  std::string parametros_driver;
+  if (!plataforma::RutaParaDriver(parametros, parametros_driver)) {
+    Escribir(salida, {{"fallo", "el driver no puede abrir " + parametros +
+                                    ": su nombre no cabe en la pagina de codigos de Windows"}});
+    return 1;
+  }
+  host::Biblioteca lib(plataforma::Ruta(biblioteca));
   Driver d;
   d.imprimir = reinterpret_cast<decltype(&LP_IMPRIMIR)>(lib.Simbolo("LP_IMPRIMIR"));
   d.resultado = lib.Variable<char>("LP_Resultado");
@@ -198,7 +207,7 @@ int MainTrabajador(int argc, char** argv) {
     return 1;
   }
   host::AsignarFijo(d.numero, 1, numero);
-  if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
+  if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros_driver);
   // Without a file of its own the driver reads the default profile file.
   const std::string archivo_parametros =
       parametros.empty() ? fiscal::RutaPerfilPorDefecto() : parametros;
@@ -221,7 +230,7 @@ int MainTrabajador(int argc, char** argv) {
         !((ahora = HuellaDe(archivo_parametros)) == vista)) {
       vista = ahora;
       host::AsignarFijo(d.parametros_leidos, 17, "");
-      if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros);
+      if (!parametros.empty()) host::NombrarParametros(d.resultado, parametros_driver);
     }
     json respuesta = Correr(d, pedido);
     respuesta["aviso"] = avisos.Leer();

@@ -18,6 +18,7 @@ namespace {
 
 #ifdef _WIN32
 void* Cargar(const std::string& ruta) { return LoadLibraryA(ruta.c_str()); }
+void* Cargar(const std::filesystem::path& ruta) { return LoadLibraryW(ruta.c_str()); }
 void* Buscar(void* b, const char* nombre) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(b), nombre));
 }
@@ -29,6 +30,7 @@ void* Cargar(const std::string& ruta) {
   return dlopen((ruta.find('/') == std::string::npos ? "./" + ruta : ruta).c_str(),
                 RTLD_NOW | RTLD_LOCAL);
 }
+void* Cargar(const std::filesystem::path& ruta) { return Cargar(ruta.string()); }
 void* Buscar(void* b, const char* nombre) { return dlsym(b, nombre); }
 void Descargar(void* b) { dlclose(b); }
 std::string ErrorDeCarga() { return dlerror(); }
@@ -36,8 +38,19 @@ std::string ErrorDeCarga() { return dlerror(); }
 
 }  // namespace
 
-Biblioteca::Biblioteca(const std::string& ruta) : ruta_(ruta), manejador_(Cargar(ruta)) {
-  if (!manejador_) error_ = "no se pudo cargar " + ruta + ": " + ErrorDeCarga();
+Biblioteca::Biblioteca(const std::string& ruta) : Biblioteca(ruta, Cargar(ruta)) {}
+
+Biblioteca::Biblioteca(const std::filesystem::path& ruta)
+    : Biblioteca(
+          [&] {
+            const std::u8string u8 = ruta.u8string();
+            return std::string(u8.begin(), u8.end());
+          }(),
+          Cargar(ruta)) {}
+
+Biblioteca::Biblioteca(std::string ruta, void* manejador)
+    : ruta_(std::move(ruta)), manejador_(manejador) {
+  if (!manejador_) error_ = "no se pudo cargar " + ruta_ + ": " + ErrorDeCarga();
 }
 
 Biblioteca::~Biblioteca() {

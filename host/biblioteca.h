@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,11 @@ namespace host {
 class Biblioteca {
  public:
   // Loads the library; Cargada() says whether it did, Error() why not.
+  // The path in the system's narrow encoding (argv's).
   explicit Biblioteca(const std::string& ruta);
+  // The path as the system holds it (wide on Windows): a folder in any
+  // language.
+  explicit Biblioteca(const std::filesystem::path& ruta);
   // The variables live inside the library: nothing may read them after this.
   ~Biblioteca();
   Biblioteca(const Biblioteca&) = delete;
@@ -32,6 +37,7 @@ class Biblioteca {
   }
 
  private:
+  Biblioteca(std::string ruta, void* manejador);
   std::string ruta_, error_;
   void* manejador_ = nullptr;
 };

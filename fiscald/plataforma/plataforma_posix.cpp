@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <netdb.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,14 @@ sigset_t& Senales() {
 }
 
 }  // namespace
+
+std::vector<std::string> Argumentos(int argc, char** argv) { return {argv, argv + argc}; }
+
+// The drivers open paths as bytes, as the service does.
+bool RutaParaDriver(const std::string& utf8, std::string& ansi) {
+  ansi = utf8;
+  return true;
+}
 
 std::string Ejecutable() {
   char buf[PATH_MAX];
@@ -61,6 +71,23 @@ FILE* Salida() { return stdout; }
 
 std::string CarpetaDeDatos(const std::string& carpeta_configuracion) {
   return carpeta_configuracion;
+}
+
+std::string PorQueNoEscucha(const std::string& host, int puerto) {
+  // The bind tried again, to learn the system's reason.
+  addrinfo pista{}, *direcciones = nullptr;
+  pista.ai_socktype = SOCK_STREAM;
+  pista.ai_flags = AI_PASSIVE;
+  if (const int e = getaddrinfo(host.c_str(), std::to_string(puerto).c_str(), &pista, &direcciones))
+    return gai_strerror(e);
+  int codigo = 0;
+  const int s = socket(direcciones->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0 || bind(s, direcciones->ai_addr, direcciones->ai_addrlen) != 0) codigo = errno;
+  if (s >= 0) close(s);
+  freeaddrinfo(direcciones);
+  const std::string texto =
+      std::strerror(codigo) + std::string(" (errno ") + std::to_string(codigo) + ")";
+  return codigo == EADDRINUSE ? texto + ": otro programa ya escucha ahi (otro fiscald?)" : texto;
 }
 
 bool Legible(const std::string& ruta) { return access(ruta.c_str(), R_OK) == 0; }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fiscald/plataforma/plataforma.h"
 #include "fiscald/plataforma/proceso.h"
 
 namespace fiscald {
@@ -115,7 +116,7 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
   for (const std::string& a : args) linea.append(1, ' ').append(Citado(a));
   // Its standard error is the service's (the console, or the log of the
   // service); its own group, so that Ctrl+C reaches the service alone.
-  STARTUPINFOEXA si{};
+  STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   HANDLE errores = nullptr;
@@ -141,9 +142,12 @@ bool Proceso::Lanzar(const std::string& ejecutable, const std::string& opcion,
   }
   const DWORD consola = GetConsoleWindow() ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW;
   PROCESS_INFORMATION pi{};
-  const BOOL creado = CreateProcessA(ejecutable.c_str(), linea.data(), nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED | consola | extendido, nullptr, nullptr,
-                                     &si.StartupInfo, &pi);
+  // Wide: the program's folder and the arguments (paths) may be in any
+  // language.
+  std::wstring linea_ancha = plataforma::Ancho(linea);
+  const BOOL creado = CreateProcessW(plataforma::Ancho(ejecutable).c_str(), linea_ancha.data(),
+                                     nullptr, nullptr, TRUE, CREATE_SUSPENDED | consola | extendido,
+                                     nullptr, nullptr, &si.StartupInfo, &pi);
   if (si.lpAttributeList) DeleteProcThreadAttributeList(atributos);
   for (HANDLE h : {lee, escribe, padre, errores})
     if (h) CloseHandle(h);

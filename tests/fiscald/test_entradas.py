@@ -2,9 +2,9 @@
 or value at fault, and nothing reaches a printer."""
 
 import json
+import pathlib
 import re
 import socket
-import pathlib
 import sqlite3
 import subprocess
 import time
@@ -323,6 +323,11 @@ CONFIGURACIONES = [
     ("sin impresoras", "Escuchar=127.0.0.1:0\n", "[Impresora NOMBRE]"),
     ("sin driver", "[Impresora a]\nParametros=\n", "[Impresora a] Driver"),
     ("driver inexistente", "[Impresora a]\nDriver=no-existe.so\n", "[Impresora a] Driver"),
+    ("driver con otro nombre", "[Impresora a]\nDriver=epsom\n",
+     "[Impresora a] Driver: \"epsom\" no es un driver: se espera epson, hasar o la ruta"),
+    # Saved as Windows-1252: refused, rather than folders with garbled names.
+    ("no es utf-8", b"Diario=Dep\xf3sito.db\n[Impresora a]\nDriver=epson\n",
+     "la linea 2 no esta en UTF-8"),
     ("parametros ilegibles", "[Impresora a]\nDriver=hasar\nParametros=falta.ini\n",
      "[Impresora a] Parametros"),
     ("numero de dos caracteres", "[Impresora a]\nDriver=epson\nNumero=12\n",
@@ -372,11 +377,45 @@ def fiscald(config):
 @pytest.mark.parametrize("que,texto,palabras", CONFIGURACIONES, ids=[c[0] for c in CONFIGURACIONES])
 def test_configuracion_que_no_sirve(tmp_path, que, texto, palabras):
     config = tmp_path / "fiscald.ini"
-    config.write_text("[Servicio]\n" + texto)
+    config.write_bytes(b"[Servicio]\n" + (texto if isinstance(texto, bytes) else texto.encode()))
     r = fiscald(config)
     assert r.returncode == 2, r
     assert palabras in r.stderr, r.stderr
     assert not (tmp_path / "trabajos.db").exists()
+
+
+def test_configuracion_utf8_con_marca_y_acentos(tmp_path):
+    # As Notepad saves it: a byte order mark first, names with accents.
+    config = tmp_path / "fiscald.ini"
+    config.write_bytes("\ufeff[Servicio]\nEscuchar=127.0.0.1:0\nDiario=Depósito ñ/trabajos.db\n"
+                       "[Impresora caja1]\nDriver=epson\nCarpeta=Caja Ñandú\n".encode())
+    (tmp_path / "Depósito ñ").mkdir()
+    p = subprocess.Popen([FISCALD, "--config", str(config)], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+    try:
+        assert p.stdout.readline().startswith("http://"), p.stderr.read()
+        nombres = sorted(a.name for a in tmp_path.iterdir())
+        assert nombres == ["Caja Ñandú", "Depósito ñ", "fiscald.ini"], nombres
+        assert {"trabajos.db", "trabajos.db.lock"} <= {a.name for a in
+                                                       (tmp_path / "Depósito ñ").iterdir()}
+    finally:
+        # Its printer has no parameters and may be asking for them: only
+        # the names are checked here.
+        p.kill()
+        p.communicate(timeout=60)
+
+
+def test_puerto_ocupado_dice_por_que(tmp_path):
+    with socket.socket() as ocupado:
+        ocupado.bind(("127.0.0.1", 0))
+        ocupado.listen()
+        puerto = ocupado.getsockname()[1]
+        config = tmp_path / "fiscald.ini"
+        config.write_text(f"[Servicio]\nEscuchar=127.0.0.1:{puerto}\n[Impresora a]\nDriver=epson\n")
+        r = fiscald(config)
+    assert r.returncode == 1, r
+    assert f"no se puede escuchar en 127.0.0.1:{puerto}: " in r.stderr, r.stderr
+    assert "otro programa ya escucha ahi" in r.stderr, r.stderr
 
 
 def test_un_solo_servicio_por_diario(entorno):
