@@ -39,19 +39,6 @@ NuevoTrabajo Agregar(Diario& diario, Impresora& imp, const std::string& clave,
 
 }  // namespace
 
-bool ClaveValida(const std::string& clave, std::string& error) {
-  if (clave.size() > 255 || clave.empty() ||
-      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
-    error = "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos";
-    return false;
-  }
-  return true;
-}
-
-std::string MensajeOtroCuerpo(const std::string& clave) {
-  return "la clave de idempotencia \"" + clave + "\" ya se uso con otro cuerpo en esta impresora";
-}
-
 std::string MensajeSinImpresora(const std::string& nombre) {
   return "no existe la impresora \"" + nombre + "\"";
 }

@@ -7,6 +7,7 @@
 
 #include "fiscald/diario.h"
 #include "fiscald/impresora.h"
+#include "fiscald/pedido.h"
 
 namespace fiscald {
 
@@ -18,10 +19,6 @@ struct NuevoTrabajo {
   std::string id;
 };
 
-// The idempotency key's form; false with the message.
-bool ClaveValida(const std::string& clave, std::string& error);
-// What a key used before with another body is answered.
-std::string MensajeOtroCuerpo(const std::string& clave);
 std::string MensajeSinImpresora(const std::string& nombre);
 
 // A job of orders (pedido.h's body) or of a document (the mapping's body)

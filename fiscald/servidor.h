@@ -33,9 +33,7 @@ class Servidor {
  private:
   void Rutas();
   Impresora* Buscar(const std::string& nombre);
-  bool HostPropio(const httplib::Request& req) const;
   bool Autorizado(const httplib::Request& req, httplib::Response& res);
-  void Cors(const httplib::Request& req, httplib::Response& res);
 
   // A printer as /v1/impresoras lists it.
   nlohmann::json EstadoDe(Impresora& impresora);
