@@ -23,8 +23,8 @@
 #include "common/lp_fiscal.h"
 #include "common/perfil.h"
 #include "common/texto.h"
-#include "tests/simulador/anfitrion.h"
 #include "simulador/simulador.h"
+#include "tests/simulador/anfitrion.h"
 
 namespace {
 

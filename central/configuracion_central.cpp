@@ -8,12 +8,9 @@
 
 namespace fiscalcentral {
 
-namespace {
+using fiscald::Minusculas;
 
-std::string Minusculas(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
+namespace {
 
 // Whole seconds from 1 to `maximo`.
 bool Segundos(const std::string& v, int maximo, int& valor) {

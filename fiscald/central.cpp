@@ -30,8 +30,9 @@
 #include <thread>
 
 #include "fiscald/alta.h"
+#include "fiscald/cierres.h"
+#include "fiscald/estados.h"
 #include "fiscald/pedido.h"
-#include "fiscald/servidor.h"
 
 namespace fiscald {
 
@@ -44,9 +45,8 @@ constexpr int kKeepAlive = 30;      // seconds between pings on an idle connecti
 constexpr int kLote = 100;          // results read from the journal at a time
 constexpr auto kPausaMaxima = 30s;  // the longest wait between attempts to connect
 constexpr auto kDespedida = 3s;     // at a stop, for the last acknowledgements
-constexpr const char* kRechazado = "rechazado";
 // A job that reaches the till past its "vence": never printed.
-constexpr const char* kVencido = "vencido";
+constexpr std::string_view kVencido = "vencido";
 // A printer's state goes again after this long, with the time in it, so
 // that head office tells a live state from a stale one.
 constexpr auto kEstadoVigente = 60s;
@@ -86,9 +86,9 @@ json UltimoCierreZ(const std::string& carpeta) {
 
 class CentralMqtt : public Central {
  public:
-  CentralMqtt(const Configuracion& config, Diario& diario, Avisos& avisos,
+  CentralMqtt(const Configuracion& config, Diario& diario, Novedades& novedades,
               std::vector<std::unique_ptr<Impresora>>& impresoras)
-      : config_(*config.central), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
+      : config_(*config.central), diario_(diario), novedades_(novedades), impresoras_(impresoras) {
     base_ = config_.prefijo + "/" + config_.tienda;
     estado_.broker = config_.broker;
     estado_.problema = "conectando";
@@ -118,7 +118,7 @@ class CentralMqtt : public Central {
     mosquitto_message_callback_set(m_, [](mosquitto*, void* yo, const mosquitto_message* m) {
       static_cast<CentralMqtt*>(yo)->AlRecibir(m);
     });
-    const std::string adios = Servicio("sin_servicio");
+    const std::string adios = Servicio(estado_central::kSinServicio);
     int rc = mosquitto_will_set(m_, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
                                 adios.data(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS) rc = Credenciales(m_, config_);
@@ -147,7 +147,7 @@ class CentralMqtt : public Central {
       if (parando_) return;
       parando_ = true;
     }
-    avisos_.Notificar();
+    novedades_.Notificar();
     if (publicador_.joinable()) publicador_.join();
     if (!red_.joinable()) return;
     // What ended last goes now; whatever the broker does not acknowledge
@@ -159,7 +159,8 @@ class CentralMqtt : public Central {
       cv_.wait_until(l, hasta, [&] { return en_vuelo_.empty() || !estado_.conectado; });
     }
     int mid = 0;
-    if (Conectado() && Publicar(base_ + "/estado", Servicio("sin_servicio"), true, 0, {}, &mid)) {
+    if (Conectado() &&
+        Publicar(base_ + "/estado", Servicio(estado_central::kSinServicio), true, 0, {}, &mid)) {
       std::unique_lock l(mutex_);
       cv_.wait_until(l, hasta + kDespedida,
                      [&] { return !en_vuelo_.count(mid) || !estado_.conectado; });
@@ -177,7 +178,7 @@ class CentralMqtt : public Central {
   }
 
  private:
-  std::string Servicio(const char* estado) const {
+  std::string Servicio(std::string_view estado) const {
     return json{{"estado", estado},
                 {"tienda", config_.tienda},
                 {"version", FISCALD_VERSION},
@@ -266,7 +267,7 @@ class CentralMqtt : public Central {
     }
     mosquitto_subscribe(m_, nullptr, (base_ + "/+/trabajos").c_str(), 1);
     mosquitto_subscribe(m_, nullptr, (base_ + "/+/acciones").c_str(), 1);
-    Publicar(base_ + "/estado", Servicio("en_linea"), true);
+    Publicar(base_ + "/estado", Servicio(estado_central::kEnLinea), true);
     {
       std::lock_guard l(mutex_);
       estado_.conectado = true;
@@ -279,7 +280,7 @@ class CentralMqtt : public Central {
     }
     std::fprintf(stderr, "fiscald: central %s: conectado como %s\n", config_.broker.c_str(),
                  base_.c_str());
-    avisos_.Notificar();
+    novedades_.Notificar();
   }
 
   void AlDesconectar(int rc) {
@@ -335,14 +336,14 @@ class CentralMqtt : public Central {
       std::fprintf(stderr, "fiscald: central: trabajo de la central sin guardar: %s\n", e.what());
       shutdown(mosquitto_socket(m_), SHUT_RDWR);
     }
-    avisos_.Notificar();
+    novedades_.Notificar();
   }
 
   // A job's message: its job in the journal, or its refusal.
   void Recibir(const std::string& impresora, const std::string& cuerpo) {
     auto rechazar = [&](const std::string& clave, int codigo, const std::string& error) {
       diario_.AnotarRechazo(impresora, clave,
-                            {{"estado", kRechazado},
+                            {{"estado", estado_central::kRechazado},
                              {"impresora", impresora},
                              {"clave", clave.empty() ? json(nullptr) : json(clave)},
                              {"codigo", codigo},
@@ -491,7 +492,7 @@ class CentralMqtt : public Central {
   // every second, for the printers' states.
   void Publicador() {
     for (;;) {
-      const uint64_t visto = avisos_.Generacion();
+      const uint64_t visto = novedades_.Generacion();
       {
         std::lock_guard l(mutex_);
         if (parando_) return;
@@ -502,13 +503,13 @@ class CentralMqtt : public Central {
       } catch (const std::exception& e) {
         std::fprintf(stderr, "fiscald: central: %s\n", e.what());
       }
-      avisos_.Esperar(visto, Reloj::now() + 1s);
+      novedades_.Esperar(visto, Reloj::now() + 1s);
     }
   }
 
   const ConfigCentral config_;
   Diario& diario_;
-  Avisos& avisos_;
+  Novedades& novedades_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
   std::string base_;
   mosquitto* m_ = nullptr;
@@ -535,10 +536,10 @@ class CentralMqtt : public Central {
 }  // namespace
 
 std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& diario,
-                                         Avisos& avisos,
+                                         Novedades& novedades,
                                          std::vector<std::unique_ptr<Impresora>>& impresoras) {
   if (!config.central) return nullptr;
-  auto c = std::make_unique<CentralMqtt>(config, diario, avisos, impresoras);
+  auto c = std::make_unique<CentralMqtt>(config, diario, novedades, impresoras);
   std::string error;
   if (!c->Arrancar(error)) throw std::runtime_error(error);
   return c;

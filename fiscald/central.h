@@ -45,7 +45,7 @@ class Central {
 // background; nothing otherwise (and always on a build without the MQTT
 // client, whose configuration refuses the section).
 std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& diario,
-                                         Avisos& avisos,
+                                         Novedades& novedades,
                                          std::vector<std::unique_ptr<Impresora>>& impresoras);
 
 }  // namespace fiscald

@@ -28,11 +28,6 @@ int Credenciales(mosquitto* m, const ConfigCentral& c) {
 
 namespace {
 
-std::string Minusculas(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
-
 std::string Recortar(std::string t) {
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
   size_t i = 0;
@@ -160,7 +155,7 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>&, const 
   return false;
 }
 
-std::unique_ptr<Central> ArrancarCentral(const Configuracion&, Diario&, Avisos&,
+std::unique_ptr<Central> ArrancarCentral(const Configuracion&, Diario&, Novedades&,
                                          std::vector<std::unique_ptr<Impresora>>&) {
   return nullptr;
 }

@@ -18,11 +18,6 @@ constexpr std::string_view kPrefijoImpresora = "Impresora ";
 // The placeholder of the installed example: a token anyone can read.
 constexpr std::string_view kTokenDeEjemplo = "cambie-este-secreto-por-uno-largo";
 
-std::string Minusculas(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
-
 // Paths relative to the folder of the configuration file.
 std::string Absoluta(const fs::path& base, const std::string& ruta) {
   fs::path p(ruta);
@@ -40,7 +35,8 @@ bool NombreValido(const std::string& n) {
 }
 
 // The driver libraries by name: installed beside the program (bin and its
-// lib folder) or in the build tree, one folder up from build/fiscald/.
+// lib folder) or in the build tree (the drivers at its top, the program in
+// build/fiscald).
 std::string BibliotecaDe(const std::string& familia, const std::string& ejecutable) {
   const fs::path dir = fs::path(ejecutable).parent_path();
   const std::string archivo = plataforma::ArchivoDriver(familia);
@@ -88,6 +84,11 @@ std::vector<std::string> Lista(const std::string& valor) {
 }
 
 }  // namespace
+
+std::string Minusculas(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
 
 std::string NombreCanonico(std::string nombre) {
   nombre = Minusculas(std::move(nombre));

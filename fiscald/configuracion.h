@@ -72,6 +72,9 @@ int Credenciales(mosquitto* cliente, const ConfigCentral& central);
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
                        Configuracion& config, std::string& error);
 
+// ASCII lower case: how the file's section and key names are compared.
+std::string Minusculas(std::string t);
+
 // A host name as names are compared: lower case, without the brackets of
 // an IPv6 address or the root's final dot.
 std::string NombreCanonico(std::string nombre);

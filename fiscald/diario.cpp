@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "documento/documento.h"
 #include "fiscald/estados.h"
+#include "fiscald/trabajo_api.h"
 
 namespace fiscald {
 
@@ -483,61 +483,25 @@ Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string
   return Cambio::Hecho;
 }
 
-namespace {
-
-// A document's job shows the document as it was sent and, once the job
-// has ended, the printer's answer for it merged in: {"tipo", "numero",
-// "letra", "totales"}, as fiscalhost --documento prints it. The number and
-// totals are the closing's, those of a printed document; a doubt the
-// printer's numbers settled gives the number alone.
-json Documento(const json& trabajo, const json& pedido) {
-  const json& d = pedido["documento"];
-  json visto = d.value("enviado", json::object());
-  const std::string estado = trabajo["estado"].get<std::string>();
-  if (!et::Final(estado)) return visto;
-  documento::Traduccion t;
-  t.tipo = d.value("tipo", "");
-  if (d.contains("letra") && d["letra"].is_string()) t.letra = d["letra"].get<std::string>();
-  json ultimo;
-  if (estado == et::kHecho) {
-    const json& resultados = trabajo["resultados"];
-    if (resultados.size() == pedido["ordenes"].size() && !resultados.back().value("error", true))
-      ultimo = resultados.back();
-    const json resuelto = trabajo.value("resuelto", json::object());
-    if (!ultimo.is_object() && resuelto.value("ultimo_comprobante", json()).is_number())
-      ultimo = {{"ultimo_comprobante", resuelto["ultimo_comprobante"]}};
-  }
-  visto.update(documento::Respuesta(t, ultimo));
-  return visto;
-}
-
-}  // namespace
-
 json Diario::ArmarTrabajo(Sentencia& f) {
-  const std::string id = f.Col(0);
-  const json pedido = Leer(f.Col(3));
-  json t = {{"id", id},
-            {"impresora", f.Col(1)},
-            {"clave", f.Col(2)},
-            {"estado", f.Col(4)},
-            {"creado", f.Col(5)},
-            {"terminado", f.EsNulo(6) ? json(nullptr) : json(f.Col(6))},
-            {"al_fallar", pedido.value("al_fallar", "detener")},
-            {"ordenes", pedido["ordenes"].size()},
-            {"resultados", json::array()}};
-  if (!f.EsNulo(7)) t["incierto"] = Leer(f.Col(7));
-  if (!f.EsNulo(8)) t["resuelto"] = Leer(f.Col(8));
-  if (!f.EsNulo(9)) t["mensaje"] = f.Col(9);
-  // The orders as asked, texts included: what the shop's page shows of a job.
-  t["ordenes_pedidas"] = pedido["ordenes"];
+  FilaTrabajo fila;
+  fila.id = f.Col(0);
+  fila.impresora = f.Col(1);
+  fila.clave = f.Col(2);
+  fila.estado = f.Col(4);
+  fila.creado = f.Col(5);
+  if (!f.EsNulo(6)) fila.terminado = f.Col(6);
+  if (!f.EsNulo(9)) fila.mensaje = f.Col(9);
+  if (!f.EsNulo(10)) fila.paso = f.Col(10);
+  fila.pedido = Leer(f.Col(3));
+  if (!f.EsNulo(7)) fila.incierto = Leer(f.Col(7));
+  if (!f.EsNulo(8)) fila.resuelto = Leer(f.Col(8));
   Sentencia o(*this,
               "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
               "ORDER BY posicion");
-  o.Texto(1, id);
-  while (o.Paso()) t["resultados"].push_back(Leer(o.Col(0)));
-  if (!f.EsNulo(10)) t["paso"] = f.Col(10);
-  if (pedido.contains("documento")) t["documento"] = Documento(t, pedido);
-  return t;
+  o.Texto(1, fila.id);
+  while (o.Paso()) fila.resultados.push_back(Leer(o.Col(0)));
+  return TrabajoApi(fila);
 }
 
 std::optional<json> Diario::Trabajo(const std::string& id) {
@@ -557,6 +521,17 @@ std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
   s.Texto(1, impresora).Entero(2, limite);
   std::vector<json> v;
   while (s.Paso()) v.push_back(ArmarTrabajo(s));
+  return v;
+}
+
+std::vector<Diario::Vistazo> Diario::Cambiantes(long long desde) {
+  std::lock_guard l(mutex_);
+  Sentencia s(*this,
+              "SELECT seq, id, impresora, estado FROM trabajos "
+              "WHERE seq > ?1 OR estado IN (?2, ?3, ?4) ORDER BY seq");
+  s.Entero(1, desde).Texto(2, et::kEnCola).Texto(3, et::kImprimiendo).Texto(4, et::kIncierto);
+  std::vector<Vistazo> v;
+  while (s.Paso()) v.push_back({s.ColEntero(0), s.Col(1), s.Col(2), s.Col(3)});
   return v;
 }
 
@@ -611,7 +586,8 @@ std::vector<Diario::Resultado> Diario::PorPublicar(int limite) {
   std::vector<std::string> trabajos;
   while (s.Paso()) {
     const bool rechazo = s.EsNulo(3);
-    v.push_back({s.ColEntero(0), s.Col(1), s.Col(2), rechazo ? "rechazado" : s.Col(5),
+    v.push_back({s.ColEntero(0), s.Col(1), s.Col(2),
+                 rechazo ? std::string(estado_central::kRechazado) : s.Col(5),
                  rechazo ? Leer(s.Col(4)) : json()});
     trabajos.push_back(rechazo ? "" : s.Col(3));
   }

@@ -125,6 +125,14 @@ class Diario {
   std::optional<std::string> Estado(const std::string& id);
   // The latest jobs, newest first; all printers when `impresora` is empty.
   std::vector<json> Ultimos(const std::string& impresora, int limite);
+  // Jobs newer than `desde` (a seq) and those whose state may still change
+  // (en_cola, imprimiendo, incierto), oldest first: what a watcher of
+  // changes reads at each notice.
+  struct Vistazo {
+    long long seq;
+    std::string id, impresora, estado;
+  };
+  std::vector<Vistazo> Cambiantes(long long desde);
 
   // Results for head office (the broker), kept until the broker has
   // acknowledged them: a job's result follows the job, sent whenever it

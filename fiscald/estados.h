@@ -38,4 +38,12 @@ inline constexpr Estado kTodos[] = {
     {kLista, "Lista"}, {kImprimiendo, "Imprimiendo"}, {kSinConexion, "Sin conexión"}};
 }  // namespace estado_impresora
 
+// What head office reads on the broker: a message it sent that the
+// service refused (never a job), and the service itself.
+namespace estado_central {
+inline constexpr std::string_view kRechazado = "rechazado";
+inline constexpr std::string_view kEnLinea = "en_linea";
+inline constexpr std::string_view kSinServicio = "sin_servicio";
+}  // namespace estado_central
+
 }  // namespace fiscald

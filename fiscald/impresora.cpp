@@ -2,114 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <span>
 
 #include "common/ordenes.h"
 #include "documento/documento.h"
+#include "fiscald/consulta.h"
+#include "fiscald/dictamen.h"
+#include "fiscald/errores_driver.h"
+#include "fiscald/pedido.h"
 #include "fiscald/plataforma/plataforma.h"
 
 namespace fiscald {
 
 using namespace std::chrono_literals;
 
-void Avisos::Notificar() {
-  {
-    std::lock_guard l(mutex_);
-    ++generacion_;
-  }
-  cv_.notify_all();
-}
-
-bool Avisos::Esperar(uint64_t visto, std::chrono::steady_clock::time_point hasta) {
-  std::unique_lock l(mutex_);
-  return cv_.wait_until(l, hasta, [&] { return generacion_ != visto; });
-}
-
-uint64_t Avisos::Generacion() {
-  std::lock_guard l(mutex_);
-  return generacion_;
-}
-
 namespace {
 
 namespace ei = estado_impresora;
 namespace et = estado_trabajo;
 
-constexpr const char* kAnulado = "el comprobante quedó abierto y se anuló: no se vendió";
-constexpr const char* kNoCerrado = "la impresora no cerró el comprobante: no se vendió";
-constexpr const char* kCerrado = "la impresora cerró el comprobante: se vendió";
 constexpr const char* kAbiertoAntes =
     "la impresora tiene un comprobante abierto que no cerró este servicio: anúlelo (orden 223) "
     "o ciérrelo antes de imprimir otro";
-
-// The printer did not get the order or its answer was lost: the port, the
-// link, or parameters that were never saved.
-bool SinConexion(const json& r) {
-  if (!r.value("error", false)) return false;
-  const std::string m = r.value("mensaje", "");
-  return m.rfind("Error en la comunicacion", 0) == 0 || m.rfind("Falta definir", 0) == 0 ||
-         (m.rfind("Error al ", 0) == 0 && m.find("puerto") != std::string::npos);
-}
-
-// Only the link failed while the order's command may have reached the
-// printer: nobody knows whether it printed.
-bool ComunicacionPerdida(const json& r) {
-  return r.value("error", false) &&
-         r.value("mensaje", "").rfind("Error en la comunicacion", 0) == 0;
-}
-
-// Orders that only ask: losing their answer leaves nothing in doubt.
-bool SoloConsulta(int orden) {
-  return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
-         orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
-}
-
-// The printer refused the command for the state it is in: at an opening,
-// a document is already open.
-bool RechazoPorEstado(const json& r) {
-  return r.value("error", false) &&
-         r.value("mensaje", "").rfind("Comando no valido para el estado fiscal actual", 0) == 0;
-}
-
-// The fields of the answer to 201 that hold the printer's last numbers:
-// Epson lists the last document closed, of any kind, and the last Z
-// closing; Hasar the last of each kind (B/C, A, credit notes B/C and A,
-// delivery notes).
-constexpr int kNumerosEpson[] = {1, 4};
-constexpr int kNumerosHasar[] = {1, 3, 5, 6, 7};
-
-// A job that is one fiscal document closed by its last order: the only
-// kind of job whose outcome the printer's numbers tell.
-bool UnComprobante(const json& ordenes) {
-  if (ordenes.empty() || ordenes.back().value("orden", 0) != fiscal::kOrdenCerrarComprobante)
-    return false;
-  for (size_t i = 0; i + 1 < ordenes.size(); ++i) {
-    const int o = ordenes[i].value("orden", 0);
-    if (!SoloConsulta(o) && (o < fiscal::kOrdenAbrirComprobante || o > fiscal::kOrdenPago))
-      return false;
-  }
-  return true;
-}
-
-// Entry `n` of an answer list "|01=...|02=...", trimmed; empty when absent.
-std::string Campo(const std::string& lista, int n) {
-  char marca[8];
-  std::snprintf(marca, sizeof marca, "|%02d=", n);
-  size_t p = lista.find(marca);
-  if (p == std::string::npos) return {};
-  p += 4;
-  size_t fin = lista.find('|', p);
-  std::string v = lista.substr(p, fin == std::string::npos ? std::string::npos : fin - p);
-  while (!v.empty() && v.back() == ' ') v.pop_back();
-  while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-  return v;
-}
-
-std::optional<long long> Numero(const std::string& t) {
-  if (t.empty() || !std::all_of(t.begin(), t.end(), ::isdigit) || t.size() > 15)
-    return std::nullopt;
-  return std::stoll(t);
-}
 
 // What the API shows of an order's outcome.
 json Resultado(const json& r) {
@@ -142,9 +55,9 @@ json Textos(const documento::Orden& orden) {
 
 }  // namespace
 
-Impresora::Impresora(const ConfigImpresora& config, Diario& diario, Avisos& avisos,
+Impresora::Impresora(const ConfigImpresora& config, Diario& diario, Novedades& novedades,
                      const std::string& ejecutable)
-    : config_(config), diario_(diario), avisos_(avisos), trabajador_(ejecutable, config) {
+    : config_(config), diario_(diario), novedades_(novedades), trabajador_(ejecutable, config) {
   estado_.problema = "arrancando";
 }
 
@@ -267,7 +180,7 @@ std::optional<json> Impresora::Correr(int orden, const json& textos, bool entre_
   return trabajador_.Correr(pedido);
 }
 
-std::optional<Impresora::Lectura> Impresora::Leer() {
+std::optional<Lectura> Impresora::Leer() {
   // The last numbers and whether a document is open, as each family
   // answers them; a library of unknown family is only asked its status.
   std::optional<json> r, documento;
@@ -280,95 +193,38 @@ std::optional<Impresora::Lectura> Impresora::Leer() {
   }
   if (!r || (config_.familia == Familia::Epson && !r->value("error", true) && !documento))
     return std::nullopt;
-
-  Lectura l{*r,
-            {{"consultado", Ahora()},
-             {"documento_abierto", nullptr},
-             {"ultimo_comprobante", nullptr},
-             {"mensaje", r->value("mensaje", "")}},
-            json::object()};
-  if (r->value("error", true)) return l;
-  json& respuesta = l.respuesta;
-  const std::string lista = r->value("resultado", "");
-  if (config_.familia == Familia::Desconocida) {
-    respuesta["ultimo_comprobante"] = r->value("comprobante_impresora", json(nullptr));
-    return l;
-  }
-  if (auto n = Numero(Campo(lista, 1))) respuesta["ultimo_comprobante"] = *n;
-  for (int campo : config_.familia == Familia::Hasar ? std::span<const int>(kNumerosHasar)
-                                                     : std::span<const int>(kNumerosEpson))
-    if (auto n = Numero(Campo(lista, campo))) l.numeros[std::to_string(campo)] = *n;
-  if (config_.familia == Familia::Hasar) {
-    // Field 4, the document status: zero when none is open.
-    if (auto n = Numero(Campo(lista, 4))) respuesta["documento_abierto"] = *n != 0;
-  } else if (!documento->value("error", true)) {
-    // Field 1, the kind of document in progress: "N" when none.
-    const std::string tipo = Campo(documento->value("resultado", ""), 1);
-    if (!tipo.empty()) respuesta["documento_abierto"] = tipo != "N";
-    if (documento->value("mensaje", "") != "")
-      respuesta["mensaje"] = documento->value("mensaje", "");
-  }
-  return l;
+  return LeerConsulta(config_.familia, *r, documento);
 }
 
 bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
-  const json& abierto = l.respuesta["documento_abierto"];
-  if (abierto == true) {
-    // The service is the printer's only host: the document still open was
-    // opened by the job cut, never closed, never a sale. It is cancelled,
-    // so that no queued job runs into it.
-    // A non-fiscal document is undone by its closing.
-    const int anular =
-        d.pedido.contains("documento") && d.pedido["documento"].value("cancelar_con", 0) != 0
-            ? d.pedido["documento"]["cancelar_con"].get<int>()
-            : fiscal::kOrdenCancelar;
+  Evidencia e{d.pedido, d.empezadas, d.antes, l.respuesta["documento_abierto"], l.numeros, {}};
+  Dictamen v = Dictaminar(e);
+  std::optional<Diario::Fin> fin;
+  if (v.veredicto == Dictamen::Veredicto::kAnular) {
     const int posicion = static_cast<int>(d.empezadas.size()) + 1;
-    diario_.EmpezarOrden(d.id, posicion, anular);
-    auto c = Correr(anular);
+    diario_.EmpezarOrden(d.id, posicion, v.orden);
+    auto c = Correr(v.orden);
     if (!c) return false;
-    Medir(*c, anular);
-    Seguir(anular, *c);
-    if (c->value("error", true)) {
+    Medir(*c, v.orden);
+    Seguir(v.orden, *c);
+    e.anulacion = *c;
+    v = Dictaminar(e);
+    if (v.veredicto == Dictamen::Veredicto::kSinAnular)
       diario_.TerminarOrden(d.id, posicion, Resultado(*c));
-      FueraDeUso(
-          "la impresora tiene abierto el comprobante de un trabajo cortado y no se pudo "
-          "anular: " +
-          c->value("mensaje", ""));
-      return false;
-    }
-    json respuesta = l.respuesta;
-    respuesta["anulado"] = true;
-    diario_.Asentar(d.id, respuesta, false, kAnulado, nullptr,
-                    Diario::Fin{posicion, Resultado(*c)});
-    return true;
+    else
+      fin = Diario::Fin{posicion, Resultado(*c)};
   }
-  const json& ordenes = d.pedido.value("ordenes", json::array());
-  if (abierto == false && UnComprobante(ordenes) && d.antes.is_object() && !d.antes.empty() &&
-      l.numeros.is_object()) {
-    // Which numbers moved since before the job, and by how much.
-    int movidos = 0;
-    json nuevo;
-    for (const auto& [campo, antes] : d.antes.items()) {
-      const json ahora = l.numeros.value(campo, json());
-      if (ahora == antes) continue;
-      ++movidos;
-      if (ahora.is_number() && antes.is_number() &&
-          ahora.get<long long>() == antes.get<long long>() + 1)
-        nuevo = ahora;
-    }
-    const bool cerrando = d.empezadas.size() == ordenes.size() &&
-                          d.empezadas.back() == fiscal::kOrdenCerrarComprobante;
-    if (movidos == 0) {
-      diario_.Asentar(d.id, l.respuesta, false, kNoCerrado, nullptr);
+  json respuesta = l.respuesta;
+  switch (v.veredicto) {
+    case Dictamen::Veredicto::kSinAnular: FueraDeUso(v.mensaje); return false;
+    case Dictamen::Veredicto::kImpreso:
+    case Dictamen::Veredicto::kNoImpreso:
+      if (e.anulacion) respuesta["anulado"] = true;
+      diario_.Asentar(d.id, respuesta, v.veredicto == Dictamen::Veredicto::kImpreso, v.mensaje,
+                      v.comprobante, fin);
       return true;
-    }
-    if (movidos == 1 && !nuevo.is_null() && cerrando) {
-      diario_.Asentar(d.id, l.respuesta, true, kCerrado, nuevo);
-      return true;
-    }
+    default: diario_.AnotarConsulta(d.id, respuesta); return true;
   }
-  diario_.AnotarConsulta(d.id, l.respuesta);
-  return true;
 }
 
 bool Impresora::Consultar() {
@@ -391,14 +247,14 @@ bool Impresora::Consultar() {
     if (i + 1 < dudas.size()) {
       diario_.AnotarConsulta(dudas[i].id, l->respuesta);
     } else if (!Dirimir(dudas[i], *l)) {
-      avisos_.Notificar();
+      novedades_.Notificar();
       return trabajador_.Vivo();
     }
   }
   // Only now the printer shows as answering: whoever sees it ready finds
   // its doubtful jobs settled or holding what it said.
   Anotar(l->crudo);
-  avisos_.Notificar();
+  novedades_.Notificar();
   return true;
 }
 
@@ -448,8 +304,8 @@ std::string_view Impresora::CorrerTrabajo(const TrabajoTomado& t) {
   // own order (223, or 227 for a non-fiscal document).
   const json& documento = t.pedido.value("documento", json());
   const bool es_documento = documento.is_object();
-  const bool cancelar = t.pedido.value("al_fallar", "detener") == "cancelar";
-  const int anular = es_documento ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
+  const bool cancelar = AlFallar(t.pedido) == "cancelar";
+  const int anular = OrdenParaAnular(t.pedido);
   bool abrio = false;  // a document this job opened is open
   // The end of the order that ended well, written with the next start.
   std::optional<Diario::Fin> anterior;
@@ -583,6 +439,8 @@ void Impresora::Bucle() {
         t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_);
         if (t) estado_.estado = ei::kImprimiendo;
       }
+      // Whoever follows the printer or the job learns that it started.
+      if (t) novedades_.Notificar();
       if (t) {
         en_curso = t->id;
         const std::string_view final = CorrerTrabajo(*t);
@@ -592,7 +450,7 @@ void Impresora::Bucle() {
           if (estado_.estado == ei::kImprimiendo)
             estado_.estado = estado_.problema.empty() ? ei::kLista : ei::kSinConexion;
         }
-        avisos_.Notificar();
+        novedades_.Notificar();
         // After a doubt, the printer is asked what it holds.
         if (final == et::kIncierto) consultar = true;
         continue;
@@ -606,7 +464,7 @@ void Impresora::Bucle() {
       if (!en_curso.empty()) colgado = en_curso;
       en_curso.clear();
       FueraDeUso(e.what());
-      avisos_.Notificar();
+      novedades_.Notificar();
       consultar = true;
       if (esperar(30s)) break;
     }

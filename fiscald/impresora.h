@@ -15,25 +15,13 @@
 #include <vector>
 
 #include "fiscald/configuracion.h"
+#include "fiscald/consulta.h"
 #include "fiscald/diario.h"
 #include "fiscald/estados.h"
+#include "fiscald/novedades.h"
 #include "fiscald/trabajador.h"
 
 namespace fiscald {
-
-// Wakes whoever waits for a job to end (the ?esperar requests).
-class Avisos {
- public:
-  void Notificar();
-  // Waits until the next notice or `hasta`; false when `hasta` came first.
-  bool Esperar(uint64_t visto, std::chrono::steady_clock::time_point hasta);
-  uint64_t Generacion();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  uint64_t generacion_ = 0;
-};
 
 // Order counts and durations, for /metrics.
 struct Metricas {
@@ -60,7 +48,7 @@ struct EstadoImpresora {
 
 class Impresora {
  public:
-  Impresora(const ConfigImpresora& config, Diario& diario, Avisos& avisos,
+  Impresora(const ConfigImpresora& config, Diario& diario, Novedades& novedades,
             const std::string& ejecutable);
   ~Impresora();
   const ConfigImpresora& Config() const { return config_; }
@@ -77,13 +65,6 @@ class Impresora {
   Metricas LeerMetricas();
 
  private:
-  // What the printer said when asked what it holds.
-  struct Lectura {
-    json crudo;      // the answer of the order that asked
-    json respuesta;  // what the uncertain jobs keep of it
-    json numeros;    // its last numbers by kind, as it reports them
-  };
-
   void Bucle();
   bool Esperar(std::chrono::steady_clock::duration tiempo);
   // Asks the printer what it holds; settles or fills the uncertain jobs
@@ -122,7 +103,7 @@ class Impresora {
 
   ConfigImpresora config_;
   Diario& diario_;
-  Avisos& avisos_;
+  Novedades& novedades_;
   ProcesoTrabajador trabajador_;
   std::thread hilo_;
 

@@ -64,12 +64,12 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
       std::fprintf(fiscald::plataforma::Registro(),
                    "fiscald: %d trabajo(s) interrumpido(s) quedan inciertos\n", n);
 
-    fiscald::Avisos avisos;
+    fiscald::Novedades novedades;
     std::vector<std::unique_ptr<fiscald::Impresora>> impresoras;
     for (const auto& c : config.impresoras)
-      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, avisos, ejecutable));
+      impresoras.push_back(std::make_unique<fiscald::Impresora>(c, diario, novedades, ejecutable));
 
-    fiscald::Servidor servidor(config, diario, avisos, impresoras);
+    fiscald::Servidor servidor(config, diario, novedades, impresoras);
     std::string error;
     const int puerto = servidor.Escuchar(error);
     if (puerto < 0) {
@@ -78,7 +78,7 @@ int Servir(const fiscald::Configuracion& config, const std::string& ejecutable) 
     }
     for (auto& i : impresoras) i->Arrancar();
     // Head office, when [Central] says so: connects in the background.
-    auto central = fiscald::ArrancarCentral(config, diario, avisos, impresoras);
+    auto central = fiscald::ArrancarCentral(config, diario, novedades, impresoras);
     servidor.ConCentral(central.get());
     std::thread http([&] { servidor.Servir(); });
     const bool v6 = config.host.find(':') != std::string::npos;

@@ -27,6 +27,7 @@ std::string_view TipoDe(std::string_view nombre) {
   static constexpr Tipo kTipos[] = {
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
+      {".ts", "application/typescript; charset=utf-8"},
       {".css", "text/css; charset=utf-8"},
       {".json", "application/json; charset=utf-8"},
       {".svg", "image/svg+xml"},

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/lectura_numero.h"
+#include "common/ordenes.h"
 #include "common/referencia_ordenes.h"
 #include "documento/documento.h"
 #include "host/texto_host.h"
@@ -44,6 +45,20 @@ std::string FallaNumero(const fiscal::TextoReferencia& forma, Familia familia,
 
 }  // namespace
 
+std::string AlFallar(const json& pedido) {
+  return pedido.value("al_fallar", std::string(kAlFallarPorDefecto));
+}
+
+int OrdenParaAnular(const json& pedido) {
+  const json& documento = pedido.value("documento", json());
+  return documento.is_object() ? documento.value("cancelar_con", 0) : fiscal::kOrdenCancelar;
+}
+
+bool SoloConsulta(int orden) {
+  return (orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5) ||
+         orden == fiscal::kOrdenMostrarReloj || orden == fiscal::kOrdenLeerReloj;
+}
+
 bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
                 std::string& error) {
   objeto = json::parse(cuerpo, nullptr, false);
@@ -81,9 +96,7 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
       return rechazar(400, "al_fallar debe ser \"detener\" o \"cancelar\"");
     pedido["al_fallar"] = a;
   } else {
-    // A failed order cancels the document the job opened: a sale is one
-    // job. "detener" is for a host that spreads a document over jobs.
-    pedido["al_fallar"] = "cancelar";
+    pedido["al_fallar"] = kAlFallarPorDefecto;
   }
   if (!j.contains("ordenes")) return rechazar(400, "falta el campo \"ordenes\"");
   const json& ordenes = j["ordenes"];

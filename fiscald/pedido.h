@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "fiscald/configuracion.h"
 
@@ -25,6 +26,20 @@ struct Rechazo {
 // Checks the body for a printer of this family. On success `pedido` holds
 // it in its canonical form (the same request always gives the same text).
 bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechazo& rechazo);
+
+// What a job does when an order fails with a document it opened still
+// open: "cancelar" undoes it, "detener" leaves it to the host (one that
+// spreads a document over jobs). A sale is one job: cancelar unless asked.
+inline constexpr std::string_view kAlFallarPorDefecto = "cancelar";
+// The job's al_fallar, as stored.
+std::string AlFallar(const json& pedido);
+// The order that undoes the document a job opened: a document's own (223,
+// or 227 for a non-fiscal one; 0 when none does), 223 for a job of orders.
+int OrdenParaAnular(const json& pedido);
+
+// Orders that only ask: they change nothing on the printer, and losing
+// their answer leaves nothing in doubt.
+bool SoloConsulta(int orden);
 
 // A JSON body of one object with only the listed fields; false with the
 // message otherwise.

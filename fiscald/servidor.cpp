@@ -11,11 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "common/archivo.h"
-#include "common/perfil.h"
-#include "common/texto.h"
 #include "documento/documento.h"
 #include "fiscald/alta.h"
+#include "fiscald/cierres.h"
 #include "fiscald/pagina.h"
 #include "fiscald/pedido.h"
 #include "fiscald/plataforma/plataforma.h"
@@ -29,74 +27,23 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr int kMaxListado = 200;
-
-// "Z/00123 24/10/13 18:12:04" as "131024181204", to sort by; the dd/mm/yy
-// of the title reversed.
-std::string Orden(const std::string& titulo) {
-  if (titulo.size() < 25) return {};
-  const std::string f = titulo.substr(8, 8), h = titulo.substr(17, 8);
-  return f.substr(6, 2) + f.substr(3, 2) + f.substr(0, 2) + h.substr(0, 2) + h.substr(3, 2) +
-         h.substr(6, 2);
-}
-
-// The time of the newest Z closing in the printer's closings log, from its
-// title "Z/00123 24/10/13 18:12:04" (dd/mm/yy).
-std::optional<long long> UltimoCierreZ(const std::string& carpeta);
+// An event stream writes a comment this often when nothing happens, so
+// that a client that left is found and proxies keep the connection.
+constexpr auto kLatido = std::chrono::seconds(15);
 
 }  // namespace
 
-json LeerCierres(const std::string& carpeta) {
-  json cierres = json::array();
-  std::string contenido;
-  if (fiscal::LeerArchivo(carpeta + "/CIERRES.LOG", contenido) != fiscal::Lectura::Leido)
-    return cierres;
-  struct Cierre {
-    std::string orden;
-    size_t posicion;
-    json j;
-  };
-  std::vector<Cierre> lista;
-  for (const auto& s : fiscal::SeccionesPerfil(contenido)) {
-    std::string nombre = s.nombre;
-    for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (nombre != "historial") continue;
-    for (const auto& [titulo, detalle] : s.claves)
-      lista.push_back(
-          {Orden(titulo),
-           lista.size(),
-           {{"titulo", fiscal::Cp1252AUtf8(titulo)}, {"detalle", fiscal::Cp1252AUtf8(detalle)}}});
-  }
-  // Newest first: by the date in the title, then the later in the file.
-  std::sort(lista.begin(), lista.end(), [](const Cierre& a, const Cierre& b) {
-    return a.orden != b.orden ? a.orden > b.orden : a.posicion > b.posicion;
-  });
-  for (auto& c : lista) cierres.push_back(std::move(c.j));
-  return cierres;
-}
-
-namespace {
-
-std::optional<long long> UltimoCierreZ(const std::string& carpeta) {
-  for (const json& c : LeerCierres(carpeta)) {
-    const std::string t = c.value("titulo", "");
-    std::tm tm{};
-    if (t.empty() || t[0] != 'Z' ||
-        std::sscanf(t.c_str(), "Z/%*d %d/%d/%d %d:%d:%d", &tm.tm_mday, &tm.tm_mon, &tm.tm_year,
-                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
-      continue;
-    tm.tm_mon -= 1;
-    tm.tm_year += 100;  // yy of this century
-    tm.tm_isdst = -1;
-    return static_cast<long long>(std::mktime(&tm));
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-Servidor::Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+Servidor::Servidor(const Configuracion& config, Diario& diario, Novedades& novedades,
                    std::vector<std::unique_ptr<Impresora>>& impresoras)
-    : config_(config), diario_(diario), avisos_(avisos), impresoras_(impresoras) {
+    : config_(config),
+      diario_(diario),
+      novedades_(novedades),
+      impresoras_(impresoras),
+      eventos_(diario, novedades, [this] {
+        std::vector<json> v;
+        for (auto& i : impresoras_) v.push_back(EstadoDe(*i));
+        return v;
+      }) {
   PrepararServidor(http_, config_, "fiscald");
   Rutas();
 }
@@ -110,12 +57,17 @@ int Servidor::Escuchar(std::string& error) {
   return puerto;
 }
 
-void Servidor::Servir() { http_.listen_after_bind(); }
+void Servidor::Servir() {
+  eventos_.Empezar();
+  http_.listen_after_bind();
+}
 
 void Servidor::Parar() {
-  // Long polls answer now, so that their threads end with the server.
+  // Long polls and event streams end now, so that their threads end with
+  // the server.
   parando_ = true;
-  avisos_.Notificar();
+  eventos_.Parar();
+  novedades_.Notificar();
   http_.stop();
 }
 
@@ -160,12 +112,12 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
     return true;
   };
   for (;;) {
-    const uint64_t visto = avisos_.Generacion();
+    const uint64_t visto = novedades_.Generacion();
     auto estado = diario_.Estado(id);
     if (!estado) return Error(res, 404, "no existe el trabajo " + id);
     if (!res.has_header("Location")) res.set_header("Location", "/v1/trabajos/" + id);
     if (terminado(estado)) return;
-    if (segundos == 0 || parando_ || !avisos_.Esperar(visto, hasta)) {
+    if (segundos == 0 || parando_ || !novedades_.Esperar(visto, hasta)) {
       if (segundos > 0) {
         const auto ahora = diario_.Estado(id);
         if (terminado(ahora)) return;
@@ -175,6 +127,71 @@ void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res
       return Json(res, 202, {{"id", id}, {"estado", *estado}});
     }
   }
+}
+
+void Servidor::Transmitir(const Request& req, Response& res) {
+  // EventSource sends no headers of its own: a page gives the token as
+  // ?token= here, the only path that takes it in the address.
+  if (req.get_header_value("Authorization").empty() && req.has_param("token") &&
+      !config_.token.empty()) {
+    if (!MismoSecreto(req.get_param_value("token"), config_.token))
+      return Error(res, 401, "el token no es el del servicio");
+  } else if (!Autorizado(req, res)) {
+    return;
+  }
+  int segundos;
+  if (!Parametro(req, "esperar", kMaxEspera, kMaxEspera, segundos, 1))
+    return Error(res, 400, "esperar va de 1 a 60 segundos");
+  auto espera = std::make_shared<Espera>(esperas_, kMaxEsperas);
+  // Too many waiting: what there is now, and the stream ends; the browser
+  // comes back after `retry`.
+  if (!espera->Tomada()) segundos = 0;
+  const std::string ultimo = req.get_header_value("Last-Event-ID");
+  std::string inicio = "retry: 1000\n\n";
+  uint64_t visto;
+  if (auto n = eventos_.Reanudar(ultimo)) {
+    visto = *n;
+  } else {
+    // A first connection, or one that cannot resume: every printer as it
+    // is now; the client reads again the jobs it follows.
+    visto = eventos_.Ultimo();
+    if (!ultimo.empty())
+      inicio += eventos_.Texto("reinicio",
+                               {{"motivo", "no se puede seguir desde el evento " + ultimo}}, visto);
+    for (auto& i : impresoras_) inicio += eventos_.Texto("impresora", EstadoDe(*i), visto);
+  }
+  struct Flujo {
+    std::shared_ptr<Espera> espera;
+    uint64_t visto;
+    std::string pendiente;
+    std::chrono::steady_clock::time_point hasta;
+  };
+  auto f = std::make_shared<Flujo>(
+      Flujo{espera, visto, std::move(inicio),
+            std::chrono::steady_clock::now() + std::chrono::seconds(segundos)});
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream; charset=utf-8", [this, f](size_t, httplib::DataSink& sink) {
+        std::string t;
+        t.swap(f->pendiente);
+        if (t.empty()) {
+          const auto ahora = std::chrono::steady_clock::now();
+          if (ahora >= f->hasta || parando_ || eventos_.Parado()) {
+            sink.done();
+            return true;
+          }
+          eventos_.Esperar(f->visto, std::min(f->hasta, ahora + kLatido));
+          std::vector<Eventos::Evento> nuevos;
+          if (!eventos_.Despues(f->visto, nuevos))
+            t += eventos_.Texto("reinicio", {{"motivo", "se perdieron eventos"}}, f->visto);
+          for (const Eventos::Evento& e : nuevos) {
+            t += eventos_.Texto(e.tipo, e.datos, e.numero);
+            f->visto = e.numero;
+          }
+          if (t.empty()) t = ":\n\n";
+        }
+        return sink.write(t.data(), t.size());
+      });
 }
 
 bool Servidor::Alta(const Request& req, Response& res, Impresora*& imp, std::string& clave,
@@ -253,6 +270,21 @@ void Servidor::Rutas() {
   http_.Get("/v1/openapi.json", [](const Request&, Response& res) {
     res.set_content(std::string(DescripcionApi()), "application/json; charset=utf-8");
   });
+
+  http_.Get("/v1/eventos", [this](const Request& req, Response& res) { Transmitir(req, res); });
+
+  // The client for pages and its types, as the page itself uses them:
+  // like the description, the same everywhere and without the token; a
+  // page of an origin in Origenes imports it (a module is fetched with
+  // CORS).
+  http_.Get(R"(/v1/(cliente\.js|cliente\.d\.ts|api\.d\.ts))",
+            [](const Request& req, Response& res) {
+              const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str());
+              if (!a) return Error(res, 404, "no existe " + req.path);
+              res.set_header("X-Content-Type-Options", "nosniff");
+              res.set_header("Cache-Control", "no-cache");
+              res.set_content(std::string(a->contenido), std::string(a->tipo));
+            });
 
   http_.Get("/v1/impresoras", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
@@ -336,7 +368,7 @@ void Servidor::Rutas() {
         return Error(res, 409, "el trabajo ya empezo: esta " + estado);
       case Diario::Cambio::Hecho: break;
     }
-    avisos_.Notificar();
+    novedades_.Notificar();
     Json(res, 200, *diario_.Trabajo(id));
   });
 
@@ -356,7 +388,7 @@ void Servidor::Rutas() {
         return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + estado);
       case Diario::Cambio::Hecho: break;
     }
-    avisos_.Notificar();
+    novedades_.Notificar();
     Json(res, 200, *diario_.Trabajo(id));
   });
 

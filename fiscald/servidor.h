@@ -13,13 +13,14 @@
 #include "fiscald/central.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/diario.h"
+#include "fiscald/eventos.h"
 #include "fiscald/impresora.h"
 
 namespace fiscald {
 
 class Servidor {
  public:
-  Servidor(const Configuracion& config, Diario& diario, Avisos& avisos,
+  Servidor(const Configuracion& config, Diario& diario, Novedades& novedades,
            std::vector<std::unique_ptr<Impresora>>& impresoras);
   // Binds the address; returns the port (a free one when the
   // configuration says 0), or -1 with the reason.
@@ -49,19 +50,18 @@ class Servidor {
   void Crear(const httplib::Request& req, httplib::Response& res);
   void CrearDocumento(const httplib::Request& req, httplib::Response& res);
   void EsperarTrabajo(const std::string& id, int segundos, httplib::Response& res);
+  // GET /v1/eventos: the stream of changes, bounded as a long poll.
+  void Transmitir(const httplib::Request& req, httplib::Response& res);
 
   const Configuracion& config_;
   Diario& diario_;
-  Avisos& avisos_;
+  Novedades& novedades_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
   httplib::Server http_;
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
   Central* central_ = nullptr;
+  Eventos eventos_;
 };
-
-// The closings log of a printer's folder, newest first:
-// [{"titulo": "Z/00123 24/10/13 18:12:04", "detalle": "|01=..."}].
-nlohmann::json LeerCierres(const std::string& carpeta);
 
 }  // namespace fiscald

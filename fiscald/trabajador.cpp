@@ -17,9 +17,9 @@
 
 #include "common/archivo.h"
 #include "common/texto.h"
-#include "lp_fiscal.h"
 #include "fiscald/avisos.h"
 #include "host/biblioteca.h"
+#include "lp_fiscal.h"
 
 namespace fiscald {
 

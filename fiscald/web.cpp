@@ -76,14 +76,6 @@ class Pileta : public httplib::TaskQueue {
   std::vector<std::thread> hilos_;
 };
 
-// Compares in a time that does not depend on where the texts differ.
-bool MismoSecreto(std::string_view dado, std::string_view secreto) {
-  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
-  for (size_t i = 0; i < secreto.size(); ++i)
-    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
-  return d == 0;
-}
-
 // A page on another site can point its own name at this machine (DNS
 // rebinding) and call the service as its own origin, past CORS and the
 // browser's checks; the name it used stays in Host. Only this machine's
@@ -120,7 +112,8 @@ void Cors(const Configuracion& config, const Request& req, Response& res) {
       std::find(config.origenes.begin(), config.origenes.end(), origen) == config.origenes.end())
     return;
   res.set_header("Access-Control-Allow-Origin", origen);
-  res.set_header("Access-Control-Expose-Headers", "Location");
+  // Retry-After: a page that backs off as the service asks.
+  res.set_header("Access-Control-Expose-Headers", "Location, Retry-After");
   if (req.method == "OPTIONS") {
     res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
     res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
@@ -210,6 +203,13 @@ void Json(Response& res, int estado, const json& cuerpo) {
 
 void Error(Response& res, int estado, const std::string& mensaje) {
   Json(res, estado, {{"error", mensaje}});
+}
+
+bool MismoSecreto(std::string_view dado, std::string_view secreto) {
+  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
+  for (size_t i = 0; i < secreto.size(); ++i)
+    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
+  return d == 0;
 }
 
 bool Autorizado(const Configuracion& config, const Request& req, Response& res) {

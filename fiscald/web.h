@@ -61,6 +61,9 @@ void Error(httplib::Response& res, int estado, const std::string& mensaje);
 // this origin.
 void ServirPagina(httplib::Server& http);
 
+// Compares in a time that does not depend on where the texts differ.
+bool MismoSecreto(std::string_view dado, std::string_view secreto);
+
 // Whether the request carries the service's token; answers 401 when not.
 bool Autorizado(const Configuracion& config, const httplib::Request& req, httplib::Response& res);
 

@@ -26,9 +26,9 @@
 #include "common/perfil.h"
 #include "common/referencia_ordenes.h"
 #include "common/texto.h"
-#include "lp_fiscal.h"
 #include "host/biblioteca.h"
 #include "host/texto_host.h"
+#include "lp_fiscal.h"
 #ifdef FISCALHOST_DOCUMENTOS
 #  include "documento/documento.h"
 #endif

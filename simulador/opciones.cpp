@@ -96,6 +96,9 @@ const std::map<std::string, Opcion>& Tabla() {
                 }}},
       {"journal", {true, "FILE  journal of the line, JSON lines",
                    [](Configuracion& c, const std::string& v) { c.diario = v; return true; }}},
+      {"link", {true, "PATH  a symbolic link to the line, printed instead of its path; it "
+                      "follows the line when --unplug brings it back",
+                [](Configuracion& c, const std::string& v) { c.enlace = v; return true; }}},
       {"roll", {true, "FILE  paper roll as text",
                 [](Configuracion& c, const std::string& v) { c.rollo = v; return true; }}},
       {"model", {true, "NAME  model name the printer reports",
@@ -160,6 +163,13 @@ const std::map<std::string, Opcion>& Tabla() {
                [](Configuracion& c, const std::string&) { c.fallas.cortar = true; return true; }}},
       {"hangup", {false, "send half of the next answer, then hang up the line",
                   [](Configuracion& c, const std::string&) { c.fallas.colgar = true; return true; }}},
+      {"unplug", {true, "T  the next command runs, its answer is lost, the line hangs up for T "
+                        "seconds and comes back on the same path (use --link)",
+                  [](Configuracion& c, const std::string& v) {
+                    return Real(v, c.fallas.desenchufar);
+                  }}},
+      {"fault-skip", {true, "N  the faults let N frames (of --fault-command) go first",
+                      Contador(&Fallas::saltar)}},
       {"garbage", {true, "HEX  bytes before the STX of the next answer",
                    [](Configuracion& c, const std::string& v) { return LeerHexa(v, c.fallas.basura); }}},
       {"fault-command", {true, "HEX|any  the faults wait for a frame of this command code",
@@ -289,8 +299,8 @@ bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
       return false;
     }
     static const std::set<std::string> solo_al_inicio = {
-        "protocol", "device", "baud",           "journal",  "roll",
-        "pending",  "a1",     "keepalive-byte", "ack-wait", "resends"};
+        "protocol", "device",         "baud",     "journal", "roll", "pending",
+        "a1",       "keepalive-byte", "ack-wait", "resends", "link"};
     if (solo_al_inicio.count(nombre)) {
       error = nombre + " solo se puede dar al iniciar";
       return false;
@@ -313,6 +323,8 @@ bool AplicarOrden(Simulador& s, const std::string& orden, std::string& error) {
     if (n.rechazar_campo > 0) f.rechazar_campo = n.rechazar_campo;
     f.cortar = f.cortar || n.cortar;
     f.colgar = f.colgar || n.colgar;
+    if (n.desenchufar > 0) f.desenchufar = n.desenchufar;
+    if (n.saltar > 0) f.saltar = n.saltar;
     if (!n.basura.empty()) f.basura = n.basura;
     f.codigo = n.codigo;
   });

@@ -1,6 +1,11 @@
 #include "simulador/simulador.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace simulador {
 
@@ -28,11 +33,56 @@ Simulador::Simulador(Configuracion c)
 
 Simulador::~Simulador() { Detener(); }
 
-bool Simulador::Iniciar(std::string& error) {
+bool Simulador::AbrirLinea(std::string& error) {
   linea_ = config_.dispositivo.empty() ? Linea::AbrirPty(error)
                                        : Linea::AbrirDispositivo(config_.dispositivo, error);
   if (!linea_) return false;
   linea_->FijarBaudios(config_.baudios);
+  if (config_.enlace.empty()) return true;
+  // A new link put in place of the old in one step: a host never finds
+  // the path half made.
+  const std::string nuevo = config_.enlace + ".nuevo";
+  unlink(nuevo.c_str());
+  if (symlink(linea_->RutaEsclavo().c_str(), nuevo.c_str()) != 0 ||
+      rename(nuevo.c_str(), config_.enlace.c_str()) != 0) {
+    error = config_.enlace + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Simulador::Desenchufar(double segundos) {
+  diario_.Anotar({0,
+                  "tx",
+                  "linea",
+                  {},
+                  -1,
+                  -1,
+                  {},
+                  -1,
+                  -1,
+                  "desenchufada por " + std::to_string(segundos) + " s"});
+  linea_->Colgar();
+  if (!config_.enlace.empty()) unlink(config_.enlace.c_str());
+  entrada_.clear();
+  decodificador_.Reiniciar();
+  const auto hasta = Reloj::now() + milliseconds(static_cast<long>(segundos * 1000));
+  // Back at once when told (end-keepalives), as a held answer would go.
+  soltar_ = false;
+  while (!detener_ && !soltar_ && Reloj::now() < hasta)
+    std::this_thread::sleep_for(milliseconds(20));
+  std::string error;
+  if (!AbrirLinea(error)) {
+    diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "no volvio: " + error});
+    detener_ = true;
+    return false;
+  }
+  diario_.Anotar({0, "tx", "linea", {}, -1, -1, {}, -1, -1, "enchufada"});
+  return true;
+}
+
+bool Simulador::Iniciar(std::string& error) {
+  if (!AbrirLinea(error)) return false;
   if (!config_.pendiente.empty()) {
     Escribir(config_.pendiente);
     diario_.Anotar({0, "tx", "basura", config_.pendiente, -1, -1, {}, -1, -1, "ya en la linea"});
@@ -45,10 +95,12 @@ void Simulador::Detener() {
   detener_ = true;
   if (hilo_.joinable()) hilo_.join();
   linea_.reset();
+  if (!config_.enlace.empty()) unlink(config_.enlace.c_str());
 }
 
 const std::string& Simulador::Ruta() const {
   static const std::string vacia;
+  if (!config_.enlace.empty()) return config_.enlace;
   return linea_ ? linea_->RutaEsclavo() : vacia;
 }
 
@@ -156,6 +208,8 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
     std::lock_guard<std::mutex> l(mutex_fallas_);
     if (fallas_.codigo >= 0 && fallas_.codigo != t.codigo) {
       // The faults wait for their command.
+    } else if (fallas_.saltar > 0) {
+      --fallas_.saltar;
     } else if (fallas_.nak > 0) {
       --fallas_.nak;
       f.nak = 1;
@@ -173,6 +227,7 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
       bajar(fallas_.buffer_lleno);
       fallas_.espera_cada = fallas_.espera_durante = 0;
       fallas_.cortar = fallas_.colgar = false;
+      fallas_.desenchufar = 0;
       fallas_.basura.clear();
       fallas_.rechazar_campo = 0;
     }
@@ -237,6 +292,10 @@ void Simulador::AtenderTrama(const Trama& t, const std::string& bytes) {
         /*hasta_soltar=*/true);
   }
   Esperar(trabajo_ms, config_.intervalo_espera_ms);
+  if (f.desenchufar > 0) {
+    Desenchufar(f.desenchufar);
+    return;
+  }
 
   // Faults on the answer.
   size_t pos_codigo = t.esc ? 3 : 2;

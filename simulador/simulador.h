@@ -33,9 +33,14 @@ struct Fallas {
   int rechazar_campo = 0;     // refuse the next command with fiscal bit 4 naming this field
   bool cortar = false;        // send only the first half of the next answer
   bool colgar = false;        // send half of the next answer, then hang up the line
-  std::string basura;         // bytes before the STX of the next answer
-  int codigo = -1;            // the faults wait for a frame of this command code (-1: any)
-  bool soltar = false;        // an order, not kept: end the keep-alives being sent now
+  // Seconds: the next command runs, its answer is lost, the line hangs up
+  // and comes back after so long on the same path (a cable pulled and put
+  // back, the printer powered all along).
+  double desenchufar = 0;
+  std::string basura;   // bytes before the STX of the next answer
+  int codigo = -1;      // the faults wait for a frame of this command code (-1: any)
+  int saltar = 0;       // ... and let so many such frames go first
+  bool soltar = false;  // an order, not kept: end the keep-alives being sent now
 };
 
 struct Configuracion {
@@ -53,6 +58,9 @@ struct Configuracion {
   std::string pendiente;          // bytes already waiting on the line at start
   std::string diario;             // journal file (JSON lines); blank: memory only
   std::string rollo;              // paper roll file; blank: memory only
+  // A symbolic link to the line, the path a host opens: it follows the
+  // line when a pulled cable brings it back; blank: none.
+  std::string enlace;
 };
 
 class Simulador {
@@ -108,6 +116,10 @@ class Simulador {
   void EnviarRespuesta(std::string respuesta, const Trama& t, const std::string& nota);
   bool EsperarAck();
   void AnotarRespuesta(const std::string& bytes, const std::string& nota);
+  // Opens the line (again, after a pulled cable) and points the link at it.
+  bool AbrirLinea(std::string& error);
+  // The line gone for `segundos`, then back; false when it could not be.
+  bool Desenchufar(double segundos);
 
   Configuracion config_;
   Impresora impresora_;

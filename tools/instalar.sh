@@ -42,6 +42,10 @@ escribir_fuentes() {
     /usr/share/keyrings/debian-archive-keyring.gpg >"$fuentes"
 }
 
+# Node.js and npm for the TypeScript check (tests/cliente): Debian's, unless
+# an npm is already there.
+command -v npm >/dev/null || paquetes+=(nodejs npm)
+
 faltan=()
 for p in "${paquetes[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -64,6 +68,16 @@ else
   echo "instalar: ${faltan[*]}"
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${faltan[@]}" </dev/null
+fi
+
+# openapi-typescript and TypeScript, at the versions of
+# tests/cliente/package-lock.json; again only when that file changed.
+cliente="$(dirname "$0")/../tests/cliente"
+sello="$cliente/node_modules/.instalado"
+if [[ "$(cat "$sello" 2>/dev/null)" != "$(sha256sum <"$cliente/package-lock.json")" ]]; then
+  echo "instalar: npm ci en tests/cliente"
+  npm ci --prefix "$cliente" --no-audit --no-fund
+  sha256sum <"$cliente/package-lock.json" >"$sello"
 fi
 
 # Wine, for running the Windows builds (ci/probar_wine32.sh installs

@@ -2,10 +2,11 @@
 // uncertain jobs to settle, X and Z closings and a test ticket, all through
 // the same /v1 API and token as any host. Every text that comes from the
 // service (printer names, driver messages, closings) goes in with
-// textContent, never as HTML.
-'use strict';
+// textContent, never as HTML. It speaks to the service through the same
+// client that pages of a point of sale use (/v1/cliente.js).
+import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
 
-(() => {
+{
   const CLAVE_TOKEN = 'fiscald.token';
   const INTERVALO_MS = 2000;         // polling while the tab is in view
   const INTERVALO_OCULTA_MS = 15000; // and while it is not
@@ -55,61 +56,18 @@
 
   // ---- The API --------------------------------------------------------------
 
-  class ErrorApi extends Error {
-    constructor(estado, mensaje) {
-      super(mensaje);
-      this.estado = estado;
-    }
-  }
+  const cliente = new Fiscald({plazoMs: PLAZO_PEDIDO_MS});
 
-  // fetch with the token in its header (never in the URL). Throws ErrorApi
-  // for an HTTP error, with the service's own message when it sent one, and
-  // something else (TypeError, a time-out) when the service could not be
-  // reached.
+  // A request with the token in its header (never in the URL): the answer's
+  // body. Throws ErrorFiscald for an HTTP error, with the service's own
+  // message when it sent one, and FiscaldInalcanzable (saying why) when the
+  // service could not be reached.
   async function api(metodo, ruta, cuerpo, cabeceras) {
-    const h = Object.assign({Accept: 'application/json'}, cabeceras || {});
-    if (token) h.Authorization = 'Bearer ' + token;
-    const pedido = {
-      method: metodo,
-      headers: h,
-      cache: 'no-store',
-      credentials: 'omit',
-      signal: AbortSignal.timeout(PLAZO_PEDIDO_MS),
-    };
-    if (cuerpo !== undefined) {
-      h['Content-Type'] = 'application/json';
-      pedido.body = JSON.stringify(cuerpo);
-    }
-    const r = await fetch(ruta, pedido);
-    let datos = null;
-    try {
-      datos = await r.json();
-    } catch (e) {
-      datos = null;
-    }
-    if (!r.ok) {
-      const mensaje = datos && typeof datos.error === 'string' ? datos.error
-                                                               : 'El servicio respondió ' + r.status;
-      throw new ErrorApi(r.status, mensaje);
-    }
-    return datos;
+    cliente.token = token;
+    return (await cliente.pedir(metodo, ruta, {cuerpo, cabeceras})).datos;
   }
 
   const enRuta = encodeURIComponent;
-
-  // A random version-4 UUID. crypto.randomUUID exists only on https and on
-  // localhost; getRandomValues everywhere, a till that opens the page by
-  // its LAN address included.
-  function nuevaClave() {
-    if (window.crypto && typeof crypto.randomUUID === 'function' && window.isSecureContext) {
-      return crypto.randomUUID();
-    }
-    const b = crypto.getRandomValues(new Uint8Array(16));
-    b[6] = (b[6] & 0x0f) | 0x40;
-    b[8] = (b[8] & 0x3f) | 0x80;
-    const h = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
-    return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
-  }
 
   // ---- Small DOM helpers ----------------------------------------------------
 
@@ -204,7 +162,7 @@
       olvidarToken();
       campo.select();
       const m = $('ingreso-mensaje');
-      m.textContent = e instanceof ErrorApi && e.estado === 401
+      m.textContent = e instanceof ErrorFiscald && e.estado === 401
                           ? 'El token no es correcto. Revíselo y vuelva a intentar.'
                           : 'No se pudo conectar con el servicio de impresión.';
       m.hidden = false;
@@ -248,14 +206,14 @@
       $('impresoras').classList.remove('viejo');
     } catch (e) {
       if (v !== vuelta) return;
-      if (e instanceof ErrorApi && e.estado === 401) {
+      if (e instanceof ErrorFiscald && e.estado === 401) {
         tokenRechazado();
         return;
       }
       // What is on the screen may no longer be true.
       $('impresoras').classList.add('viejo');
       const c = $('conexion');
-      c.textContent = e instanceof ErrorApi
+      c.textContent = e instanceof ErrorFiscald
                           ? e.message
                           : 'Sin conexión con el servicio de impresión. Se vuelve a intentar sola.';
       c.hidden = false;
@@ -396,19 +354,45 @@
     return {que, articulos: articulos.join(', ')};
   }
 
+  // The kind of document an opening (216) asks for, by its text 12: R, P,
+  // C, D, Z; any other letter a ticket, or an invoice when it names the
+  // customer's IVA category (text 3).
+  const CLASES_APERTURA = {R: 'remito', P: 'recibo', C: 'nota_credito', D: 'nota_debito',
+                           Z: 'presupuesto'};
+
+  // The number the printer gave the document a job closed (224, 227, 228),
+  // or null.
+  function numeroCerrado(t) {
+    const cierre = (Array.isArray(t.resultados) ? t.resultados : [])
+                       .filter((r) => [224, 227, 228].includes(Number(r.orden)) && !r.error &&
+                                      Number(r.ultimo_comprobante) > 0)
+                       .pop();
+    return cierre ? cierre.ultimo_comprobante : null;
+  }
+
   // What a job is, from its document or its orders (or, when the service
-  // does not send them, from the orders that ran).
+  // does not send them, from the orders that ran): "Tique N.º 3",
+  // "Cierre Z", "Nota de crédito N.º 8".
   function queEs(t) {
     if (t.documento && typeof t.documento === 'object') return queDocumento(t.documento);
     const ordenes = pedidas(t);
     const codigos = (ordenes.length ? ordenes : t.resultados || []).map((o) => Number(o.orden));
+    const apertura = ordenes.find((o) => Number(o.orden) === 216);
     let que;
     if (codigos.includes(207)) que = 'Cierre Z';
     else if (codigos.includes(206)) que = 'Cierre X';
-    else if (codigos.includes(216)) que = 'Comprobante fiscal';
-    else if (codigos.includes(225)) que = 'Documento no fiscal';
+    else if (codigos.includes(216)) {
+      const textos = apertura && Array.isArray(apertura.textos) ? apertura.textos : [];
+      const clase = String(textos[11] || '').trim().charAt(0).toUpperCase();
+      const conCliente = String(textos[2] || '').trim() !== '';
+      que = NOMBRES_TIPO[CLASES_APERTURA[clase] || (conCliente ? 'factura' : 'tique')];
+    } else if (codigos.includes(225)) que = NOMBRES_TIPO.no_fiscal;
+    else if (codigos.includes(228)) que = NOMBRES_TIPO.cupon_tarjeta;
+    else if (codigos.includes(229)) que = NOMBRES_TIPO.cupon_obra_social;
     else if (codigos.length) que = 'Órdenes ' + codigos.join(', ');
     else que = 'Trabajo';
+    const numero = numeroCerrado(t);
+    if (numero !== null && !que.startsWith('Órdenes')) que += ' N.º ' + String(numero);
     const articulos = ordenes.filter((o) => Number(o.orden) === 218 && Array.isArray(o.textos))
                           .map((o) => (o.textos[0] == null ? '' : String(o.textos[0]).trim()))
                           .filter(Boolean);
@@ -423,9 +407,6 @@
     }
     const res = Array.isArray(t.resultados) ? t.resultados : [];
     const partes = [];
-    const cierre = res.filter((r) => [224, 227, 228].includes(Number(r.orden)) && !r.error &&
-                                     Number(r.ultimo_comprobante) > 0).pop();
-    if (cierre) partes.push('N.º ' + cierre.ultimo_comprobante);
     const totales = res.filter((r) => Number(r.orden) === 224 && !r.error && r.totales).pop();
     if (totales && totales.totales.total !== undefined) {
       partes.push('Total ' + String(totales.totales.total));
@@ -530,7 +511,7 @@
           const igual = enfocado && li.querySelector(`[data-accion="${enfocado}"]`);
           if (igual) igual.focus();
         }
-        fila = {li, firma};
+        fila = {li, firma, trabajo: t};
         vista.filas.set(id, fila);
       }
       if (vista.trabajos.children[i] !== fila.li) {
@@ -639,7 +620,7 @@
         noticia(`${descripcion}: enviado a ${nombre}.`);
         return;
       } catch (e) {
-        if (e instanceof ErrorApi) {
+        if (e instanceof ErrorFiscald) {
           if (e.estado === 401) {
             tokenRechazado();
           } else {
@@ -692,7 +673,29 @@
     actualizarYa();
   }
 
-  async function accionTrabajo(id, accion, b) {
+  // The question before settling an uncertain job: what the job is, on
+  // which printer and when, and what each answer does; no undo.
+  function preguntaResolver(t, impreso) {
+    const {que, articulos} = queEs(t);
+    const donde = `${que}${articulos ? ' (' + articulos + ')' : ''} en ${t.impresora}, ` +
+                  `enviado a las ${momento(t.creado)}`;
+    return impreso
+               ? [`¿Se imprimió ${que}?`,
+                  `Se anotará que ${donde} se imprimió completo: queda hecho y no se vuelve a ` +
+                      'enviar. Anótelo solo si lo ve en el papel. No se puede deshacer.',
+                  'Sí, anotar que se imprimió']
+               : [`¿No se imprimió ${que}?`,
+                  `Se anotará que ${donde} no se imprimió: queda fallido y, si era una venta, ` +
+                      'hay que hacerla de nuevo. Anótelo solo si no salió o quedó cortado. No ' +
+                      'se puede deshacer.',
+                  'Anotar que no se imprimió'];
+  }
+
+  async function accionTrabajo(id, accion, b, t) {
+    if (accion === 'impreso' || accion === 'no-impreso') {
+      $('confirmar-si').classList.toggle('peligro', false);
+      if (!t || !(await confirmar(...preguntaResolver(t, accion === 'impreso')))) return;
+    }
     b.disabled = true;
     try {
       if (accion === 'quitar') {
@@ -704,11 +707,11 @@
         noticia(impreso ? 'Anotado: el trabajo se imprimió.' : 'Anotado: el trabajo no se imprimió.');
       }
     } catch (e) {
-      if (e instanceof ErrorApi && e.estado === 401) {
+      if (e instanceof ErrorFiscald && e.estado === 401) {
         tokenRechazado();
         return;
       }
-      noticia(e instanceof ErrorApi ? e.message : 'No se pudo conectar con el servicio de impresión.',
+      noticia(e instanceof ErrorFiscald ? e.message : 'No se pudo conectar con el servicio de impresión.',
               true);
       b.disabled = false;
     }
@@ -721,7 +724,9 @@
     const seccion = b.closest('.impresora');
     const fila = b.closest('.trabajo');
     if (fila) {
-      accionTrabajo(fila.dataset.id, b.dataset.accion, b);
+      const vista = seccion && vistas.get(seccion.dataset.nombre);
+      const visto = vista && vista.filas.get(fila.dataset.id);
+      accionTrabajo(fila.dataset.id, b.dataset.accion, b, visto && visto.trabajo);
     } else if (seccion) {
       accionImpresora(seccion.dataset.nombre, b.dataset.accion, b);
     }
@@ -744,7 +749,7 @@
     try {
       mostrarPanel(await api('GET', '/v1/impresoras'));
     } catch (e) {
-      if (e instanceof ErrorApi && e.estado === 401) {
+      if (e instanceof ErrorFiscald && e.estado === 401) {
         const tenia = !!token;
         olvidarToken();
         mostrarIngreso(tenia ? 'El token guardado ya no sirve. Escríbalo de nuevo.' : '');
@@ -755,4 +760,4 @@
   }
 
   iniciar();
-})();
+}

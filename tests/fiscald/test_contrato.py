@@ -4,22 +4,32 @@ job, a failure that cancels the document it opened, the closings log, the
 token, CORS and the browsers' private network preflight, /metrics and the
 page. Every answer of these tests is checked against the API's description,
 docs/openapi.json: its status must be one the operation describes and its
-body must match that answer's schema."""
+body must match that answer's schema. With FISCALD_RESPUESTAS set (ctest
+sets it), each JSON answer is also written there, for the TypeScript check
+of tests/cliente/tipos.py; test_documentos.py uses the same fixture."""
 
+import hashlib
+import http.client
 import json
+import os
 import pathlib
 import re
+import shutil
 import urllib.parse
 
 import pytest
 from jsonschema import Draft202012Validator
 
-from conftest import CERRAR, Servicio, Simulador, esperar, tique
+from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique
 
 PROTOCOLOS = ["epson", "hasar"]
 
 DESCRIPCION_API = pathlib.Path(__file__).resolve().parents[2] / "docs" / "openapi.json"
 API = json.loads(DESCRIPCION_API.read_text())
+# This run's answers only: the folder is this test file's own.
+RESPUESTAS = os.environ.get("FISCALD_RESPUESTAS")
+if RESPUESTAS:
+    shutil.rmtree(RESPUESTAS, ignore_errors=True)
 
 
 def operacion(metodo, ruta):
@@ -62,6 +72,18 @@ def validar(metodo, ruta, r):
         errores = [f"{'/'.join(map(str, e.absolute_path))}: {e.message}"
                    for e in Draft202012Validator(esquema).iter_errors(r.json)]
         assert not errores, f"{metodo} {ruta} {r.estado} no sigue su esquema: {errores}"
+        anotar(plantilla, metodo, r)
+
+
+def anotar(plantilla, metodo, r):
+    """Keeps a JSON answer in FISCALD_RESPUESTAS, one file per distinct body."""
+    if not RESPUESTAS:
+        return
+    texto = json.dumps({"ruta": plantilla, "metodo": metodo.lower(), "estado": r.estado,
+                        "cuerpo": r.json}, ensure_ascii=False, sort_keys=True)
+    carpeta = pathlib.Path(RESPUESTAS)
+    carpeta.mkdir(parents=True, exist_ok=True)
+    (carpeta / (hashlib.sha256(texto.encode()).hexdigest()[:16] + ".json")).write_text(texto)
 
 
 @pytest.fixture(autouse=True)
@@ -345,3 +367,120 @@ def test_preflight_de_red_privada(con_origenes, origen, pide, permite, ruta):
     assert r.cabeceras.get("access-control-allow-private-network") == (
         "true" if permite else None), r.cabeceras
     assert ("access-control-allow-origin" in r.cabeceras) == (origen == TIENDA)
+
+
+class Flujo:
+    """GET /v1/eventos read as it comes: events as (id, event, data)."""
+
+    def __init__(self, servicio, ruta="/v1/eventos", cabeceras=None):
+        h = {"Authorization": f"Bearer {servicio.token}"} if servicio.token else {}
+        self.c = http.client.HTTPConnection(servicio.host, servicio.puerto, timeout=LIMITE)
+        self.c.request("GET", ruta, headers={**h, **(cabeceras or {})})
+        self.r = self.c.getresponse()
+        self.cabeceras = {k.lower(): v for k, v in self.r.getheaders()}
+
+    def siguiente(self):
+        """The next event, or None when the stream ended; comments and
+        retry lines are skipped."""
+        campos = {}
+        while True:
+            linea = self.r.readline()
+            if not linea:
+                return None
+            linea = linea.decode().rstrip("\n")
+            if linea == "":
+                if "event" in campos:
+                    return campos.get("id"), campos["event"], json.loads(campos["data"])
+                campos = {}
+            elif not linea.startswith(":"):
+                nombre, _, valor = linea.partition(": ")
+                campos[nombre] = valor
+
+    def hasta(self, condicion, que):
+        """Events up to the first that meets condicion, that one included."""
+        vistos = []
+        while True:
+            e = self.siguiente()
+            assert e, f"el flujo termino antes de: {que} (vistos: {vistos})"
+            vistos.append(e)
+            if condicion(e):
+                return vistos
+
+    def cerrar(self):
+        self.c.close()
+
+
+def test_eventos_de_trabajos_e_impresoras_reanudables(servicio, simuladores):
+    f = Flujo(servicio)
+    assert f.r.status == 200 and f.cabeceras["content-type"].startswith("text/event-stream")
+    # On connecting: every printer as /v1/impresoras lists it.
+    inicio = [f.siguiente() for _ in PROTOCOLOS]
+    assert sorted(d["nombre"] for _, e, d in inicio if e == "impresora") == PROTOCOLOS, inicio
+    esquema = {**API, "$ref": "#/components/schemas/Impresora"}
+    for _, _, d in inicio:
+        assert not list(Draft202012Validator(esquema).iter_errors(d)), d
+
+    id_ = servicio.enviar("epson", tique("Evento"), "ev-1").json["id"]
+    vistos = f.hasta(lambda e: e[1] == "trabajo" and e[2]["id"] == id_ and
+                     e[2]["estado"] == "hecho", "el trabajo hecho")
+    del_trabajo = [d["estado"] for _, e, d in vistos if e == "trabajo" and d["id"] == id_]
+    assert del_trabajo[-1] == "hecho" and len(set(del_trabajo)) == len(del_trabajo), vistos
+    assert all(d["impresora"] == "epson" for _, e, d in vistos if e == "trabajo")
+    ids = [i for i, _, _ in vistos]
+    numeros = [int(i.rsplit("-", 1)[1]) for i in ids]
+    assert numeros == sorted(set(numeros)), ids
+    f.cerrar()
+
+    # Resumed after an event: the ones after it, and no snapshot; from an
+    # id of another run, "reinicio" and every printer again.
+    r = Flujo(servicio, cabeceras={"Last-Event-ID": ids[0]}, ruta="/v1/eventos?esperar=1")
+    reanudados = []
+    while (e := r.siguiente()) is not None:
+        reanudados.append(e)
+    assert reanudados[:len(vistos) - 1] == vistos[1:], (reanudados, vistos)
+    r.cerrar()
+    otro = Flujo(servicio, cabeceras={"Last-Event-ID": "0-5"}, ruta="/v1/eventos?esperar=1")
+    e = otro.siguiente()
+    assert e[1] == "reinicio" and "0-5" in e[2]["motivo"], e
+    assert [otro.siguiente()[1] for _ in PROTOCOLOS] == ["impresora"] * len(PROTOCOLOS)
+    # Bounded: ?esperar=1 ends by itself.
+    assert otro.siguiente() is None
+    otro.cerrar()
+
+
+def test_eventos_con_token_y_cors(tmp_path, simuladores):
+    s = Servicio(tmp_path, simuladores, token="secreto-largo", origenes=TIENDA)
+    try:
+        casos = [  # (path, headers, status)
+            ("/v1/eventos?esperar=1", {}, 401),
+            ("/v1/eventos?esperar=1&token=otro", {}, 401),
+            ("/v1/eventos?esperar=1&token=secreto-largo", {"Origin": TIENDA}, 200),
+            ("/v1/eventos?esperar=0", {"Authorization": "Bearer secreto-largo"}, 400),
+        ]
+        for ruta, cabeceras, estado in casos:
+            c = http.client.HTTPConnection(s.host, s.puerto, timeout=LIMITE)
+            c.request("GET", ruta, headers=cabeceras)
+            r = c.getresponse()
+            cuerpo = r.read()
+            assert r.status == estado, (ruta, r.status, cuerpo)
+            if estado == 200:
+                assert r.getheader("Access-Control-Allow-Origin") == TIENDA
+                assert b"event: impresora" in cuerpo
+            c.close()
+        # A script reads Location and Retry-After (a long poll beyond the limit).
+        r = s.pedir("GET", "/v1/impresoras", cabeceras={"Origin": TIENDA})
+        expuestas = [h.strip() for h in r.cabeceras["access-control-expose-headers"].split(",")]
+        assert "Retry-After" in expuestas and "Location" in expuestas, r.cabeceras
+    finally:
+        s.cerrar()
+
+
+def test_el_cliente_y_sus_tipos_se_sirven_sin_token(con_origenes):
+    for ruta, tipo in (("/v1/cliente.js", "text/javascript"),
+                       ("/v1/cliente.d.ts", "application/typescript"),
+                       ("/v1/api.d.ts", "application/typescript")):
+        r = con_origenes.pedir("GET", ruta, token=False, cabeceras={"Origin": TIENDA})
+        assert r.estado == 200 and r.cabeceras["content-type"].startswith(tipo), (ruta, r)
+        # A page of the shop imports it as a module, fetched with CORS.
+        assert r.cabeceras["access-control-allow-origin"] == TIENDA
+    assert "export class Fiscald" in con_origenes.pedir("GET", "/v1/cliente.js").texto

@@ -12,6 +12,8 @@ import subprocess
 import pytest
 
 from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, trabajador_de
+# Every answer checked against docs/openapi.json, as in the contract tests.
+from test_contrato import respuestas_validadas  # noqa: F401
 
 FISCALHOST = os.environ.get("FISCALD_FISCALHOST", "fiscalhost")
 BIBLIOTECAS = {"epson": os.environ.get("FISCALD_DRVEPSON", "libdrvepson.so.1"),

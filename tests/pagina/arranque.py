@@ -11,10 +11,14 @@ status 77.
 """
 
 import argparse
+import contextlib
+import http.server
 import os
 import pathlib
 import shutil
+import ssl
 import sys
+import threading
 from types import SimpleNamespace
 
 SALTEAR = 77
@@ -81,16 +85,64 @@ def arrancar(*opciones):
     return SimpleNamespace(args=args, chromium=chromium, driver=driver, banco=banco, carpeta=carpeta)
 
 
-def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900):
+def abrir_navegador(chromium, driver, carpeta, ancho=1024, alto=900, opciones=()):
+    """Headless Chromium; `opciones`, more command-line switches."""
     os.makedirs(carpeta, exist_ok=True)
     o = webdriver.ChromeOptions()
     o.binary_location = chromium
     for a in ("--headless=new", "--no-sandbox", "--disable-gpu", f"--window-size={ancho},{alto}",
-              "--disable-extensions", "--no-first-run", f"--user-data-dir={carpeta}"):
+              "--disable-extensions", "--no-first-run", f"--user-data-dir={carpeta}", *opciones):
         o.add_argument(a)
     o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(driver, log_path=os.path.join(carpeta, "chromedriver.log")),
                             options=o)
+
+
+CLIENTE = pathlib.Path(__file__).resolve().parents[2] / "fiscald" / "pagina" / "cliente.js"
+
+
+class PaginaEnBlanco(http.server.BaseHTTPRequestHandler):
+    """A blank page, and beside it fiscald's client, as a point of sale on a
+    public site ships its own copy."""
+
+    def do_GET(self):
+        tipo = "text/html; charset=utf-8"
+        cuerpo = b"<!doctype html><meta charset=utf-8><title>caja</title>"
+        if self.path == "/cliente.js":
+            tipo, cuerpo = "text/javascript; charset=utf-8", CLIENTE.read_bytes()
+        self.send_response(200)
+        self.send_header("Content-Type", tipo)
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+
+    def log_message(self, *args):
+        pass
+
+
+def servir_pagina(certificado=None):
+    """The blank page on a port of its own, an origin that is not fiscald's;
+    over https with `certificado` (its certificate and key files)."""
+    s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PaginaEnBlanco)
+    esquema = "http"
+    if certificado:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(*certificado)
+        s.socket = ctx.wrap_socket(s.socket, server_side=True)
+        esquema = "https"
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+    return s, f"{esquema}://127.0.0.1:{s.server_address[1]}"
+
+
+@contextlib.contextmanager
+def registro_al_fallar(carpeta):
+    """On a failure, what fiscald wrote on its standard error, then the failure."""
+    try:
+        yield
+    except Exception:
+        print("--- fiscald ---\n" + (carpeta / "fiscald.err").read_text(errors="replace"),
+              file=sys.stderr)
+        raise
 
 
 def cerrar(navegador, servicio, simuladores):

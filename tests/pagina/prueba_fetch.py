@@ -15,15 +15,13 @@ Exit status 77 (skipped) when Chromium, its driver, Selenium or pytest are
 missing (arranque.py).
 """
 
-import http.server
 import pathlib
 import re
 import socket
-import sys
-import threading
 import uuid
 
-from arranque import abrir_navegador, arrancar, cerrar, verificar
+from arranque import (abrir_navegador, arrancar, cerrar, registro_al_fallar, servir_pagina,
+                      verificar)
 
 LIMITE_S = 180  # only to fail: the script answers when the example ends
 TOKEN = "token-" + uuid.uuid4().hex
@@ -42,26 +40,6 @@ def ejemplo_fetch():
     bloque = re.search(r"```js\n(.*?)```", seccion, re.S)
     verificar(bloque, "la seccion web del README no tiene un bloque js")
     return bloque.group(1)
-
-
-class PaginaEnBlanco(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        cuerpo = b"<!doctype html><meta charset=utf-8><title>caja</title>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(cuerpo)))
-        self.end_headers()
-        self.wfile.write(cuerpo)
-
-    def log_message(self, *args):
-        pass
-
-
-def servir_pagina():
-    """A blank page on a port of its own: an origin that is not fiscald's."""
-    s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PaginaEnBlanco)
-    threading.Thread(target=s.serve_forever, daemon=True).start()
-    return s, f"http://127.0.0.1:{s.server_address[1]}"
 
 
 def puerto_libre():
@@ -133,12 +111,8 @@ def main():
         servicio = banco.Servicio(carpeta, simuladores, token=TOKEN, origenes=permitido)
         navegador = abrir_navegador(a.chromium, a.driver, str(carpeta / "chromium"))
         navegador.set_script_timeout(LIMITE_S)
-        try:
+        with registro_al_fallar(carpeta):
             escenario(navegador, servicio, simuladores, permitido, ajeno)
-        except Exception:
-            print("--- fiscald ---\n" + (carpeta / "fiscald.err").read_text(errors="replace"),
-                  file=sys.stderr)
-            raise
     finally:
         cerrar(navegador, servicio, simuladores)
         for s, _ in paginas:

@@ -282,10 +282,22 @@ def escenario(pagina, servicio, simuladores):
     for parte in ("El servicio se detuvo mientras la impresora hacía este trabajo",
                   "Quedó en la orden 207 (cierre Z)", "no tenía ningún comprobante abierto"):
         verificar(parte in fila.text, f"falta {parte!r} en el trabajo incierto: {fila.text!r}")
+    verificar(fila.text.startswith("Cierre Z"), f"el cierre Z se llama {fila.text!r}")
     d.execute_script("arguments[0].scrollIntoView()", fila)
     pagina.foto("incierto")
-    # The printer did run it: printed.
+    # The printer did run it: printed, once the question that names the Z
+    # closing and its printer is answered. Escape first leaves it as it
+    # was: the answer after it would be a 409 had Escape settled it.
     pagina.uno('button[data-accion="impreso"]', fila).click()
+    texto = confirmar_en_dialogo(pagina, "¿Se imprimió Cierre Z?")
+    verificar("Cierre Z en caja1" in texto and "No se puede deshacer" in texto,
+              f"la pregunta antes de resolver: {texto!r}")
+    pagina.foto("confirmar_resolver")
+    d.switch_to.active_element.send_keys(Keys.ESCAPE)
+    esperar(lambda: not pagina.dialogo_abierto(), "el diálogo se cierra con Escape")
+    pagina.uno('button[data-accion="impreso"]', pagina.fila("caja1", id_)).click()
+    confirmar_en_dialogo(pagina, "Cierre Z")
+    pagina.uno("#confirmar-si").click()
     esperar_estado(pagina, "caja1", id_, "hecho")
     esperar(lambda: pagina.estado_impresora("caja1") == "lista", "caja1 lista otra vez")
     verificar(pagina.visible("noticia") and "se imprimió" in pagina.uno("#noticia").text,
@@ -297,6 +309,9 @@ def escenario(pagina, servicio, simuladores):
     esperar_estado(pagina, "caja2", r.json["id"], "hecho")
     fila = pagina.fila("caja2", r.json["id"])
     verificar(XSS in fila.text, f"la descripción no se ve tal cual: {fila.text!r}")
+    # Raw orders are named by what they did, with the printer's number.
+    numero = servicio.trabajo(r.json["id"])["resultados"][-1]["ultimo_comprobante"]
+    verificar(fila.text.startswith(f"Tique N.º {numero}"), f"el tique crudo se llama {fila.text!r}")
     verificar(not pagina.todos("#impresoras img"), "la descripción se volvió un elemento img")
     try:
         alerta = d.switch_to.alert.text

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <memory>
 
-#include "tests/simulador/anfitrion.h"
 #include "simulador/opciones.h"
 #include "simulador/simulador.h"
+#include "tests/simulador/anfitrion.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "common/plataforma.h"
+#include "simulador/simulador.h"
 #include "tests/soporte/carpeta_temporal.h"
 #include "tests/soporte/operador_guionado.h"
-#include "simulador/simulador.h"
 
 namespace prueba {
 
