@@ -84,19 +84,6 @@ std::string CampoDeMensaje(const std::string& mensaje) {
   return mensaje.compare(i, 2, ": ") == 0 ? mensaje.substr(0, i) : "";
 }
 
-bool ClaveValida(const std::string& clave, std::string& error) {
-  if (clave.size() > 255 || clave.empty() ||
-      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
-    error = "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos";
-    return false;
-  }
-  return true;
-}
-
-std::string MensajeOtroCuerpo(const std::string& clave) {
-  return "la clave de idempotencia \"" + clave + "\" ya se uso con otro cuerpo en esta impresora";
-}
-
 std::string MensajeOtraImpresora(const std::string& clave, const std::string& id) {
   return "la clave de idempotencia \"" + clave + "\" ya es del trabajo " + id +
          ", de otra impresora: una clave es una venta en todo el servicio";

@@ -7,6 +7,7 @@
 
 #include "fiscald/diario.h"
 #include "fiscald/impresora.h"
+#include "fiscald/pedido.h"
 
 namespace fiscald {
 
@@ -56,10 +57,6 @@ struct NuevoTrabajo {
   std::string id;
 };
 
-// The idempotency key's form; false with the message.
-bool ClaveValida(const std::string& clave, std::string& error);
-// What a key used before with another body is answered.
-std::string MensajeOtroCuerpo(const std::string& clave);
 // What a key that is another printer's job is answered.
 std::string MensajeOtraImpresora(const std::string& clave, const std::string& id);
 std::string MensajeSinImpresora(const std::string& nombre);

@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "fiscald/alta.h"
+#include "fiscald/cierres.h"
 #include "fiscald/estados.h"
 #include "fiscald/pedido.h"
 
@@ -44,6 +45,44 @@ constexpr int kKeepAlive = 30;      // seconds between pings on an idle connecti
 constexpr int kLote = 100;          // results read from the journal at a time
 constexpr auto kPausaMaxima = 30s;  // the longest wait between attempts to connect
 constexpr auto kDespedida = 3s;     // at a stop, for the last acknowledgements
+// A job that reaches the till past its "vence": never printed.
+constexpr std::string_view kVencido = "vencido";
+// A printer's state goes again after this long, with the time in it, so
+// that head office tells a live state from a stale one.
+constexpr auto kEstadoVigente = 60s;
+
+// What the printer said last: its standing warning, and the words of the
+// last job when it failed (a refusal for lack of paper or a Z due is said
+// there, not as a warning).
+std::string UltimasPalabras(const std::string& aviso, const std::vector<json>& ultimo) {
+  if (ultimo.empty() || ultimo[0].value("estado", "") != estado_trabajo::kFallido) return aviso;
+  return aviso + "\n" + ultimo[0].dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The paper by those words: "agotado" when it is out, "bajo" when little
+// is left.
+const char* Papel(const std::string& dicho) {
+  if (dicho.find("Falta papel") != std::string::npos) return "agotado";
+  if (dicho.find("Poco papel") != std::string::npos) return "bajo";
+  return "normal";
+}
+
+// The date and time of the printer's last Z closing as it wrote them in
+// its closings log ("Z/00123 24/10/13 18:12:04", its own clock):
+// "2024-10-13T18:12:04"; null without one.
+json UltimoCierreZ(const std::string& carpeta) {
+  for (const json& c : LeerCierres(carpeta)) {
+    const std::string t = c.value("titulo", "");
+    int d, m, a, h, mi, se;
+    if (t.empty() || t[0] != 'Z' ||
+        std::sscanf(t.c_str(), "Z/%*d %2d/%2d/%2d %2d:%2d:%2d", &d, &m, &a, &h, &mi, &se) != 6)
+      continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "20%02d-%02d-%02dT%02d:%02d:%02d", a, m, d, h, mi, se);
+    return buf;
+  }
+  return nullptr;
+}
 
 class CentralMqtt : public Central {
  public:
@@ -86,13 +125,7 @@ class CentralMqtt : public Central {
     const std::string adios = Servicio(estado_central::kSinServicio);
     int rc = mosquitto_will_set(m_, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
                                 adios.data(), 1, true);
-    if (rc == MOSQ_ERR_SUCCESS && !config_.usuario.empty())
-      rc = mosquitto_username_pw_set(m_, config_.usuario.c_str(),
-                                     config_.clave.empty() ? nullptr : config_.clave.c_str());
-    if (rc == MOSQ_ERR_SUCCESS && config_.tls)
-      rc = mosquitto_tls_set(m_, config_.ca.empty() ? nullptr : config_.ca.c_str(),
-                             config_.ca.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr,
-                             nullptr);
+    if (rc == MOSQ_ERR_SUCCESS) rc = Credenciales(m_, config_);
     if (rc != MOSQ_ERR_SUCCESS) {
       error = std::string("cliente MQTT: ") + mosquitto_strerror(rc);
       return false;
@@ -150,7 +183,10 @@ class CentralMqtt : public Central {
 
  private:
   std::string Servicio(std::string_view estado) const {
-    return json{{"estado", estado}, {"tienda", config_.tienda}, {"version", FISCALD_VERSION}}
+    return json{{"estado", estado},
+                {"tienda", config_.tienda},
+                {"version", FISCALD_VERSION},
+                {"hora", Ahora()}}
         .dump();
   }
 
@@ -236,6 +272,8 @@ class CentralMqtt : public Central {
     // Connected once the broker has granted the jobs' subscription.
     int mid = 0;
     const int rc_sub = mosquitto_subscribe(m_, &mid, Suscripcion().c_str(), 1);
+    // Head office's actions on jobs it sent (cancel, settle).
+    mosquitto_subscribe(m_, nullptr, (base_ + "/+/acciones").c_str(), 1);
     std::lock_guard l(mutex_);
     suscripcion_ = mid;
     estado_.problema = rc_sub == MOSQ_ERR_SUCCESS
@@ -314,14 +352,17 @@ class CentralMqtt : public Central {
   }
 
   void AlRecibir(const mosquitto_message* m) {
-    // {base}/{impresora}/trabajos
+    // {base}/{impresora}/trabajos or {base}/{impresora}/acciones
     const std::string topico = m->topic;
     const std::string impresora =
         topico.substr(base_.size() + 1, topico.size() - base_.size() - 1 - 9);
     const std::string cuerpo(static_cast<const char*>(m->payload),
                              static_cast<size_t>(std::max(0, m->payloadlen)));
     try {
-      Recibir(impresora, cuerpo);
+      if (topico.ends_with("/acciones"))
+        Accion(impresora, cuerpo);
+      else
+        Recibir(impresora, cuerpo);
     } catch (const std::exception& e) {
       // Not in the journal: not acknowledged. The acknowledgement queued
       // dies with the connection, and the broker sends the message again.
@@ -349,21 +390,37 @@ class CentralMqtt : public Central {
     if (cuerpo.size() > kMaxCuerpo) return rechazar("", 413, "el cuerpo pasa de 64 KiB");
     json m;
     std::string error;
-    if (!LeerObjeto(cuerpo, {"clave", "documento", "ordenes", "al_fallar"}, m, error))
+    if (!LeerObjeto(cuerpo, {"clave", "documento", "ordenes", "al_fallar", "vence"}, m, error))
       return rechazar("", 400, error, codigo::kCuerpoInvalido);
     if (!m.contains("clave") || !m["clave"].is_string())
       return rechazar("", 400, "falta \"clave\", la clave de idempotencia del trabajo",
                       codigo::kFaltaClave, "clave");
     const std::string clave = m["clave"].get<std::string>();
-    if (!ClaveValida(clave, error))
+    if (!ClaveDeTopico(clave, error))
       return rechazar("", 400, error, codigo::kClaveInvalida, "clave");
-    if (clave.find_first_of("/+#") != std::string::npos)
-      return rechazar("", 400, "la clave va en un topico: no lleva '/', '+' ni '#'",
-                      codigo::kClaveInvalida, "clave");
     auto imp = std::find_if(impresoras_.begin(), impresoras_.end(),
                             [&](const auto& i) { return i->Config().nombre == impresora; });
     if (imp == impresoras_.end())
       return rechazar(clave, 404, MensajeSinImpresora(impresora), codigo::kImpresoraInexistente);
+    if (m.contains("vence")) {
+      if (!m["vence"].is_string() || !EsHoraIso(m["vence"].get<std::string>()))
+        return rechazar(clave, 400, "\"vence\" es una hora UTC como 2026-12-14T21:15:00.000Z",
+                        codigo::kCuerpoInvalido, "vence");
+      const std::string vence = m["vence"].get<std::string>();
+      m.erase("vence");
+      std::string id;
+      // A key the journal holds is its job whenever it comes again; a new
+      // one past its time is refused and never printed.
+      if (vence <= Ahora() && !diario_.Previo(impresora, clave, {}, id)) {
+        diario_.AnotarRechazo(impresora, clave,
+                              {{"estado", kVencido},
+                               {"impresora", impresora},
+                               {"clave", clave},
+                               {"vence", vence},
+                               {"error", "el trabajo vencio el " + vence + " sin imprimirse"}});
+        return;
+      }
+    }
     NuevoTrabajo n;
     if (m.contains("documento")) {
       if (m.contains("ordenes") || m.contains("al_fallar"))
@@ -379,6 +436,55 @@ class CentralMqtt : public Central {
       return rechazar(clave, 422, MensajeOtroCuerpo(clave), codigo::kClaveConOtroCuerpo);
     if (n.alta == Diario::Alta::OtraImpresora)
       return rechazar(clave, 422, MensajeOtraImpresora(clave, n.id), codigo::kClaveDeOtraImpresora);
+  }
+
+  // An action of head office on a job it sent: {"clave": K, "accion":
+  // "cancelar"} or {"clave": K, "accion": "resolver", "impreso": B}. Done,
+  // the job's new state goes as its result; refused, the answer goes on
+  // the job's topic with the words and code of HTTP and the action's name.
+  void Accion(const std::string& impresora, const std::string& cuerpo) {
+    json m;
+    std::string error;
+    if (!LeerObjeto(cuerpo, {"clave", "accion", "impreso"}, m, error) || !m.contains("clave") ||
+        !m["clave"].is_string() || !ClaveDeTopico(m["clave"].get<std::string>(), error)) {
+      std::fprintf(stderr, "fiscald: central: accion sin clave: %s\n", error.c_str());
+      return;
+    }
+    const std::string clave = m["clave"].get<std::string>();
+    const std::string accion = m.value("accion", "");
+    auto responder = [&](int estado, const std::string& que, const char* que_codigo = nullptr) {
+      diario_.AnotarRechazo(impresora, clave,
+                            {{"accion", accion},
+                             {"impresora", impresora},
+                             {"clave", clave},
+                             {"estado_http", estado},
+                             {"codigo", que_codigo ? que_codigo : CodigoDeEstado(estado)},
+                             {"error", que}});
+    };
+    std::string id, estado;
+    if (!diario_.Previo(impresora, clave, {}, id))
+      return responder(404, "la caja no tiene un trabajo de clave \"" + clave + "\"",
+                       codigo::kTrabajoInexistente);
+    Diario::Cambio cambio;
+    if (accion == "cancelar") {
+      cambio = diario_.Cancelar(id, estado);
+      if (cambio == Diario::Cambio::OtroEstado || cambio == Diario::Cambio::Consultando)
+        return responder(409, "el trabajo ya empezo: esta " + estado, codigo::kTrabajoEmpezado);
+    } else if (accion == "resolver" && m.contains("impreso") && m["impreso"].is_boolean()) {
+      cambio = diario_.Resolver(id, m["impreso"].get<bool>(), estado);
+      if (cambio == Diario::Cambio::OtroEstado)
+        return responder(409, "solo se resuelve un trabajo incierto, y este esta " + estado,
+                         codigo::kTrabajoNoIncierto);
+      if (cambio == Diario::Cambio::Consultando)
+        return responder(409,
+                         "el servicio espera que la impresora diga si imprimio este trabajo: "
+                         "se resuelve cuando responda, o queda para una persona",
+                         codigo::kTrabajoEnConsulta);
+    } else {
+      return responder(400, "se espera \"accion\": \"cancelar\", o \"resolver\" con \"impreso\"",
+                       codigo::kCuerpoInvalido);
+    }
+    diario_.AnotarResultado(id);
   }
 
   // Sends the results the journal holds that the broker lacks.
@@ -401,24 +507,38 @@ class CentralMqtt : public Central {
   // Each printer's state, retained, when it changed.
   void PublicarEstados() {
     if (!Conectado()) return;
+    std::map<std::string, long long> inciertos;
+    for (const auto& c : diario_.Conteos())
+      if (c.estado == estado_trabajo::kIncierto) inciertos[c.impresora] = c.cantidad;
     for (auto& i : impresoras_) {
       const EstadoImpresora e = i->Estado();
       const std::string& nombre = i->Config().nombre;
+      const std::string dicho = UltimasPalabras(e.aviso, diario_.Ultimos(nombre, 1));
       json j = {{"impresora", nombre},
                 {"estado", e.estado},
                 {"en_cola", diario_.EnCola(nombre)},
                 {"ultimo_comprobante", nullptr},
                 {"aviso", e.aviso.empty() ? json(nullptr) : json(e.aviso)},
-                {"problema", e.problema.empty() ? json(nullptr) : json(e.problema)}};
+                {"problema", e.problema.empty() ? json(nullptr) : json(e.problema)},
+                {"papel", Papel(dicho)},
+                {"cierre_z_pendiente", dicho.find("realizar el cierre Z") != std::string::npos},
+                {"documento_abierto", nullptr},
+                {"inciertos", inciertos[nombre]},
+                {"ultimo_cierre_z", UltimoCierreZ(i->Config().carpeta)}};
       if (e.ultimo_comprobante) j["ultimo_comprobante"] = *e.ultimo_comprobante;
+      if (e.documento_abierto) j["documento_abierto"] = *e.documento_abierto;
       const std::string texto = j.dump(-1, ' ', false, json::error_handler_t::replace);
       {
         std::lock_guard l(mutex_);
-        if (estados_[nombre] == texto) continue;
+        auto& [anterior, cuando] = estados_[nombre];
+        if (anterior == texto && Reloj::now() - cuando < kEstadoVigente) continue;
       }
-      if (!Publicar(Topico(nombre, "estado"), texto, true)) continue;
+      j["hora"] = Ahora();
+      if (!Publicar(Topico(nombre, "estado"),
+                    j.dump(-1, ' ', false, json::error_handler_t::replace), true))
+        continue;
       std::lock_guard l(mutex_);
-      estados_[nombre] = texto;
+      estados_[nombre] = {texto, Reloj::now()};
     }
   }
 
@@ -463,8 +583,9 @@ class CentralMqtt : public Central {
   // id: (row, state sent); row 0 for the service's own state.
   std::map<int, std::pair<long long, std::string>> en_vuelo_;
   std::set<int> tempranos_;
-  std::map<long long, std::string> enviados_;   // row -> state sent on this connection
-  std::map<std::string, std::string> estados_;  // printer -> the state it last sent
+  std::map<long long, std::string> enviados_;  // row -> state sent on this connection
+  // printer -> the state it last sent (without its time) and when
+  std::map<std::string, std::pair<std::string, Reloj::time_point>> estados_;
 };
 
 }  // namespace

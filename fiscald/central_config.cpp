@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#ifdef FISCALD_CON_CENTRAL
+#  include <mosquitto.h>
+#endif
+
+#include "common/archivo.h"
 #include "fiscald/central.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/plataforma/plataforma.h"
@@ -12,6 +17,17 @@
 namespace fiscald {
 
 #ifdef FISCALD_CON_CENTRAL
+int Credenciales(mosquitto* m, const ConfigCentral& c) {
+  int rc = MOSQ_ERR_SUCCESS;
+  if (!c.usuario.empty())
+    rc = mosquitto_username_pw_set(m, c.usuario.c_str(),
+                                   c.clave.empty() ? nullptr : c.clave.c_str());
+  if (rc == MOSQ_ERR_SUCCESS && c.tls)
+    rc = mosquitto_tls_set(m, c.ca.empty() ? nullptr : c.ca.c_str(),
+                           c.ca.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
+  return rc;
+}
+
 namespace {
 
 std::string Recortar(std::string t) {

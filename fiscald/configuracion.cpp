@@ -157,6 +157,60 @@ bool EsLoopback(const std::string& host) {
   return inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
+bool LeerServicio(const std::vector<std::pair<std::string, std::string>>& claves,
+                  const std::string& base, Configuracion& config, std::string& clave_mala,
+                  std::string& error) {
+  auto falla = [&](const std::string& clave, const std::string& que) {
+    clave_mala = clave;
+    error = que;
+    return false;
+  };
+  for (const auto& [clave, valor] : claves) {
+    const std::string c = Minusculas(clave);
+    if (c == "escuchar") {
+      if (!LeerEscuchar(valor, config.host, config.puerto))
+        return falla(clave, "se espera DIRECCION:PUERTO, como 127.0.0.1:8620");
+    } else if (c == "token") {
+      if (valor == kTokenDeEjemplo)
+        return falla(clave,
+                     "es el del ejemplo, que cualquiera conoce: ponga un secreto largo propio "
+                     "(openssl rand -hex 32 da uno)");
+      config.token = valor;
+    } else if (c == "origenes") {
+      for (std::string o : Lista(valor)) {
+        if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
+          return falla(clave, "el origen \"" + o + "\" no empieza con http(s)://");
+        while (o.size() > 1 && o.back() == '/') o.pop_back();
+        config.origenes.push_back(o);
+      }
+    } else if (c == "nombres") {
+      for (std::string n : Lista(valor)) {
+        n = NombreCanonico(n);
+        in6_addr v6;
+        if (n.find('/') != std::string::npos || n.find('[') != std::string::npos ||
+            (n.find(':') != std::string::npos && inet_pton(AF_INET6, n.c_str(), &v6) != 1))
+          return falla(clave,
+                       "\"" + n + "\" no es un nombre: va sin esquema ni puerto, como caja1.local");
+        config.nombres.push_back(n);
+      }
+    } else if (c == "diario") {
+      if (valor.empty()) return falla(clave, "falta el archivo");
+      config.diario = Absoluta(plataforma::Ruta(base), valor);
+    } else if (c == "conservardias") {
+      const bool numero =
+          !valor.empty() && valor.size() <= 5 && std::all_of(valor.begin(), valor.end(), ::isdigit);
+      if (!numero || std::stoi(valor) < 1)
+        return falla(clave,
+                     "se esperan los dias enteros que se guarda cada trabajo terminado, "
+                     "de 1 en adelante (sin la clave se guardan todos)");
+      config.conservar_dias = std::stoi(valor);
+    } else {
+      return falla(clave, "clave desconocida");
+    }
+  }
+  return true;
+}
+
 bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable,
                        Configuracion& config, std::string& error) {
   std::string contenido;
@@ -187,50 +241,9 @@ bool LeerConfiguracion(const std::string& archivo, const std::string& ejecutable
 
   for (const auto& s : secciones) {
     if (Minusculas(s.nombre) == "servicio") {
-      for (const auto& [clave, valor] : s.claves) {
-        const std::string c = Minusculas(clave);
-        if (c == "escuchar") {
-          if (!LeerEscuchar(valor, config.host, config.puerto))
-            return falla(s.nombre, clave, "se espera DIRECCION:PUERTO, como 127.0.0.1:8620");
-        } else if (c == "token") {
-          if (valor == kTokenDeEjemplo)
-            return falla(s.nombre, clave,
-                         "es el del ejemplo, que cualquiera conoce: ponga un secreto largo propio "
-                         "(openssl rand -hex 32 da uno)");
-          config.token = valor;
-        } else if (c == "origenes") {
-          for (std::string o : Lista(valor)) {
-            if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
-              return falla(s.nombre, clave, "el origen \"" + o + "\" no empieza con http(s)://");
-            while (o.size() > 1 && o.back() == '/') o.pop_back();
-            config.origenes.push_back(o);
-          }
-        } else if (c == "nombres") {
-          for (std::string n : Lista(valor)) {
-            n = NombreCanonico(n);
-            in6_addr v6;
-            if (n.find('/') != std::string::npos || n.find('[') != std::string::npos ||
-                (n.find(':') != std::string::npos && inet_pton(AF_INET6, n.c_str(), &v6) != 1))
-              return falla(
-                  s.nombre, clave,
-                  "\"" + n + "\" no es un nombre: va sin esquema ni puerto, como caja1.local");
-            config.nombres.push_back(n);
-          }
-        } else if (c == "diario") {
-          if (valor.empty()) return falla(s.nombre, clave, "falta el archivo");
-          config.diario = Absoluta(base, valor);
-        } else if (c == "conservardias") {
-          const bool numero = !valor.empty() && valor.size() <= 5 &&
-                              std::all_of(valor.begin(), valor.end(), ::isdigit);
-          if (!numero || std::stoi(valor) < 1)
-            return falla(s.nombre, clave,
-                         "se esperan los dias enteros que se guarda cada trabajo terminado, "
-                         "de 1 en adelante (sin la clave se guardan todos)");
-          config.conservar_dias = std::stoi(valor);
-        } else {
-          return falla(s.nombre, clave, "clave desconocida");
-        }
-      }
+      std::string clave, que;
+      if (!LeerServicio(s.claves, plataforma::Utf8(base), config, clave, que))
+        return falla(s.nombre, clave, que);
     } else if (Minusculas(s.nombre) == "central") {
       std::string que;
       if (config.central ||

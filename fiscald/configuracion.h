@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct mosquitto;
+
 namespace fiscald {
 
 enum class Familia { Epson, Hasar, Desconocida };
@@ -58,6 +60,18 @@ struct Configuracion {
 // relative to `base`. Defined in central_config.cpp.
 bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
                  const std::string& base, ConfigCentral& central, std::string& error);
+
+// The keys of a [Servicio] section (Escuchar, Token, Origenes, Nombres,
+// Diario) into `config`; false with the key at fault and why. fiscald and
+// fiscalcentral read the section alike.
+bool LeerServicio(const std::vector<std::pair<std::string, std::string>>& claves,
+                  const std::string& base, Configuracion& config, std::string& clave_mala,
+                  std::string& error);
+
+// The user, password and TLS of a [Central] section set on a libmosquitto
+// client; libmosquitto's code. Defined in central_config.cpp, with the
+// MQTT client only.
+int Credenciales(mosquitto* cliente, const ConfigCentral& central);
 
 // Reads and checks the file. Returns false with a message that names the
 // file, section and key at fault. `ejecutable` is the path of this program,

@@ -9,20 +9,6 @@
 
 namespace fiscald {
 
-std::string Ahora() {
-  using namespace std::chrono;
-  const auto t = floor<milliseconds>(system_clock::now());
-  const auto dia = floor<days>(t);
-  const year_month_day f{dia};
-  const hh_mm_ss h{t - dia};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(f.year()),
-                static_cast<unsigned>(f.month()), static_cast<unsigned>(f.day()),
-                static_cast<int>(h.hours().count()), static_cast<int>(h.minutes().count()),
-                static_cast<int>(h.seconds().count()), static_cast<int>(h.subseconds().count()));
-  return buf;
-}
-
 // One statement of the journal: bind by position from 1, step, read
 // columns. Each text is prepared once and kept for the next use (SQLite
 // prepares it again by itself should the schema change); one that is

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fiscald/hora.h"
+
 namespace fiscald {
 
 using nlohmann::json;
@@ -44,9 +46,6 @@ struct Duda {
   json antes;                  // the printer's numbers before its first order, or null
   std::vector<int> empezadas;  // the orders begun, by position
 };
-
-// The time now as ISO 8601 UTC with milliseconds.
-std::string Ahora();
 
 class Diario {
  public:

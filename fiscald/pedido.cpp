@@ -154,4 +154,24 @@ bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechaz
   return true;
 }
 
+bool ClaveValida(const std::string& clave, std::string& error) {
+  if (clave.size() > 255 || clave.empty() ||
+      !std::all_of(clave.begin(), clave.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+    error = "Idempotency-Key lleva de 1 a 255 caracteres ASCII visibles, sin blancos";
+    return false;
+  }
+  return true;
+}
+
+bool ClaveDeTopico(const std::string& clave, std::string& error) {
+  if (!ClaveValida(clave, error)) return false;
+  if (clave.find_first_of("/+#") == std::string::npos) return true;
+  error = "la clave va en un topico: no lleva '/', '+' ni '#'";
+  return false;
+}
+
+std::string MensajeOtroCuerpo(const std::string& clave) {
+  return "la clave de idempotencia \"" + clave + "\" ya se uso con otro cuerpo en esta impresora";
+}
+
 }  // namespace fiscald

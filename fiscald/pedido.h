@@ -55,4 +55,11 @@ inline bool SoloConsulta(int orden) {
 bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
                 std::string& error);
 
+// The idempotency key's form; false with the message.
+bool ClaveValida(const std::string& clave, std::string& error);
+// A key that names a topic of the broker: no '/', '+' or '#' besides.
+bool ClaveDeTopico(const std::string& clave, std::string& error);
+// What a key used before with another body is answered.
+std::string MensajeOtroCuerpo(const std::string& clave);
+
 }  // namespace fiscald

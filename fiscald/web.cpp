@@ -1,0 +1,251 @@
+#include "fiscald/web.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "fiscald/pagina.h"
+#include "fiscald/plataforma/plataforma.h"
+
+namespace fiscald {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using nlohmann::json;
+
+constexpr size_t kHilos = kMaxEsperas + 64;
+constexpr size_t kEnCola = 256;
+constexpr time_t kKeepAliveSegundos = 1;
+constexpr size_t kMaxCuerpoHttp = 64 * 1024;
+
+// The task queue of the HTTP server: a bounded pool, a bounded queue.
+class Pileta : public httplib::TaskQueue {
+ public:
+  Pileta(size_t hilos, size_t cola) : hilos_max_(hilos), cola_max_(cola) {}
+  // Called by the listening thread alone: blocks it while the queue is full.
+  void enqueue(std::function<void()> tarea) override {
+    std::unique_lock l(mutex_);
+    lugar_.wait(l, [&] { return cola_.size() < cola_max_ || fin_; });
+    cola_.push_back(std::move(tarea));
+    if (libres_ < cola_.size() && hilos_.size() < hilos_max_)
+      hilos_.emplace_back([this] { Trabajar(); });
+    else
+      hay_.notify_one();
+  }
+  // Serves what was accepted, then ends the threads.
+  void shutdown() override {
+    {
+      std::lock_guard l(mutex_);
+      fin_ = true;
+    }
+    hay_.notify_all();
+    lugar_.notify_all();
+    for (auto& h : hilos_) h.join();
+  }
+
+ private:
+  void Trabajar() {
+    std::unique_lock l(mutex_);
+    for (;;) {
+      ++libres_;
+      hay_.wait(l, [&] { return !cola_.empty() || fin_; });
+      --libres_;
+      if (cola_.empty()) return;
+      std::function<void()> tarea = std::move(cola_.front());
+      cola_.pop_front();
+      l.unlock();
+      lugar_.notify_one();
+      tarea();
+      l.lock();
+    }
+  }
+
+  const size_t hilos_max_, cola_max_;
+  std::mutex mutex_;
+  std::condition_variable hay_, lugar_;
+  std::deque<std::function<void()>> cola_;
+  size_t libres_ = 0;  // threads waiting for a connection
+  bool fin_ = false;
+  std::vector<std::thread> hilos_;
+};
+
+// A page on another site can point its own name at this machine (DNS
+// rebinding) and call the service as its own origin, past CORS and the
+// browser's checks; the name it used stays in Host. Only this machine's
+// names are served: the loopback ones, those in Nombres and the address
+// the service listens on.
+bool HostPropio(const Configuracion& config, const Request& req) {
+  std::string host = req.get_header_value("Host");
+  const size_t corchete = host.rfind(']');
+  const size_t dos = host.rfind(':');
+  // A port follows the last ':' unless that is inside an IPv6 address.
+  if (dos != std::string::npos &&
+      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
+    host.erase(dos);
+  host = NombreCanonico(host);
+  if (host.empty()) return false;
+  if (EsLoopback(host)) return true;
+  if (std::find(config.nombres.begin(), config.nombres.end(), host) != config.nombres.end())
+    return true;
+  // The address it listens on, unless that stands for every address.
+  const std::string escucha = NombreCanonico(config.host);
+  in_addr v4;
+  in6_addr v6;
+  const bool comodin =
+      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
+      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+  return !comodin && host == escucha;
+}
+
+void Cors(const Configuracion& config, const Request& req, Response& res) {
+  if (config.origenes.empty()) return;
+  res.set_header("Vary", "Origin");
+  const std::string origen = req.get_header_value("Origin");
+  if (origen.empty() ||
+      std::find(config.origenes.begin(), config.origenes.end(), origen) == config.origenes.end())
+    return;
+  res.set_header("Access-Control-Allow-Origin", origen);
+  // Retry-After: a page that backs off as the service asks.
+  res.set_header("Access-Control-Expose-Headers", "Location, Retry-After");
+  if (req.method == "OPTIONS") {
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
+    res.set_header("Access-Control-Max-Age", "600");
+    // A page from a public site (the shop's https point of sale) calling
+    // this machine or the shop's network: Chromium asks first whether the
+    // service takes such requests, and sends nothing without this yes.
+    if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
+      res.set_header("Access-Control-Allow-Private-Network", "true");
+  }
+}
+
+}  // namespace
+
+void PrepararServidor(httplib::Server& http, const Configuracion& config, const char* programa) {
+  http.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
+  http.set_payload_max_length(kMaxCuerpoHttp);
+  http.set_keep_alive_timeout(kKeepAliveSegundos);
+  http.set_keep_alive_max_count(1000);
+  // Answers are small and waited for: no delay for the next segment.
+  http.set_tcp_nodelay(true);
+  // The detail (SQLite's words, a path) is for whoever runs the service,
+  // not for every client.
+  http.set_exception_handler([programa](const Request& req, Response& res, std::exception_ptr e) {
+    std::string que = "error interno";
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      que += std::string(": ") + x.what();
+    } catch (...) {
+    }
+    std::fprintf(plataforma::Registro(), "%s: %s %s: %s\n", programa, req.method.c_str(),
+                 req.path.c_str(), que.c_str());
+    Error(res, 500, "error interno");
+  });
+  http.set_pre_routing_handler([&config](const Request& req, Response& res) {
+    if (HostPropio(config, req)) return httplib::Server::HandlerResponse::Unhandled;
+    Error(res, 421,
+          "el nombre \"" + req.get_header_value("Host") +
+              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  // Answers without a body of their own (an unknown path, a body too
+  // large) get one in JSON too.
+  http.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (res.status) {
+          case 404: Error(res, 404, "no existe " + req.path); break;
+          case 413: Error(res, 413, "el cuerpo pasa de 64 KiB"); break;
+          default: Error(res, res.status, "pedido invalido"); break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http.set_post_routing_handler(
+      [&config](const Request& req, Response& res) { Cors(config, req, res); });
+  http.Options(".*", [](const Request&, Response& res) { res.status = 204; });
+  http.Get("/salud", [](const Request&, Response& res) { Json(res, 200, {{"estado", "bien"}}); });
+}
+
+void ServirPagina(httplib::Server& http) {
+  auto servir = [](const ArchivoPagina& a, Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
+                   "data:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+                   "form-action 'self'; frame-ancestors 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(std::string(a.contenido), std::string(a.tipo));
+  };
+  http.Get("/", [servir](const Request&, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina("index.html")) return servir(*a, res);
+    Error(res, 404, "no hay pagina");
+  });
+  http.Get(R"(/([A-Za-z0-9_.-]+))", [servir](const Request& req, Response& res) {
+    if (const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str())) return servir(*a, res);
+    Error(res, 404, "no existe " + req.path);
+  });
+}
+
+void Json(Response& res, int estado, const json& cuerpo) {
+  res.status = estado;
+  res.set_content(cuerpo.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+                  "application/json; charset=utf-8");
+}
+
+void Error(Response& res, int estado, const std::string& mensaje) {
+  Json(res, estado, {{"error", mensaje}});
+}
+
+bool MismoSecreto(std::string_view dado, std::string_view secreto) {
+  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
+  for (size_t i = 0; i < secreto.size(); ++i)
+    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
+  return d == 0;
+}
+
+bool Autorizado(const Configuracion& config, const Request& req, Response& res) {
+  if (config.token.empty()) return true;
+  const std::string a = req.get_header_value("Authorization");
+  const bool bearer =
+      a.size() > 7 && (a.compare(0, 7, "Bearer ") == 0 || a.compare(0, 7, "bearer ") == 0);
+  if (bearer && MismoSecreto(std::string_view(a).substr(7), config.token)) return true;
+  res.set_header("WWW-Authenticate", "Bearer");
+  Error(res, 401,
+        bearer ? "el token no es el del servicio"
+               : "falta la cabecera Authorization: Bearer <token>");
+  return false;
+}
+
+bool Parametro(const Request& req, const char* nombre, int maximo, int defecto, int& valor,
+               int minimo) {
+  valor = defecto;
+  if (!req.has_param(nombre)) return true;
+  const std::string v = req.get_param_value(nombre);
+  if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), ::isdigit)) return false;
+  valor = std::stoi(v);
+  return valor >= minimo && valor <= maximo;
+}
+
+std::string Etiqueta(const std::string& v) {
+  std::string r;
+  for (char c : v) {
+    if (c == '\\' || c == '"') r += '\\';
+    if (c == '\n') {
+      r += "\\n";
+      continue;
+    }
+    r += c;
+  }
+  return r;
+}
+
+}  // namespace fiscald

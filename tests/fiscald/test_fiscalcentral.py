@@ -1,0 +1,301 @@
+"""fiscalcentral, head office's program, with three tills on one broker:
+a real mosquitto on loopback, each till a fiscald with an Epson and a
+Hasar simulator, and fiscalcentral spoken to over HTTP as a till is. Every
+job is in head office's journal before its 202, reaches its till through
+the broker, prints once and ends with one final state, through a
+fiscalcentral killed with kill -9, a till off past a job's expiry and a
+doubt settled from head office."""
+
+import datetime
+import os
+import shutil
+import subprocess
+import urllib.parse
+
+import pytest
+
+from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique, trabajador_de
+from test_central import Broker, conectado, ini_central
+
+FISCALCENTRAL = os.environ.get("FISCALCENTRAL", "fiscalcentral")
+FINALES = ("hecho", "fallido", "cancelado", "vencido", "rechazado")
+
+
+def ahora_utc():
+    """The time as the journals write it, to compare with a "vence"."""
+    return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
+
+
+def venta(n):
+    return {"tipo": "tique", "items": [{"descripcion": f"Articulo {n}", "cantidad": 1,
+                                        "precio": "10.00", "iva": "21"}]}
+
+
+class FiscalCentral(Servicio):
+    """fiscalcentral with its journal in `carpeta`; pedir() as a till's."""
+
+    def __init__(self, carpeta, broker, reenviar=2, token=""):
+        self.carpeta = carpeta
+        self.token = token
+        self.config = carpeta / "central.ini"
+        self.config.write_text(
+            f"[Servicio]\nEscuchar=127.0.0.1:0\nToken={token}\nDiario=central.db\n\n"
+            f"[Broker]\nBroker={broker.url()}\nReenviar={reenviar}\n")
+        self.proceso = None
+        self.arrancar()
+
+    def arrancar(self):
+        self.salida_errores = open(self.carpeta / "fiscalcentral.err", "a")
+        self.proceso = subprocess.Popen([FISCALCENTRAL, "--config", str(self.config)],
+                                        stdout=subprocess.PIPE, stderr=self.salida_errores,
+                                        text=True)
+        url = self.proceso.stdout.readline().strip()
+        if not url:
+            self.proceso.wait(timeout=30)
+            pytest.fail(f"fiscalcentral no arranco: {self.errores()}")
+        partes = urllib.parse.urlsplit(url)
+        self.host, self.puerto = partes.hostname, partes.port
+        esperar(lambda: self.pedir("GET", "/v1/tiendas").json["broker"]["conectado"],
+                "fiscalcentral se conecta al broker")
+
+    def errores(self):
+        return (self.carpeta / "fiscalcentral.err").read_text()
+
+    def documento(self, tienda, impresora, cuerpo, clave, consulta=""):
+        return self.pedir("POST", f"/v1/tiendas/{tienda}/impresoras/{impresora}/documentos"
+                          + consulta, cuerpo, {"Idempotency-Key": clave})
+
+    def final(self, id, estados=FINALES):
+        def fin():
+            r = self.pedir("GET", f"/v1/trabajos/{id}?esperar=5")
+            return r.json if r.json["estado"] in estados else None
+        return esperar(fin, f"el trabajo {id} llega a {estados}")
+
+    def tienda(self, nombre):
+        return next((t for t in self.pedir("GET", "/v1/tiendas").json["tiendas"]
+                     if t["tienda"] == nombre), None)
+
+
+@pytest.fixture
+def broker(tmp_path):
+    b = Broker(tmp_path)
+    yield b
+    if b.proceso.poll() is None:
+        b.parar()
+
+
+@pytest.fixture
+def cajas(tmp_path, broker):
+    """Three tills, caja0 to caja2, each with an Epson and a Hasar."""
+    hechas = {}
+    try:
+        for n in range(3):
+            carpeta = tmp_path / f"caja{n}"
+            carpeta.mkdir()
+            sims = {p: Simulador(p, carpeta) for p in ("epson", "hasar")}
+            hechas[f"caja{n}"] = (sims, None)
+            hechas[f"caja{n}"] = (sims, Servicio(carpeta, sims,
+                                                 extra=ini_central(broker, f"caja{n}")))
+        for _, s in hechas.values():
+            esperar(lambda: conectado(s), "cada caja se conecta al broker")
+        yield hechas
+    finally:
+        for sims, s in hechas.values():
+            if s:
+                s.cerrar()
+            for sim in sims.values():
+                sim.cerrar()
+
+
+@pytest.fixture
+def central(tmp_path, broker):
+    carpeta = tmp_path / "central"
+    carpeta.mkdir()
+    c = FiscalCentral(carpeta, broker)
+    yield c
+    c.cerrar()
+
+
+def cerrados(cajas):
+    return {(t, p): len(sim.tramas(CERRAR)) for t, (sims, _) in cajas.items()
+            for p, sim in sims.items()}
+
+
+def test_sesenta_documentos_y_una_clave_repetida(cajas, central):
+    enviados = []
+    for i in range(60):
+        tienda, impresora = f"caja{i % 3}", ("epson", "hasar")[(i // 3) % 2]
+        r = central.documento(tienda, impresora, venta(i), f"doc-{i}")
+        assert r.estado == 202 and r.json["estado"] == "en_cola", r
+        assert r.cabeceras["location"] == f"/v1/trabajos/{r.json['id']}"
+        enviados.append(r.json["id"])
+    trabajos = [central.final(id) for id in enviados]
+    assert all(t["estado"] == "hecho" for t in trabajos), trabajos
+    assert len({t["id_caja"] for t in trabajos}) == 60
+    assert all(t["documento"]["numero"] for t in trabajos), trabajos[0]
+    assert set(cerrados(cajas).values()) == {10}
+    # The same key again is the same job, answered with its result; with
+    # another body it is refused.
+    otra = central.documento("caja0", "epson", venta(0), "doc-0", "?esperar=5")
+    assert otra.estado == 200 and otra.json["id"] == enviados[0], otra
+    distinta = central.documento("caja0", "epson", venta(99), "doc-0")
+    assert distinta.estado == 422 and distinta.json["id"] == enviados[0], distinta
+    assert set(cerrados(cajas).values()) == {10}
+    assert central.pedir("GET", "/v1/trabajos?limite=200").json["trabajos"].__len__() == 60
+
+
+def test_fiscalcentral_muerto_a_mitad_de_tanda(cajas, central):
+    ids = {}
+    for i in range(30):
+        if i == 15:
+            central.matar()
+            central.arrancar()
+        r = central.documento(f"caja{i % 3}", "hasar", venta(i), f"tanda-{i}")
+        assert r.estado == 202, r
+        ids[i] = r.json["id"]
+    # The client sends the whole batch again, as after any doubt: the same
+    # jobs, not new ones.
+    for i in range(30):
+        r = central.documento(f"caja{i % 3}", "hasar", venta(i), f"tanda-{i}")
+        assert r.json["id"] == ids[i], r
+    trabajos = [central.final(id) for id in ids.values()]
+    assert all(t["estado"] == "hecho" for t in trabajos), trabajos
+    assert sum(n for (t, p), n in cerrados(cajas).items() if p == "hasar") == 30
+
+
+def test_una_caja_apagada_pasado_el_vencimiento(cajas, central):
+    sims, caja = cajas["caja1"]
+    caja.cerrar()
+    esperar(lambda: (central.tienda("caja1") or {}).get("estado") == "sin_servicio",
+            "la central ve la caja fuera de linea")
+    r = central.documento("caja1", "epson", venta(1), "vieja", "?vence=1")
+    assert r.estado == 202, r
+    # The job's time runs out while the till is off.
+    vence = central.pedir("GET", f"/v1/trabajos/{r.json['id']}").json["vence"]
+    esperar(lambda: ahora_utc() > vence, "vence el trabajo")
+    caja.arrancar()
+    t = central.final(r.json["id"])
+    assert t["estado"] == "vencido" and t["vence"] in t["error"], t
+    assert len(sims["epson"].tramas(CERRAR)) == 0
+    # A job in time still prints.
+    assert central.final(central.documento("caja1", "epson", venta(2), "nueva")
+                         .json["id"])["estado"] == "hecho"
+
+
+def test_un_trabajo_incierto_se_resuelve_desde_la_central(cajas, central):
+    sims, caja = cajas["caja2"]
+    epson = sims["epson"]
+    # Two tickets in one job, and a printer that stays frozen: nothing the
+    # printer says can settle it.
+    epson.detener()
+    r = central.pedir("POST", "/v1/tiendas/caja2/impresoras/epson/trabajos",
+                      {"ordenes": tique("Primero") + tique("Segundo")},
+                      {"Idempotency-Key": "dudosa"})
+    assert r.estado == 202, r
+    esperar(lambda: any(t["estado"] == "imprimiendo" for t in
+                        caja.pedir("GET", "/v1/trabajos").json["trabajos"]), "empieza")
+    os.kill(trabajador_de(caja, "libdrvepson"), 9)
+    t = central.final(r.json["id"], ("incierto",))
+    assert t["incierto"], t
+    # Only an incierto job is settled, and DELETE only cancels a queued one.
+    assert central.pedir("DELETE", f"/v1/trabajos/{r.json['id']}").estado == 409
+    resuelto = central.pedir("POST", f"/v1/trabajos/{r.json['id']}/resolver?esperar=60",
+                             {"impreso": True})
+    assert resuelto.estado == 200 and resuelto.json["estado"] == "hecho", resuelto
+    assert caja.trabajo(t["id_caja"])["estado"] == "hecho"
+    again = central.pedir("POST", f"/v1/trabajos/{r.json['id']}/resolver", {"impreso": False})
+    assert again.estado == 409, again
+    epson.continuar()
+
+
+def test_cancelar_desde_la_central(cajas, central):
+    sims, caja = cajas["caja0"]
+    # The printer holds the first job; the second waits in the till's queue.
+    sims["hasar"].detener()
+    primero = central.documento("caja0", "hasar", venta(1), "primero")
+    esperar(lambda: any(t["estado"] == "imprimiendo" for t in
+                        caja.pedir("GET", "/v1/trabajos").json["trabajos"]), "empieza")
+    segundo = central.documento("caja0", "hasar", venta(2), "segundo")
+    esperar(lambda: len(caja.pedir("GET", "/v1/trabajos").json["trabajos"]) == 2,
+            "la caja recibe el segundo")
+    r = central.pedir("DELETE", f"/v1/trabajos/{segundo.json['id']}?esperar=60")
+    assert r.estado == 200 and r.json["estado"] == "cancelado", r
+    # The one that began is refused at the till, in its words.
+    r = central.pedir("DELETE", f"/v1/trabajos/{primero.json['id']}?esperar=60")
+    assert r.estado == 409 and "empezo" in r.json["error"], r
+    sims["hasar"].continuar()
+    assert central.final(primero.json["id"])["estado"] == "hecho"
+    assert len(sims["hasar"].tramas(CERRAR)) == 1
+
+
+def test_papel_en_tiendas_y_metricas(cajas, central):
+    sims, caja = cajas["caja1"]
+    sims["epson"].orden("paper low")
+    sims["hasar"].orden("paper out")
+    for p in ("epson", "hasar"):
+        central.documento("caja1", p, venta(p), f"papel-{p}")
+    def impresoras():
+        t = central.tienda("caja1")
+        return t and {i["impresora"]: i for i in t["impresoras"]}
+    esperar(lambda: impresoras()["epson"]["papel"] == "bajo"
+            and impresoras()["hasar"]["papel"] == "agotado", "la central ve el papel")
+    t = central.tienda("caja1")
+    assert "hasar: sin papel" in t["problemas"] and "epson: poco papel" in t["problemas"], t
+    assert central.pedir("GET", "/v1/tiendas").json["tiendas"][0]["tienda"] == "caja1"
+    assert all(i["hora"] for i in t["impresoras"])
+    metricas = central.pedir("GET", "/metrics").texto
+    assert 'fiscalcentral_impresora_sin_papel{tienda="caja1",impresora="hasar"} 1' in metricas
+    assert 'fiscalcentral_impresora_papel_bajo{tienda="caja1",impresora="epson"} 1' in metricas
+    assert 'fiscalcentral_tienda_en_linea{tienda="caja0"} 1' in metricas
+
+
+def test_la_pagina_de_la_central_en_chromium(tmp_path, broker, cajas):
+    webdriver = pytest.importorskip("selenium.webdriver")
+    from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
+    from selenium.webdriver.common.by import By
+    chromium = shutil.which("chromium")
+    driver = shutil.which("chromedriver") or "/usr/lib/chromium/chromedriver"
+    if not chromium or not os.path.exists(driver):
+        pytest.skip("faltan chromium o chromium-driver")
+    carpeta = tmp_path / "central"
+    carpeta.mkdir()
+    central = FiscalCentral(carpeta, broker, token="token-de-la-central")
+    o = webdriver.ChromeOptions()
+    o.binary_location = chromium
+    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1024,800",
+              f"--user-data-dir={tmp_path / 'perfil'}"):
+        o.add_argument(a)
+    navegador = webdriver.Chrome(service=Service(driver), options=o)
+    try:
+        cajas["caja2"][0]["hasar"].orden("paper out")
+        central.documento("caja2", "hasar", venta(1), "sin-papel")
+        navegador.get(f"http://127.0.0.1:{central.puerto}/")
+        # The token first; a wrong one is said so.
+        esperar(lambda: navegador.find_element(By.ID, "acceso").is_displayed(), "pide el token")
+        navegador.find_element(By.ID, "token").send_keys("otro")
+        navegador.find_element(By.CSS_SELECTOR, "#acceso button").click()
+        esperar(lambda: "no es el de la central" in navegador.find_element(
+            By.ID, "acceso-error").text, "dice que el token no es")
+        campo = navegador.find_element(By.ID, "token")
+        campo.clear()
+        campo.send_keys("token-de-la-central")
+        navegador.find_element(By.CSS_SELECTOR, "#acceso button").click()
+
+        def filas():
+            # The table is drawn again every few seconds: a row may go
+            # while it is read.
+            try:
+                return [(f.get_attribute("data-tienda"), f.get_attribute("class"), f.text)
+                        for f in navegador.find_elements(By.CSS_SELECTOR, "#tiendas tbody tr")]
+            except StaleElementReferenceException:
+                return []
+        # The till without paper first, marked; the others after it.
+        esperar(lambda: (f := filas()) and len(f) == 3 and f[0][0] == "caja2"
+                and "hasar: sin papel" in f[0][2], "la caja sin papel va primero")
+        f = esperar(filas, "la tabla")
+        assert f[0][1] == "problema" and [x[1] for x in f[1:]] == ["", ""], f
+        assert "conectado" in navegador.find_element(By.ID, "broker").text
+    finally:
+        navegador.quit()
+        central.cerrar()
