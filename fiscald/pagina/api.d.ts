@@ -493,7 +493,7 @@ export interface paths {
             };
             cookie?: never;
         };
-        /** The closings of its CIERRES.LOG, newest first */
+        /** The closings of its CIERRES.LOG, and the Z closings settled as printed, newest first */
         get: {
             parameters: {
                 query?: never;
@@ -506,7 +506,7 @@ export interface paths {
             };
             requestBody?: never;
             responses: {
-                /** @description Each closing: its title (`Z/00123 24/10/13 18:12:04`) and detail (`|01=...`). */
+                /** @description Each closing: its title (`Z/00123 24/10/13 18:12:04`; `Z/----- ...` for a Z closing whose doubt was settled, at the time it was settled) and its detail by name. */
                 200: {
                     headers: {
                         [name: string]: unknown;
@@ -515,7 +515,16 @@ export interface paths {
                         "application/json": {
                             cierres: {
                                 titulo: string;
-                                detalle: string;
+                                detalle: components["schemas"]["DetalleCierre"];
+                                /** @description The detail as the driver logged it (`|01=00012|...|08=000000917700`). */
+                                detalle_impresora?: string;
+                                /** @description A closing settled as printed: its job. */
+                                trabajo?: string;
+                                /**
+                                 * @description A closing settled as printed: who settled it.
+                                 * @enum {string}
+                                 */
+                                resuelto_por?: "persona" | "servicio";
                             }[];
                         };
                     };
@@ -590,7 +599,7 @@ export interface paths {
                     esperar?: number;
                 };
                 header: {
-                    /** @description The sale's key: the same key with the same body gives the same job (never a second document); with another body, 422. Keep it with the sale and send it again on every retry. */
+                    /** @description The sale's key, one sale for the whole service: the same key with the same body gives the same job (never a second document); with another body, or on another printer, 422 naming the job that holds it. Keep it with the sale and send it again on every retry. */
                     "Idempotency-Key": string;
                 };
                 path: {
@@ -610,9 +619,99 @@ export interface paths {
                 400: components["responses"]["Error400"];
                 401: components["responses"]["Error401"];
                 404: components["responses"]["Error404"];
+                411: components["responses"]["Error411"];
                 413: components["responses"]["Error413"];
+                415: components["responses"]["Error415"];
                 421: components["responses"]["Error421"];
                 422: components["responses"]["Error422"];
+                500: components["responses"]["Error500"];
+            };
+        };
+        delete?: never;
+        /**
+         * Preflight CORS
+         * @description With an Origin among the Origenes of [Servicio]: the CORS headers, and to Access-Control-Request-Private-Network: true (Chromium, for a public page calling this machine or the shop's network) Access-Control-Allow-Private-Network: true. An origin not listed gets none, and the browser does not send the request.
+         */
+        options: {
+            parameters: {
+                query?: never;
+                header?: {
+                    Origin?: string;
+                    "Access-Control-Request-Private-Network"?: "true";
+                };
+                path: {
+                    /** @description The printer's name ([Impresora NAME]). */
+                    nombre: string;
+                };
+                cookie?: never;
+            };
+            requestBody?: never;
+            responses: {
+                /** @description No body. */
+                204: {
+                    headers: {
+                        "Access-Control-Allow-Origin"?: string;
+                        "Access-Control-Allow-Methods"?: "GET, POST, DELETE, OPTIONS";
+                        "Access-Control-Allow-Headers"?: "Authorization, Content-Type, Idempotency-Key";
+                        "Access-Control-Allow-Private-Network"?: "true";
+                        "Access-Control-Max-Age"?: "600";
+                        [name: string]: unknown;
+                    };
+                    content?: never;
+                };
+                421: components["responses"]["Error421"];
+            };
+        };
+        head?: never;
+        patch?: never;
+        trace?: never;
+    };
+    "/v1/impresoras/{nombre}/documentos/totales": {
+        parameters: {
+            query?: never;
+            header?: never;
+            path: {
+                /** @description The printer's name ([Impresora NAME]). */
+                nombre: string;
+            };
+            cookie?: never;
+        };
+        get?: never;
+        put?: never;
+        /**
+         * The totals a document will print, before paying
+         * @description Answers, without touching the printer or the journal, the totals that printer will print for the document: the same checks as printing it, and the same arithmetic its driver and the printer apply to each line (Epson prices letter A net of VAT line by line, so the same final prices may total a cent or two apart on each brand). Pay `totales.total`; a document without `pagos` is paid that total in cash. Kinds without amounts are refused.
+         */
+        post: {
+            parameters: {
+                query?: never;
+                header?: never;
+                path: {
+                    /** @description The printer's name ([Impresora NAME]). */
+                    nombre: string;
+                };
+                cookie?: never;
+            };
+            requestBody: {
+                content: {
+                    "application/json": components["schemas"]["Documento"];
+                };
+            };
+            responses: {
+                /** @description The quote. */
+                200: {
+                    headers: {
+                        [name: string]: unknown;
+                    };
+                    content: {
+                        "application/json": components["schemas"]["Cotizacion"];
+                    };
+                };
+                400: components["responses"]["Error400"];
+                401: components["responses"]["Error401"];
+                404: components["responses"]["Error404"];
+                413: components["responses"]["Error413"];
+                421: components["responses"]["Error421"];
                 500: components["responses"]["Error500"];
             };
         };
@@ -698,7 +797,9 @@ export interface paths {
                 400: components["responses"]["Error400"];
                 401: components["responses"]["Error401"];
                 404: components["responses"]["Error404"];
+                411: components["responses"]["Error411"];
                 413: components["responses"]["Error413"];
+                415: components["responses"]["Error415"];
                 421: components["responses"]["Error421"];
                 422: components["responses"]["Error422"];
                 500: components["responses"]["Error500"];
@@ -938,7 +1039,7 @@ export interface paths {
         put?: never;
         /**
          * Settle whether an incierto job printed
-         * @description By a person who compared the number with the last one the shop knows and looked at the roll.
+         * @description By a person who compared the number with the last one the shop knows and looked at the roll. 409 for a job that is not incierto, and for one the service still settles: it waits for the printer to answer again, and settles the job from what the printer shows or leaves it to a person.
          */
         post: {
             parameters: {
@@ -970,7 +1071,9 @@ export interface paths {
                 401: components["responses"]["Error401"];
                 404: components["responses"]["Error404"];
                 409: components["responses"]["Error409"];
+                411: components["responses"]["Error411"];
                 413: components["responses"]["Error413"];
+                415: components["responses"]["Error415"];
                 421: components["responses"]["Error421"];
                 500: components["responses"]["Error500"];
             };
@@ -1071,14 +1174,20 @@ export interface paths {
 export type webhooks = Record<string, never>;
 export interface components {
     schemas: {
-        /** @description The body of every error answer. */
+        /** @description The body of every error answer: switch on `codigo`, show `error`, point at `campo`. */
         Error: {
-            /** @description What went wrong, in Spanish; a field of a document is named by its path (`items[1].precio`). */
+            /** @description What went wrong, in Spanish, for a person; a field of a document is named by its path (`items[1].precio`). */
             error: string;
+            codigo: components["schemas"]["Codigo"];
+            /** @description The path of the field at fault (`items[1].precio`, `cliente.documento.numero`, `esperar`), or null. */
+            campo: string | null;
         };
-        /** @description The idempotency key was already used with another body on this printer. */
+        /** @description The idempotency key already holds a job: on this printer with another body (`clave_con_otro_cuerpo`), or on another printer (`clave_de_otra_impresora`): a key is one sale for the whole service. */
         ClaveUsada: {
             error: string;
+            /** @enum {string} */
+            codigo: "clave_con_otro_cuerpo" | "clave_de_otra_impresora";
+            campo: null;
             /** @description The job that already holds that key. */
             id: string;
         };
@@ -1511,7 +1620,11 @@ export interface components {
             numero?: number | null;
             /** @description A, B, C or X where the document has one; null for a ticket in "TQ" mode, a closing, a coupon, a non-fiscal document. */
             letra?: string | null;
-            totales?: components["schemas"]["Totales"] | null;
+            totales?: components["schemas"]["TotalesDelDocumento"] | null;
+            /** @description The change the printer gave (`Su vuelto`), "0.00" for none; null where the document has no amounts. */
+            vuelto?: string | null;
+            /** @description The texts printed otherwise than sent. */
+            avisos?: components["schemas"]["Aviso"][];
         };
         Impresora: {
             nombre: string;
@@ -1528,6 +1641,8 @@ export interface components {
             problema?: string;
             /** @description The printer's last warning with an order that went well (paper low, a Z closing due), until another one replaces it. */
             aviso?: string;
+            /** @description The day awaits its Z closing (the driver said "Debe realizar el cierre Z"): no document opens until it is made. Cleared by a Z closing or a document that opens. */
+            cierre_z_pendiente: boolean;
         };
         /** @description A printer's state, as in the list, and what a document for it may hold, from its parameter file as it is now; tipo_comprobante, iva, largos, decimales and maximos only for a known family. */
         ImpresoraDetalle: {
@@ -1572,6 +1687,8 @@ export interface components {
             };
             /** @description The printer's last warning with an order that went well (paper low, a Z closing due), until another one replaces it. */
             aviso?: string;
+            /** @description The day awaits its Z closing (the driver said "Debe realizar el cierre Z"): no document opens until it is made. Cleared by a Z closing or a document that opens. */
+            cierre_z_pendiente: boolean;
         };
         /** @description The link with head office's MQTT broker, when [Central] sets it up. */
         Central: {
@@ -1581,6 +1698,94 @@ export interface components {
             problema: string | null;
             /** @description Results of jobs that the broker has not acknowledged yet. */
             resultados_sin_publicar: number;
+        };
+        /**
+         * @description What went wrong, for a program to switch on; the same in an HTTP answer and in a refusal the service publishes to head office. `sin_autorizacion` (401); `nombre_ajeno` (421); `ruta_inexistente` (404); `impresora_inexistente` (404); `trabajo_inexistente` (404); `falta_clave` (400); `clave_invalida` (400); `parametro_invalido` (400); `cuerpo_invalido` (400); `documento_invalido` (400); `impresora_sin_documentos` (400); `cuerpo_grande` (413); `metodo_no_admitido` (405); `falta_largo` (411: a body sent in chunks or without Content-Length); `tipo_no_admitido` (415: a body that is not application/json); `clave_con_otro_cuerpo` (422); `clave_de_otra_impresora` (422); `trabajo_empezado` (409); `trabajo_no_incierto` (409); `trabajo_en_consulta` (409: the service is still asking the printer whether the job printed); `ocupado` (429, 503); `error_interno` (500); `pedido_invalido` (any other).
+         * @enum {string}
+         */
+        Codigo: "sin_autorizacion" | "nombre_ajeno" | "ruta_inexistente" | "impresora_inexistente" | "trabajo_inexistente" | "falta_clave" | "clave_invalida" | "parametro_invalido" | "cuerpo_invalido" | "documento_invalido" | "impresora_sin_documentos" | "cuerpo_grande" | "metodo_no_admitido" | "falta_largo" | "tipo_no_admitido" | "clave_con_otro_cuerpo" | "clave_de_otra_impresora" | "trabajo_empezado" | "trabajo_no_incierto" | "trabajo_en_consulta" | "ocupado" | "error_interno" | "pedido_invalido";
+        /** @description A fiscal document's totals as the printer prints them, adding up. */
+        TotalesDelDocumento: {
+            /** @description What the printer printed as TOTAL (or will print, in a quote). */
+            total: string;
+            /** @description An amount with two decimals, as a string: "301.00", "-30.00". */
+            neto: string;
+            /** @description An amount with two decimals, as a string: "301.00", "-30.00". */
+            iva: string;
+            /** @description An amount with two decimals, as a string: "301.00", "-30.00". */
+            imp_interno: string;
+            /** @description The perceptions (or Epson's tax lines) the document sent. */
+            percepcion: string;
+            /** @description The cent by which the printer's rounding of each amount makes `total` differ from the sum of the others; never a perception. total = neto + iva + imp_interno + percepcion + redondeo. */
+            redondeo: string;
+        };
+        /** @description A text printed otherwise than it was sent. */
+        Aviso: {
+            /** @description The text's path in the document (`items[0].descripcion`). */
+            campo: string;
+            enviado: string;
+            /** @description What the printer prints instead (`Pi#a a#o` for `Piña año` with accents off). */
+            impreso: string;
+            /** @description Why, in Spanish: accents off (LP_PermitirAcentos N), or a character the printer has not, printed as `_`. */
+            aviso: string;
+        };
+        /** @description What a document will total on a printer, before anything is printed. */
+        Cotizacion: {
+            tipo: string;
+            letra: string | null;
+            totales: components["schemas"]["TotalesDelDocumento"];
+            /** @description The sum of the payments sent; null when none were: the service then pays `totales.total` in cash. */
+            pagos: string | null;
+            /** @description The change those payments leave. */
+            vuelto: string;
+            avisos: components["schemas"]["Aviso"][];
+        };
+        /** @description The closing's fields as the printer returned them, by name: counts and document numbers as whole numbers, amounts as decimal strings. Each family returns its own fields; a field the printer did not give is absent (empty for a closing settled by hand). */
+        DetalleCierre: {
+            /** @description The closing's number. */
+            numero?: number;
+            /** @description Fiscal documents cancelled. */
+            cancelados?: number;
+            /** @description Approved non-fiscal documents. */
+            no_fiscales_homologados?: number;
+            /** @description Other non-fiscal documents. */
+            no_fiscales?: number;
+            /** @description Epson: B and C documents issued. */
+            emitidos_bc?: number;
+            /** @description Epson: A documents issued. */
+            emitidos_a?: number;
+            /** @description Hasar: fiscal documents issued. */
+            emitidos?: number;
+            /** @description The last B/C document's number. */
+            ultimo_bc?: number;
+            /** @description The last A document's number. */
+            ultimo_a?: number;
+            /** @description Sold (the paper's Venta). */
+            venta?: string;
+            /** @description VAT. */
+            iva?: string;
+            /** @description Hasar: internal taxes. */
+            impuesto_interno?: string;
+            /** @description Perceptions. */
+            percepciones?: string;
+            /** @description Hasar: VAT of non-registered customers. */
+            iva_no_inscripto?: string;
+            /** @description Hasar: the last B/C credit note. */
+            ultima_nota_credito_bc?: number;
+            /** @description Hasar: the last A credit note. */
+            ultima_nota_credito_a?: number;
+            /** @description Hasar: credit notes' sales. */
+            venta_notas_credito?: string;
+            /** @description Hasar: credit notes' VAT. */
+            iva_notas_credito?: string;
+            /** @description Hasar: credit notes' internal taxes. */
+            impuesto_interno_notas_credito?: string;
+            /** @description Hasar: credit notes' perceptions. */
+            percepciones_notas_credito?: string;
+            /** @description Hasar: credit notes' VAT of non-registered customers. */
+            iva_no_inscripto_notas_credito?: string;
+            /** @description Hasar: the last delivery note. */
+            ultimo_remito?: number;
         };
     };
     responses: {
@@ -1621,8 +1826,26 @@ export interface components {
                 "application/json": components["schemas"]["Error"];
             };
         };
+        /** @description The body came without Content-Length (chunked, or of no stated length): refused before it is read, and the connection ends. */
+        Error411: {
+            headers: {
+                [name: string]: unknown;
+            };
+            content: {
+                "application/json": components["schemas"]["Error"];
+            };
+        };
         /** @description The body is over 64 KiB, or a job over 100 orders. */
         Error413: {
+            headers: {
+                [name: string]: unknown;
+            };
+            content: {
+                "application/json": components["schemas"]["Error"];
+            };
+        };
+        /** @description The body is not `application/json`: refused before it is read, and the connection ends. */
+        Error415: {
             headers: {
                 [name: string]: unknown;
             };
@@ -1639,7 +1862,7 @@ export interface components {
                 "application/json": components["schemas"]["Error"];
             };
         };
-        /** @description The Idempotency-Key was already used with another body on this printer. */
+        /** @description The Idempotency-Key already holds another job: another body on this printer, or any job of another printer. */
         Error422: {
             headers: {
                 [name: string]: unknown;

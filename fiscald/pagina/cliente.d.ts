@@ -11,6 +11,8 @@ export type Impresora = Esquemas["Impresora"];
 export type ImpresoraDetalle = Esquemas["ImpresoraDetalle"];
 export type Totales = Esquemas["Totales"];
 export type EstadoTrabajo = Esquemas["EstadoTrabajo"];
+/** The totals a printer will print for a document, before it prints it. */
+export type Cotizacion = Esquemas["Cotizacion"];
 export type PedidoOrdenes = Esquemas["PedidoOrdenes"];
 
 export interface Respuesta<T> {
@@ -79,7 +81,7 @@ export class Fiscald {
   trabajos(filtro?: { impresora?: string; limite?: number }): Promise<Trabajo[]>;
   trabajo(id: string, opciones?: { esperar?: number }): Promise<Trabajo | Aceptado>;
   /** The totals that printer will print for the document, printing nothing. */
-  cotizar(impresora: string, documento: Documento): Promise<Record<string, unknown>>;
+  cotizar(impresora: string, documento: Documento): Promise<Cotizacion>;
   enviar(
     impresora: string,
     coleccion: "documentos" | "trabajos",

@@ -82,7 +82,12 @@ export async function vender(documento: Documento): Promise<string> {
   const fiscald = new Fiscald({ url: "http://127.0.0.1:8620", token: "secreto" });
   const clave = nuevaClave();
   try {
-    return leer(await fiscald.imprimir("caja1", documento, { clave }));
+    // The total the customer is asked for, and the change, before printing.
+    const cotizado = await fiscald.cotizar("caja1", documento);
+    const total: string = cotizado.totales.total;
+    const vuelto: string | null | undefined = cotizado.vuelto;
+    const impreso = leer(await fiscald.imprimir("caja1", documento, { clave }));
+    return `${impreso} (cotizado ${total}, vuelto ${vuelto ?? "0.00"})`;
   } catch (e) {
     if (e instanceof ErrorFiscald) return `${e.estado} ${e.codigo ?? ""} ${e.campo ?? ""}`;
     if (e instanceof FiscaldInalcanzable && e.motivo === "red_local") return e.message;
