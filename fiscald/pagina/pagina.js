@@ -236,6 +236,13 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
 
   // ---- Printers -------------------------------------------------------------
 
+  // The family of a printer's driver, "epson" or "hasar" (a library given
+  // by its path says it in its file name); '' when it says neither.
+  function familia(driver) {
+    const d = String(driver || '').toLowerCase();
+    return d.includes('epson') ? 'epson' : d.includes('hasar') ? 'hasar' : '';
+  }
+
   function pintarImpresoras(datos) {
     const lista = (datos && datos.impresoras) || [];
     const contenedor = $('impresoras');
@@ -565,11 +572,15 @@ import {ErrorFiscald, Fiscald, nuevaClave} from '/v1/cliente.js';
     return String(valor);
   }
 
-  // One row per field, in the printer's order, with its caption.
+  // One row per field, in the printer's order (CAMPOS_CIERRE's: a JSON
+  // object keeps no order), with its caption; fields it does not know last.
   function filasDetalle(detalle) {
     const tabla = elemento('table', 'detalle');
     const cuerpo = document.createElement('tbody');
-    for (const [nombre, valor] of Object.entries(detalle || {})) {
+    const orden = Object.keys(CAMPOS_CIERRE);
+    const posicion = (n) => (orden.includes(n) ? orden.indexOf(n) : orden.length);
+    const campos = Object.entries(detalle || {}).sort(([a], [b]) => posicion(a) - posicion(b));
+    for (const [nombre, valor] of campos) {
       const tr = document.createElement('tr');
       tr.append(elemento('th', null, CAMPOS_CIERRE[nombre] || nombre),
                 elemento('td', null, valorCierre(valor)));

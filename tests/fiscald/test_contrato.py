@@ -15,7 +15,6 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import urllib.parse
 
 import pytest
@@ -210,14 +209,20 @@ def test_un_cierre_z_resuelto_a_mano_se_lista(servicio, simuladores):
     sim.detener()
     id = servicio.enviar("epson", [{"orden": 207}], "z-cortado").json["id"]
     esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el cierre Z")
-    os.kill(trabajador_de(servicio, "drvepson"), signal.SIGKILL)
+    servicio.matar_trabajador(trabajador_de(servicio, "drvepson"))
     esperar(lambda: servicio.trabajo(id)["estado"] == "incierto", "el cierre queda incierto")
-    r = servicio.pedir("POST", f"/v1/trabajos/{id}/resolver", {"impreso": True})
-    assert r.estado == 200, r
+    # While the printer is away the service still asks it (409); once it
+    # answers, a raw Z closing has no evidence of its own and waits for a
+    # person.
+    sim.continuar()
+    resolver = lambda: servicio.pedir("POST", f"/v1/trabajos/{id}/resolver", {"impreso": True})
+    esperar(lambda: (r := resolver()).estado != 409 or r.json["codigo"] != "trabajo_en_consulta",
+            "la impresora responde y el cierre queda para una persona")
+    t = servicio.trabajo(id)
+    assert t["estado"] == "hecho" and t["resuelto"].get("por", "persona") == "persona", t
     cierres = servicio.pedir("GET", "/v1/impresoras/epson/cierres").json["cierres"]
     assert [(c["titulo"][:8], c.get("trabajo"), c.get("resuelto_por")) for c in cierres] == [
         ("Z/----- ", id, "persona")], cierres
-    sim.continuar()
 
 
 def test_factura_en_modo_factura(tmp_path, simuladores):

@@ -14,7 +14,8 @@ import urllib.parse
 
 import pytest
 
-from conftest import CERRAR, LIMITE, Servicio, Simulador, esperar, tique, trabajador_de
+from conftest import (CERRAR, LIMITE, Servicio, Simulador, esperar, sin_informes, tique,
+                      trabajador_de)
 from test_central import Broker, conectado, ini_central
 
 FISCALCENTRAL = os.environ.get("FISCALCENTRAL", "fiscalcentral")
@@ -42,7 +43,29 @@ class FiscalCentral(Servicio):
             f"[Servicio]\nEscuchar=127.0.0.1:0\nToken={token}\nDiario=central.db\n\n"
             f"[Broker]\nBroker={broker.url()}\nReenviar={reenviar}\n")
         self.proceso = None
+        # What Servicio's kill -9 and checks keep; fiscalcentral has no workers.
+        self.vistos, self.esperados, self.caidas_esperadas = set(), set(), False
         self.arrancar()
+
+    def cerrar(self):
+        """Ends fiscalcentral. Fails when a sanitizer spoke, or when it had
+        ended by itself or does not end cleanly when asked."""
+        try:
+            if self.proceso is None:
+                return
+            esperado = self.proceso.pid in self.esperados
+            vivo_al_cerrar = self.proceso.poll() is None
+            if vivo_al_cerrar:
+                self._terminar(self.proceso.terminate)
+            sin_informes(self.carpeta / "fiscalcentral.err", "fiscalcentral")
+            if esperado:
+                return
+            assert vivo_al_cerrar, (f"fiscalcentral termino solo, con estado "
+                                    f"{self.proceso.returncode}: {self.errores()[-3000:]}")
+            assert self.proceso.returncode == 0, \
+                f"fiscalcentral termino con estado {self.proceso.returncode}: {self.errores()[-3000:]}"
+        finally:
+            self.salida_errores.close()
 
     def arrancar(self):
         self.salida_errores = open(self.carpeta / "fiscalcentral.err", "a")
@@ -185,27 +208,32 @@ def test_una_caja_apagada_pasado_el_vencimiento(cajas, central):
 def test_un_trabajo_incierto_se_resuelve_desde_la_central(cajas, central):
     sims, caja = cajas["caja2"]
     epson = sims["epson"]
-    # Two tickets in one job, and a printer that stays frozen: nothing the
-    # printer says can settle it.
+    # A Z closing cut while the printer is frozen: once it answers again,
+    # nothing it says settles a closing sent as raw orders.
     epson.detener()
     r = central.pedir("POST", "/v1/tiendas/caja2/impresoras/epson/trabajos",
-                      {"ordenes": tique("Primero") + tique("Segundo")},
-                      {"Idempotency-Key": "dudosa"})
+                      {"ordenes": [{"orden": 207}]}, {"Idempotency-Key": "dudosa"})
     assert r.estado == 202, r
     esperar(lambda: any(t["estado"] == "imprimiendo" for t in
                         caja.pedir("GET", "/v1/trabajos").json["trabajos"]), "empieza")
-    os.kill(trabajador_de(caja, "libdrvepson"), 9)
+    caja.matar_trabajador(trabajador_de(caja, "libdrvepson"))
     t = central.final(r.json["id"], ("incierto",))
     assert t["incierto"], t
     # Only an incierto job is settled, and DELETE only cancels a queued one.
     assert central.pedir("DELETE", f"/v1/trabajos/{r.json['id']}").estado == 409
-    resuelto = central.pedir("POST", f"/v1/trabajos/{r.json['id']}/resolver?esperar=60",
-                             {"impreso": True})
+    # While the till still asks its printer, the till answers 409; then the
+    # doubt is a person's, settled from head office.
+    epson.continuar()
+    respuestas = []
+    esperar(lambda: respuestas.append(central.pedir(
+        "POST", f"/v1/trabajos/{r.json['id']}/resolver?esperar=60", {"impreso": True})) or
+        respuestas[-1].estado != 409 or respuestas[-1].json.get("codigo") != "trabajo_en_consulta",
+        "la caja deja la duda a una persona")
+    resuelto = respuestas[-1]
     assert resuelto.estado == 200 and resuelto.json["estado"] == "hecho", resuelto
     assert caja.trabajo(t["id_caja"])["estado"] == "hecho"
     again = central.pedir("POST", f"/v1/trabajos/{r.json['id']}/resolver", {"impreso": False})
     assert again.estado == 409, again
-    epson.continuar()
 
 
 def test_cancelar_desde_la_central(cajas, central):

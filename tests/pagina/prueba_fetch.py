@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's fetch example, run as written in headless Chromium.
+"""The fetch example of docs/web.md, run as written in headless Chromium.
 
 The js block of "From a web point of sale" is loaded into a page of
 another origin (a blank page served here), which calls fiscald with
@@ -34,12 +34,13 @@ VENTA = {"tipo": "tique",
 
 
 def ejemplo_fetch():
-    """The first js block of the README's web section."""
+    """The js block of docs/web.md's web section that defines imprimirDocumento."""
     texto = README.read_text(encoding="utf-8")
     seccion = texto.split("## From a web point of sale", 1)[1].split("\n## ", 1)[0]
-    bloque = re.search(r"```js\n(.*?)```", seccion, re.S)
-    verificar(bloque, "la seccion web del README no tiene un bloque js")
-    return bloque.group(1)
+    bloques = [b for b in re.findall(r"```js\n(.*?)```", seccion, re.S)
+               if "async function imprimirDocumento" in b]
+    verificar(bloques, "la seccion web de docs/web.md no tiene el bloque js de imprimirDocumento")
+    return bloques[0]
 
 
 def puerto_libre():
