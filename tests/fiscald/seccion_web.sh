@@ -97,13 +97,20 @@ fi
 (($? == 0)) || falla "un bloque de la seccion fallo"
 
 # The document's ticket, number 1, from the answer of its curl block.
-curl_salida=$(grep -l '^curl .*/documentos' "$tmp"/bloques/*.sh) || falla "no hay curl de documento"
+curl_salida=$(grep -lE '^curl .*/documentos\?' "$tmp"/bloques/*.sh) || falla "no hay curl de documento"
 python3 - "$curl_salida.salida" <<'FIN' || falla "el documento no salio: $(cat "$curl_salida.salida")"
 import json, sys
 trabajo = json.load(open(sys.argv[1]))
 documento = trabajo["documento"]
 assert trabajo["estado"] == "hecho", trabajo
 assert documento["numero"] == 1 and documento["totales"]["total"] == "301.00", documento
+FIN
+# The quote: the printer's total and the change of the payment sent.
+curl_salida=$(grep -l '^curl .*/documentos/totales' "$tmp"/bloques/*.sh) || falla "no hay curl de cotizacion"
+python3 - "$curl_salida.salida" <<'FIN' || falla "la cotizacion no es la esperada: $(cat "$curl_salida.salida")"
+import json, sys
+cotizacion = json.load(open(sys.argv[1]))
+assert (cotizacion["totales"]["total"], cotizacion["vuelto"]) == ("301.00", "199.00"), cotizacion
 FIN
 # The same sale as raw orders, the next number.
 curl_salida=$(grep -l '^curl .*/trabajos' "$tmp"/bloques/*.sh) || falla "no hay curl de ordenes"
