@@ -26,7 +26,7 @@ else
   for p in "${patrones[@]}"; do nombres+=(-o -name "$p"); done
   while IFS= read -r -d '' f; do
     archivos+=("$f")
-  done < <(find bench ci common documento ejemplos epson fiscald hasar host instalador python simulador tests tools -type f \
+  done < <(find bench central ci common documento ejemplos epson fiscald hasar host instalador python simulador tests tools -type f \
              \( "${nombres[@]:1}" \) -print0 2>/dev/null)
 fi
 if ((${#archivos[@]} == 0)); then
