@@ -20,61 +20,7 @@ using httplib::Request;
 using httplib::Response;
 using nlohmann::json;
 
-constexpr size_t kHilos = kMaxEsperas + 64;
-constexpr size_t kEnCola = 256;
-constexpr time_t kKeepAliveSegundos = 1;
 constexpr size_t kMaxCuerpoHttp = 64 * 1024;
-
-// The task queue of the HTTP server: a bounded pool, a bounded queue.
-class Pileta : public httplib::TaskQueue {
- public:
-  Pileta(size_t hilos, size_t cola) : hilos_max_(hilos), cola_max_(cola) {}
-  // Called by the listening thread alone: blocks it while the queue is full.
-  void enqueue(std::function<void()> tarea) override {
-    std::unique_lock l(mutex_);
-    lugar_.wait(l, [&] { return cola_.size() < cola_max_ || fin_; });
-    cola_.push_back(std::move(tarea));
-    if (libres_ < cola_.size() && hilos_.size() < hilos_max_)
-      hilos_.emplace_back([this] { Trabajar(); });
-    else
-      hay_.notify_one();
-  }
-  // Serves what was accepted, then ends the threads.
-  void shutdown() override {
-    {
-      std::lock_guard l(mutex_);
-      fin_ = true;
-    }
-    hay_.notify_all();
-    lugar_.notify_all();
-    for (auto& h : hilos_) h.join();
-  }
-
- private:
-  void Trabajar() {
-    std::unique_lock l(mutex_);
-    for (;;) {
-      ++libres_;
-      hay_.wait(l, [&] { return !cola_.empty() || fin_; });
-      --libres_;
-      if (cola_.empty()) return;
-      std::function<void()> tarea = std::move(cola_.front());
-      cola_.pop_front();
-      l.unlock();
-      lugar_.notify_one();
-      tarea();
-      l.lock();
-    }
-  }
-
-  const size_t hilos_max_, cola_max_;
-  std::mutex mutex_;
-  std::condition_variable hay_, lugar_;
-  std::deque<std::function<void()>> cola_;
-  size_t libres_ = 0;  // threads waiting for a connection
-  bool fin_ = false;
-  std::vector<std::thread> hilos_;
-};
 
 // A page on another site can point its own name at this machine (DNS
 // rebinding) and call the service as its own origin, past CORS and the

@@ -10,43 +10,9 @@
 #include <string>
 
 #include "fiscald/configuracion.h"
+#include "fiscald/pileta.h"
 
 namespace fiscald {
-
-// cpp-httplib serves each connection whole on one thread of its task
-// queue: a keep-alive connection holds its thread while idle, a long poll
-// (?esperar) while it waits. So that /salud, a new sale and the page are
-// answered however many clients wait:
-// - at most kMaxEsperas long polls wait at once, and the pool has room for
-//   them and kHilos - kMaxEsperas threads more; a wait beyond that is
-//   answered at once with the job's state (202) and Retry-After, as when
-//   the wait runs out;
-// - threads start as connections need them, up to kHilos, and stay;
-// - an idle keep-alive connection gives its thread back after a second;
-// - connections accepted while every thread is busy wait in a queue of at
-//   most kEnCola; past that the listening thread stops accepting, and new
-//   connections wait in the kernel's listen backlog instead of in memory.
-constexpr int kMaxEsperas = 256;
-constexpr int kMaxEspera = 60;  // seconds of ?esperar
-
-// One of at most `maximo` long polls at once, while it lives.
-class Espera {
- public:
-  Espera(std::atomic<int>& en_curso, int maximo) : en_curso_(en_curso) {
-    tomada_ = en_curso_.fetch_add(1) < maximo;
-    if (!tomada_) en_curso_.fetch_sub(1);
-  }
-  ~Espera() {
-    if (tomada_) en_curso_.fetch_sub(1);
-  }
-  Espera(const Espera&) = delete;
-  Espera& operator=(const Espera&) = delete;
-  bool Tomada() const { return tomada_; }
-
- private:
-  std::atomic<int>& en_curso_;
-  bool tomada_;
-};
 
 // The pool, the limits, and the handlers every request goes through: an
 // unknown Host refused, errors in JSON, CORS for the configured origins.
