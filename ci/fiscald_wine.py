@@ -221,7 +221,8 @@ def ticket_y_repeticion(servicio, sims):
     dado = {}
     for nombre, sim in sims.items():
         ruta = f"/v1/impresoras/{nombre}/documentos?esperar=60"
-        clave = {"Idempotency-Key": "venta-0001"}
+        # A key is one sale for the whole service: one key per printer.
+        clave = {"Idempotency-Key": f"venta-{nombre}-0001"}
         r = servicio.pedir("POST", ruta, VENTA, clave)
         t = r.json if r.estado == 200 else servicio.terminado(r.json["id"])
         otra = servicio.pedir("POST", ruta, VENTA, clave)
