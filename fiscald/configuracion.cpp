@@ -157,6 +157,28 @@ bool EsLoopback(const std::string& host) {
   return inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
+bool HostPropio(const Configuracion& config, std::string host) {
+  const size_t corchete = host.rfind(']');
+  const size_t dos = host.rfind(':');
+  // A port follows the last ':' unless that is inside an IPv6 address.
+  if (dos != std::string::npos &&
+      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
+    host.erase(dos);
+  host = NombreCanonico(host);
+  if (host.empty()) return false;
+  if (EsLoopback(host)) return true;
+  if (std::find(config.nombres.begin(), config.nombres.end(), host) != config.nombres.end())
+    return true;
+  // The address it listens on, unless that stands for every address.
+  const std::string escucha = NombreCanonico(config.host);
+  in_addr v4;
+  in6_addr v6;
+  const bool comodin =
+      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
+      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+  return !comodin && host == escucha;
+}
+
 bool LeerServicio(const std::vector<std::pair<std::string, std::string>>& claves,
                   const std::string& base, Configuracion& config, std::string& clave_mala,
                   std::string& error) {

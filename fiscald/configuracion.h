@@ -90,4 +90,12 @@ std::string NombreCanonico(std::string nombre);
 // 127.0.0.0/8, ::1, localhost and the names under .localhost.
 bool EsLoopback(const std::string& host);
 
+// A page on another site can point its own name at this machine (DNS
+// rebinding) and call the service as its own origin, past CORS and the
+// browser's checks; the name it used stays in Host. Whether `host` (the
+// Host header, port included) is one of this machine's names, the only
+// ones served: the loopback ones, those in Nombres and the address the
+// service listens on.
+bool HostPropio(const Configuracion& config, std::string host);
+
 }  // namespace fiscald

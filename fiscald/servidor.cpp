@@ -159,34 +159,6 @@ Impresora* Servidor::Buscar(const std::string& nombre) {
   return nullptr;
 }
 
-// A page on another site can point its own name at this machine (DNS
-// rebinding) and call the service as its own origin, past CORS and the
-// browser's checks; the name it used stays in Host. Only this machine's
-// names are served: the loopback ones, those in Nombres and the address
-// the service listens on.
-bool Servidor::HostPropio(const Request& req) const {
-  std::string host = req.get_header_value("Host");
-  const size_t corchete = host.rfind(']');
-  const size_t dos = host.rfind(':');
-  // A port follows the last ':' unless that is inside an IPv6 address.
-  if (dos != std::string::npos &&
-      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
-    host.erase(dos);
-  host = NombreCanonico(host);
-  if (host.empty()) return false;
-  if (EsLoopback(host)) return true;
-  if (std::find(config_.nombres.begin(), config_.nombres.end(), host) != config_.nombres.end())
-    return true;
-  // The address it listens on, unless that stands for every address.
-  const std::string escucha = NombreCanonico(config_.host);
-  in_addr v4;
-  in6_addr v6;
-  const bool comodin =
-      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
-      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
-  return !comodin && host == escucha;
-}
-
 bool Servidor::Autorizado(const Request& req, Response& res) {
   if (config_.token.empty()) return true;
   const std::string a = req.get_header_value("Authorization");
@@ -443,7 +415,7 @@ void Servidor::Rutas() {
   // client that asks first (Expect: 100-continue) hears a refusal instead
   // of "go on".
   auto admitido = [this](const Request& req, Response& res) {
-    if (!HostPropio(req)) {
+    if (!HostPropio(config_, req.get_header_value("Host"))) {
       ServidorAcotado::CerrarTrasResponder(res);
       Error(res, 421,
             "el nombre \"" + req.get_header_value("Host") +

@@ -35,7 +35,6 @@ class Servidor {
  private:
   void Rutas();
   Impresora* Buscar(const std::string& nombre);
-  bool HostPropio(const httplib::Request& req) const;
   // A body the service takes, judged by its headers before it is read;
   // false when it was refused.
   bool CuerpoAdmitido(const httplib::Request& req, httplib::Response& res) const;

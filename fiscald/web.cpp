@@ -22,34 +22,6 @@ using nlohmann::json;
 
 constexpr size_t kMaxCuerpoHttp = 64 * 1024;
 
-// A page on another site can point its own name at this machine (DNS
-// rebinding) and call the service as its own origin, past CORS and the
-// browser's checks; the name it used stays in Host. Only this machine's
-// names are served: the loopback ones, those in Nombres and the address
-// the service listens on.
-bool HostPropio(const Configuracion& config, const Request& req) {
-  std::string host = req.get_header_value("Host");
-  const size_t corchete = host.rfind(']');
-  const size_t dos = host.rfind(':');
-  // A port follows the last ':' unless that is inside an IPv6 address.
-  if (dos != std::string::npos &&
-      (corchete == std::string::npos ? host.find(':') == dos : dos > corchete))
-    host.erase(dos);
-  host = NombreCanonico(host);
-  if (host.empty()) return false;
-  if (EsLoopback(host)) return true;
-  if (std::find(config.nombres.begin(), config.nombres.end(), host) != config.nombres.end())
-    return true;
-  // The address it listens on, unless that stands for every address.
-  const std::string escucha = NombreCanonico(config.host);
-  in_addr v4;
-  in6_addr v6;
-  const bool comodin =
-      (inet_pton(AF_INET, escucha.c_str(), &v4) == 1 && v4.s_addr == 0) ||
-      (inet_pton(AF_INET6, escucha.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
-  return !comodin && host == escucha;
-}
-
 void Cors(const Configuracion& config, const Request& req, Response& res) {
   if (config.origenes.empty()) return;
   res.set_header("Vary", "Origin");
@@ -96,7 +68,8 @@ void PrepararServidor(httplib::Server& http, const Configuracion& config, const 
     Error(res, 500, "error interno");
   });
   http.set_pre_routing_handler([&config](const Request& req, Response& res) {
-    if (HostPropio(config, req)) return httplib::Server::HandlerResponse::Unhandled;
+    if (HostPropio(config, req.get_header_value("Host")))
+      return httplib::Server::HandlerResponse::Unhandled;
     Error(res, 421,
           "el nombre \"" + req.get_header_value("Host") +
               "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");

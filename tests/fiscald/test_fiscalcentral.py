@@ -16,7 +16,8 @@ import pytest
 
 from conftest import (CERRAR, LIMITE, Servicio, Simulador, esperar, sin_informes, tique,
                       trabajador_de)
-from test_central import Broker, conectado, ini_central
+# The broker fixture is the till tests' own.
+from test_central import Broker, broker, conectado, ini_central  # noqa: F401
 
 FISCALCENTRAL = os.environ.get("FISCALCENTRAL", "fiscalcentral")
 FINALES = ("hecho", "fallido", "cancelado", "vencido", "rechazado")
@@ -97,14 +98,6 @@ class FiscalCentral(Servicio):
     def tienda(self, nombre):
         return next((t for t in self.pedir("GET", "/v1/tiendas").json["tiendas"]
                      if t["tienda"] == nombre), None)
-
-
-@pytest.fixture
-def broker(tmp_path):
-    b = Broker(tmp_path)
-    yield b
-    if b.proceso.poll() is None:
-        b.parar()
 
 
 @pytest.fixture
