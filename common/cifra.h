@@ -2,6 +2,7 @@
 // decimals (a Hasar quantity carries up to ten).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,7 @@
 // A decimal number held exactly, for prices, quantities and amounts.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace fiscal {

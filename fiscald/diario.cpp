@@ -733,7 +733,7 @@ long long Diario::Depurar(int dias) {
     const std::string viejos =
         "FROM trabajos WHERE seq > ?1 AND seq <= ?2 AND estado IN (?3, ?4, ?5) AND terminado < ?6 "
         "AND NOT EXISTS (SELECT 1 FROM resultados_central r WHERE r.trabajo = trabajos.id)";
-    for (const std::string sql :
+    for (const std::string& sql :
          {"DELETE FROM ordenes WHERE trabajo IN (SELECT id " + viejos + ")", "DELETE " + viejos}) {
       Sentencia d(*this, sql);
       d.Entero(1, desde).Entero(2, desde + kTramo);

@@ -14,14 +14,26 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$raiz/build}
 trabajos=${TRABAJOS:-2}
+# Most tests wait on a simulated printer rather than compute: twice as many
+# at once as there are cores.
+pruebas=${PRUEBAS:-$((2 * $(nproc)))}
+
+# How long each stage took, so that a slow one shows in the CI log.
+inicio=$SECONDS
+etapa() {
+  echo "== probar: $1 ($((SECONDS - inicio)) s)"
+  inicio=$SECONDS
+}
 
 # The benchmarks are built (not run) so that they keep compiling.
 cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVFISCAL_BENCH=ON -DBUILD_TESTING=ON
 cmake --build "$dir" -- -j"$trabajos"
+etapa "compilacion nativa"
 
 # The users' build (no tests), and what "cmake --install" gives a host
 # developer, used as one would.
 "$raiz/ci/probar_instalacion.sh" "$raiz/build-usuario"
+etapa "instalacion"
 
 # The README's web section pasted in order into a fresh clone, its build
 # command included (ctest runs the rest against this build).
@@ -33,13 +45,16 @@ if ((estado != 0 && estado != 77)); then
   exit 1
 fi
 tail -n 1 "$dir/seccion_web.log"
+etapa "seccion web"
 
 # The Windows DLLs and their export table; then the same DLLs at work
 # under Wine, against the printer simulator, beside the native build.
 "$raiz/ci/verificar_dll.sh" "$raiz/build-win"
 "$raiz/ci/probar_wine32.sh" "$raiz/build-win" "$dir"
+etapa "DLLs bajo Wine"
 # The Windows installer, and the service it installs beside the Linux one.
 "$raiz/ci/probar_fiscald_wine.sh" "$raiz/build-win" "$dir"
+etapa "instalador y fiscald.exe bajo Wine"
 
 # The same tests with the sanitizers; only their summary unless one fails.
 saneado=$raiz/build-saneado
@@ -47,7 +62,7 @@ cmake -S "$raiz" -B "$saneado" -DCMAKE_BUILD_TYPE=Debug -DDRVFISCAL_SANEAR=ON -D
 cmake --build "$saneado" -- -j"$trabajos" >/dev/null
 estado=0
 LSAN_OPTIONS=suppressions=$raiz/tests/lsan.supp:print_suppressions=0 \
-ctest --test-dir "$saneado" --output-on-failure -j"$trabajos" --timeout 600 \
+ctest --test-dir "$saneado" --output-on-failure -j"$pruebas" --timeout 600 \
   >"$saneado/ctest.log" 2>&1 || estado=$?
 if ((estado != 0)); then
   cat "$saneado/ctest.log"
@@ -55,6 +70,7 @@ if ((estado != 0)); then
   exit "$estado"
 fi
 echo "con sanitizadores: $(grep -E '^[0-9]+% tests passed' "$saneado/ctest.log")"
+etapa "sanitizadores"
 
 # The fuzz targets (clang's libFuzzer), a short while each.
 fuzz=$raiz/build-fuzz
@@ -63,13 +79,14 @@ CC=clang CXX=clang++ cmake -S "$raiz" -B "$fuzz" -DDRVFISCAL_FUZZ=ON -DBUILD_TES
 cmake --build "$fuzz" --target fuzz_respuesta_epson fuzz_respuesta_hasar fuzz_perfil \
   fuzz_ordenes_epson fuzz_ordenes_hasar -- -j"$trabajos" >/dev/null
 ctest --test-dir "$fuzz" -R '^fuzz\.' --output-on-failure -j"$trabajos"
+etapa "fuzz"
 
 # ctest last; its summary line is repeated at the very end, after the list
 # of failed tests that ctest prints below it. The pulled cable at every
 # frame of each document (CTest alone cuts at the opening and the closing).
 cd "$dir"
 estado=0
-FISCALD_CABLE_COMPLETO=1 ctest --output-on-failure -j"$trabajos" --timeout 3600 2>&1 |
+FISCALD_CABLE_COMPLETO=1 ctest --output-on-failure -j"$pruebas" --timeout 3600 2>&1 |
   tee ctest.log || estado=$?
 grep -E '^[0-9]+% tests passed' ctest.log | tail -n 1
 exit "$estado"

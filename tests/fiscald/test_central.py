@@ -137,8 +137,9 @@ class Central:
         return esperar(hay, f"llega el resultado de {clave} en {estados}")
 
     def estado(self, topico):
+        """The last retained state on topico; empty until one arrives."""
         with self.lock:
-            return self.estados.get(f"{PREFIJO}/{topico}")
+            return self.estados.get(f"{PREFIJO}/{topico}", {})
 
     def cerrar(self):
         self.cliente.loop_stop()
@@ -185,10 +186,10 @@ def test_un_documento_por_la_central_se_imprime_una_vez_y_vuelve_su_resultado(
         servicio, simuladores, central):
     esperar(lambda: conectado(servicio), "fiscald se conecta al broker")
     # The till says it is there, and how each printer is.
-    esperar(lambda: (central.estado("caja1/estado") or {}).get("estado") == "en_linea",
+    esperar(lambda: central.estado("caja1/estado").get("estado") == "en_linea",
             "la caja aparece en linea")
     assert central.estado("caja1/estado")["version"]
-    esperar(lambda: (central.estado("caja1/epson/estado") or {}).get("estado") == "lista",
+    esperar(lambda: central.estado("caja1/epson/estado").get("estado") == "lista",
             "la impresora aparece lista")
 
     central.enviar("caja1", "epson", {"clave": "venta-1", "documento": TIQUE})
@@ -221,7 +222,7 @@ def test_un_documento_por_la_central_se_imprime_una_vez_y_vuelve_su_resultado(
     assert len(simuladores["hasar"].tramas(CERRAR)) == 2
     assert simuladores["hasar"].texto_rollo().count("Mate") == 1
     # The printer's state follows what it printed.
-    esperar(lambda: central.estado("caja1/epson/estado")["ultimo_comprobante"]
+    esperar(lambda: central.estado("caja1/epson/estado").get("ultimo_comprobante")
             == r["documento"]["numero"], "el estado dice el ultimo comprobante")
 
 
@@ -245,12 +246,12 @@ def test_sin_broker_la_caja_imprime_y_se_conecta_cuando_aparece(tmp_path, simula
         broker.arrancar()
         central = Central(broker)
         esperar(lambda: conectado(s), "fiscald se conecta cuando el broker aparece")
-        esperar(lambda: "Poco papel" in (central.estado("caja1/epson/estado")["aviso"] or ""),
+        esperar(lambda: "Poco papel" in (central.estado("caja1/epson/estado").get("aviso") or ""),
                 "la central ve el aviso de papel")
         assert "conectado como drvfiscal/caja1" in s.errores()
         # A clean stop says so to head office.
         s.cerrar()
-        esperar(lambda: central.estado("caja1/estado")["estado"] == "sin_servicio",
+        esperar(lambda: central.estado("caja1/estado").get("estado") == "sin_servicio",
                 "la caja dice que deja el servicio")
     finally:
         s.cerrar()
