@@ -7,6 +7,7 @@ way as the Linux one. Run by ci/probar_fiscald_wine.sh, which sets:
   FISCALD_EXE        the installed fiscald.exe, as Windows names it
   INSTALADOR         the installer that installed it, for an update
   FISCALD            the Linux fiscald; FISCALD_FISCALSIM, the simulator
+  FISCALCENTRAL      head office's program, for the chain (Linux)
   TRABAJO            a folder for the runs
 
 Prints one line per check, "  ok    ..." or "  FALLA ...", and exits 1 when
@@ -327,8 +328,65 @@ def main():
             f"el trabajador de Epson muerto a mitad de trabajo: el trabajo queda "
             f"{dado['cortado']} y luego {dado['final']}, Hasar sigue imprimiendo, como en Linux")
 
+    cadena()
     por_el_administrador_de_servicios()
     return 1 if fallas else 0
+
+
+def cadena():
+    """A Windows till in a chain: fiscald.exe joins a mosquitto on this
+    machine, and a document head office's fiscalcentral sends through it
+    prints once and comes back with its number. Then the same till asked
+    for mqtts://, which this build lacks: it starts, says what is missing
+    and prints locally."""
+    carpeta = TRABAJO / "cadena"
+    carpeta.mkdir()
+    sims = {"epson": Simulador("epson", carpeta)}
+    broker = caja = central = None
+    try:
+        # The chain tests' own broker and head office.
+        from test_central import Broker, conectado, ini_central
+        from test_fiscalcentral import FiscalCentral
+        broker = Broker(carpeta)
+        caja = ServicioWine(carpeta, sims, extra=ini_central(broker, "caja1"))
+        (carpeta / "central").mkdir()
+        central = FiscalCentral(carpeta / "central", broker)
+        esperar(lambda: conectado(caja), "fiscald.exe se conecta al broker")
+        r = central.documento("caja1", "epson", VENTA, "cadena-1", "?esperar=60")
+        t = r.json if r.estado == 200 else central.final(r.json["id"])
+        rollo = sims["epson"].texto_rollo().count("Yerba mate")
+        numero = (t.get("documento") or {}).get("numero")
+        (bien if t["estado"] == "hecho" and numero and rollo == 1 else falla)(
+            f"fiscald.exe unido a un mosquitto de Linux: el documento que manda fiscalcentral "
+            f"queda {t['estado']}, numero {numero}, {rollo} tique en el rollo")
+        caja.cerrar()
+        caja = None
+
+        codigo, ayuda = wine(FISCALD_EXE, "--help")
+        (bien if codigo == 0 and "cliente MQTT" in ayuda and "sin TLS" in ayuda else falla)(
+            "fiscald.exe --help dice que tiene cliente MQTT, sin TLS")
+        caja = ServicioWine(carpeta, sims,
+                            extra=ini_central(broker, "caja1").replace("mqtt://", "mqtts://"))
+        estado = caja.pedir("GET", "/v1/impresoras").json["central"]
+        local = caja.imprimir("epson", tique("Sin TLS"), "sin-tls")
+        log = caja.errores()
+        ok = (not estado["conectado"] and "no tiene TLS" in (estado["problema"] or "")
+              and "no tiene TLS" in log and local["estado"] == "hecho")
+        (bien if ok else falla)(
+            f"con mqtts:// fiscald.exe arranca, dice \"{estado['problema']}\" en su estado y en "
+            f"su registro, e imprime localmente ({local['estado']})")
+    except KeyboardInterrupt:
+        raise
+    except BaseException as e:  # pytest.fail and pytest.skip too
+        falla(f"la cadena: {type(e).__name__}: {e}")
+    finally:
+        for cosa in (caja, central):
+            if cosa:
+                cosa.cerrar()
+        if broker and broker.proceso and broker.proceso.poll() is None:
+            broker.parar()
+        for s in sims.values():
+            s.cerrar()
 
 
 def por_el_administrador_de_servicios():

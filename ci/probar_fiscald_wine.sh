@@ -2,7 +2,8 @@
 # The Windows installer and the service it installs, under the 32-bit Wine
 # of ci/instalar_wine.sh (run first by probar_wine32.sh):
 #   1. builds drvfiscal-VERSION-instalador.exe (cmake --build BUILD_WIN_DIR
-#      --target instalador) and the Linux fiscald and fiscalsim;
+#      --target instalador) and the Linux fiscald, fiscalcentral and
+#      fiscalsim;
 #   2. in a fresh 32-bit prefix installs it silently (/S /SERVICIO
 #      /D=C:\Depósito\drvfiscal, a folder with an accent): every file in
 #      its place, the example configuration in ProgramData, and the service
@@ -13,7 +14,10 @@
 #   3. runs the installed fiscald.exe beside the Linux fiscald
 #      (ci/fiscald_wine.py): two printers on COM ports mapped to
 #      fiscalsim, the README's ticket and its replay, kill -9 of the
-#      service in mid-ticket and a restart, a worker killed mid-job; then
+#      service in mid-ticket and a restart, a worker killed mid-job; a
+#      till in a chain, joined to a mosquitto on this machine, printing a
+#      document fiscalcentral sends through it, and with mqtts://, which
+#      its MQTT client lacks, printing locally and saying why; then
 #      the registered service through sc start, with a configuration in
 #      UTF-8 naming its journal and printer folders with accents, an update
 #      in the middle of a ticket, and sc stop;
@@ -166,10 +170,10 @@ desinstalar() {
 }
 
 inicio=$SECONDS
-objetivos_nativos+=(fiscald)
+objetivos_nativos+=(fiscald fiscalcentral)
 objetivos_windows+=(instalador)
 compilar
-paso "Compilado: $(basename "$instalador"), y fiscald y fiscalsim para Linux"
+paso "Compilado: $(basename "$instalador"), y fiscald, fiscalcentral y fiscalsim para Linux"
 crear_prefijo
 datos=$(en_prefijo 'C:\ProgramData\drvfiscal')
 paso "Prefijo de 32 bits nuevo"
@@ -207,7 +211,7 @@ echo "== fiscald.exe instalado, junto al fiscald de Linux"
 # limit only keeps a service that never says its address from hanging the
 # stage.
 WINE=$wine FISCALD_EXE="$carpeta\\fiscald.exe" INSTALADOR=$(ruta_windows "$instalador") \
-  FISCALD=$nativo/fiscald/fiscald \
+  FISCALD=$nativo/fiscald/fiscald FISCALCENTRAL=$nativo/central/fiscalcentral \
   FISCALD_FISCALSIM=$nativo/simulador/fiscalsim TRABAJO=$trabajo/fiscald \
   HOME=$trabajo/sin_perfil XDG_CONFIG_HOME=$trabajo/sin_perfil PYTHONDONTWRITEBYTECODE=1 \
   timeout -k 10 1200 /usr/bin/python3 "$raiz/ci/fiscald_wine.py" || fallas=$((fallas + 1))

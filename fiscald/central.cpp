@@ -16,7 +16,6 @@
 #include "fiscald/central.h"
 
 #include <mosquitto.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +32,7 @@
 #include "fiscald/cierres.h"
 #include "fiscald/estados.h"
 #include "fiscald/pedido.h"
+#include "fiscald/plataforma/plataforma.h"
 
 namespace fiscald {
 
@@ -126,6 +126,13 @@ class CentralMqtt : public Central {
     int rc = mosquitto_will_set(m_, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
                                 adios.data(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS) rc = Credenciales(m_, config_);
+    if (rc == MOSQ_ERR_NOT_SUPPORTED && config_.tls) {
+      error =
+          "esta compilacion de fiscald no tiene TLS (su libmosquitto no trae OpenSSL) y no se "
+          "conecta por mqtts://: use mqtt:// hacia un tunel TLS en esta maquina (stunnel) o un "
+          "broker en la red de la tienda";
+      return false;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
       error = std::string("cliente MQTT: ") + mosquitto_strerror(rc);
       return false;
@@ -133,6 +140,12 @@ class CentralMqtt : public Central {
     red_ = std::thread([this] { Red(); });
     publicador_ = std::thread([this] { Publicador(); });
     return true;
+  }
+
+  // Why a link that did not start never connects.
+  void Detenida(const std::string& por_que) {
+    std::lock_guard l(mutex_);
+    estado_.problema = por_que;
   }
 
   EstadoCentral Estado() override {
@@ -239,14 +252,20 @@ class CentralMqtt : public Central {
       std::unique_lock l(mutex_);
       if (cerrar_) return;
       estado_.conectado = false;
-      // A refusal said in the broker's answer stays as the reason.
+      // A refusal said in the broker's answer stays as the reason. A
+      // connection that ends before the broker answered is one it did not
+      // take: Windows reports a refused connection so, not as an error.
       if (!rechazado_)
         estado_.problema =
-            rc == MOSQ_ERR_CONN_LOST ? "se perdio la conexion con el broker"
+            rc == MOSQ_ERR_CONN_LOST && !contesto_
+                ? "sin conexion con el broker: se corto antes de que contestara (nada escucha en "
+                  "ese puerto, o no es un broker MQTT)"
+            : rc == MOSQ_ERR_CONN_LOST ? "se perdio la conexion con el broker"
             : rc == MOSQ_ERR_ERRNO
-                ? std::string("sin conexion con el broker: ") + strerror(numero)
+                ? "sin conexion con el broker: " + plataforma::ErrorDeRed(numero)
                 : std::string("sin conexion con el broker: ") + mosquitto_strerror(rc);
       rechazado_ = false;
+      contesto_ = false;
       // In the log once for each new reason, and at most every kPausaMaxima.
       if (estado_.problema != dicho_ || pausa_ == kPausaMaxima)
         std::fprintf(stderr, "fiscald: central %s: %s; reintenta en %lld s\n",
@@ -264,6 +283,7 @@ class CentralMqtt : public Central {
       // The broker refused: a wrong user or password, a client id not
       // allowed. The loop ends and the next attempt waits.
       std::lock_guard l(mutex_);
+      contesto_ = true;
       estado_.problema =
           std::string("el broker rechazo la conexion: ") + mosquitto_connack_string(rc);
       rechazado_ = true;
@@ -275,6 +295,7 @@ class CentralMqtt : public Central {
     // Head office's actions on jobs it sent (cancel, settle).
     mosquitto_subscribe(m_, nullptr, (base_ + "/+/acciones").c_str(), 1);
     std::lock_guard l(mutex_);
+    contesto_ = true;
     suscripcion_ = mid;
     estado_.problema = rc_sub == MOSQ_ERR_SUCCESS
                            ? "esperando que el broker acepte la suscripcion"
@@ -367,7 +388,7 @@ class CentralMqtt : public Central {
       // Not in the journal: not acknowledged. The acknowledgement queued
       // dies with the connection, and the broker sends the message again.
       std::fprintf(stderr, "fiscald: central: trabajo de la central sin guardar: %s\n", e.what());
-      shutdown(mosquitto_socket(m_), SHUT_RDWR);
+      plataforma::CortarConexion(mosquitto_socket(m_));
     }
     novedades_.Notificar();
   }
@@ -575,6 +596,7 @@ class CentralMqtt : public Central {
   bool cerrar_ = false;       // the connection ends
   Reloj::time_point cierre_;  // by then at the latest
   bool rechazado_ = false;    // the broker refused this attempt
+  bool contesto_ = false;     // the broker answered this attempt's CONNECT
   int suscripcion_ = 0;       // the message id of the jobs' subscription
   std::string dicho_;         // the reason last written to the log
   EstadoCentral estado_;
@@ -596,8 +618,21 @@ std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& di
   if (!config.central) return nullptr;
   auto c = std::make_unique<CentralMqtt>(config, diario, novedades, impresoras);
   std::string error;
-  if (!c->Arrancar(error)) throw std::runtime_error(error);
+  // Local printing never waits for head office: a link that cannot start
+  // stays as it is, its reason in the log and in the service's state.
+  if (!c->Arrancar(error)) {
+    c->Detenida(error);
+    std::fprintf(stderr, "fiscald: central %s: %s; las impresoras imprimen igual\n",
+                 config.central->broker.c_str(), error.c_str());
+  }
   return c;
+}
+
+// A client built without TLS answers so whatever it is given; one with it
+// refuses a call without a client.
+bool CentralConTls() {
+  return mosquitto_tls_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+         MOSQ_ERR_NOT_SUPPORTED;
 }
 
 }  // namespace fiscald

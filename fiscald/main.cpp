@@ -48,14 +48,25 @@ constexpr const char* kUso =
     "  [Central]                   (opcional: trabajos y estados por un broker MQTT)\n"
     "  Broker=mqtt://central.example:1883\n"
     "  Tienda=sucursal12-caja1\n"
-    "\n"
+    "\n";
+
+// What this build has for [Central], then the exit statuses.
+std::string Uso() {
+  std::string uso = kUso;
 #ifdef FISCALD_CON_CENTRAL
-    "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central].\n"
+  uso += fiscald::CentralConTls()
+             ? "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central], con TLS\n"
+               "(mqtts://).\n"
+             : "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central], sin TLS: solo\n"
+               "mqtt://. Con mqtts:// no se conecta (lo dice al arrancar y en su estado) y las\n"
+               "impresoras imprimen igual.\n";
 #else
-    "Esta compilacion no tiene cliente MQTT: [Central] no se usa (se avisa al arrancar)\n"
-    "y las impresoras imprimen igual.\n"
+  uso +=
+      "Esta compilacion no tiene cliente MQTT: [Central] no se usa (se avisa al arrancar)\n"
+      "y las impresoras imprimen igual.\n";
 #endif
-    "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
+  return uso + "Estado de salida: 2 si la configuracion no sirve, 1 si no puede arrancar.\n";
+}
 
 // The service, until it is asked to end.
 // Removes from the journal the jobs older than ConservarDias: at the start
@@ -170,7 +181,7 @@ int main(int argc_sistema, char** argv_sistema) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUso, stdout);
+      std::fputs(Uso().c_str(), stdout);
       return 0;
     } else if (a == "--config" && i + 1 < argc) {
       archivo = argv[++i];
@@ -181,13 +192,13 @@ int main(int argc_sistema, char** argv_sistema) {
     } else if (a == "--servicio") {
       servicio = true;
     } else {
-      std::fprintf(stderr, "fiscald: argumento desconocido: %s\n%s", argv[i], kUso);
+      std::fprintf(stderr, "fiscald: argumento desconocido: %s\n%s", argv[i], Uso().c_str());
       return 2;
     }
   }
   if (quitar) return fiscald::plataforma::QuitarServicio();
   if (archivo.empty()) {
-    std::fprintf(stderr, "fiscald: falta --config ARCHIVO\n%s", kUso);
+    std::fprintf(stderr, "fiscald: falta --config ARCHIVO\n%s", Uso().c_str());
     return 2;
   }
   const std::string ejecutable = fiscald::plataforma::Ejecutable();

@@ -93,6 +93,14 @@ std::string CarpetaDeDatos(const std::string& carpeta_configuracion);
 // to do when another program holds the port.
 std::string PorQueNoEscucha(const std::string& host, int puerto);
 
+// A socket's error code as the system says it (errno on POSIX; on
+// Windows the sockets' own codes, which libmosquitto also leaves in errno).
+std::string ErrorDeRed(int codigo);
+
+// Cuts a connection another library owns, both ways, without closing it:
+// its next read fails and the library drops the connection itself.
+void CortarConexion(int socket);
+
 // Whether the process may read (or write) the file or folder.
 bool Legible(const std::string& ruta);
 bool Escribible(const std::string& ruta);

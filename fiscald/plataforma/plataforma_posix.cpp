@@ -2,6 +2,7 @@
 #include <netdb.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,10 @@ FILE* Salida() { return stdout; }
 std::string CarpetaDeDatos(const std::string& carpeta_configuracion) {
   return carpeta_configuracion;
 }
+
+std::string ErrorDeRed(int codigo) { return std::strerror(codigo); }
+
+void CortarConexion(int socket) { shutdown(socket, SHUT_RDWR); }
 
 std::string PorQueNoEscucha(const std::string& host, int puerto) {
   // The bind tried again, to learn the system's reason.

@@ -156,6 +156,20 @@ std::string CarpetaDeDatos(const std::string&) {
   return DeAncho(datos) + "\\drvfiscal";
 }
 
+std::string ErrorDeRed(int codigo) {
+  wchar_t* mensaje = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(codigo), 0, reinterpret_cast<wchar_t*>(&mensaje), 0, nullptr);
+  std::string texto = mensaje ? DeAncho(mensaje) : "error " + std::to_string(codigo);
+  if (mensaje) LocalFree(mensaje);
+  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r' || texto.back() == '.'))
+    texto.pop_back();
+  return texto;
+}
+
+void CortarConexion(int socket) { shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
+
 std::string PorQueNoEscucha(const std::string& host, int puerto) {
   // The bind tried again, to learn the system's reason.
   addrinfo pista{}, *direcciones = nullptr;
@@ -175,15 +189,7 @@ std::string PorQueNoEscucha(const std::string& host, int puerto) {
     codigo = WSAGetLastError();
   if (s != INVALID_SOCKET) closesocket(s);
   freeaddrinfo(direcciones);
-  wchar_t* mensaje = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(codigo), 0, reinterpret_cast<wchar_t*>(&mensaje), 0, nullptr);
-  std::string texto = mensaje ? DeAncho(mensaje) : std::string();
-  if (mensaje) LocalFree(mensaje);
-  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r' || texto.back() == '.'))
-    texto.pop_back();
-  texto += " (codigo " + std::to_string(codigo) + ")";
+  const std::string texto = ErrorDeRed(codigo) + " (codigo " + std::to_string(codigo) + ")";
   return codigo == WSAEADDRINUSE || codigo == WSAEACCES
              ? texto + ": otro programa ya escucha ahi (otro fiscald, o el servicio)"
              : texto;
