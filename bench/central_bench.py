@@ -151,10 +151,9 @@ def broker_solo(puerto, tiendas, tasa, segundos):
 def por_central(puerto_http, tiendas, tasa, segundos):
     local = threading.local()
 
-    def enviar(i):
+    def pedir(i):
         if not hasattr(local, "c"):
             local.c = http.client.HTTPConnection("127.0.0.1", puerto_http, timeout=60)
-        t = time.perf_counter()
         local.c.request("POST", f"/v1/tiendas/caja{i % tiendas}/impresoras/epson/"
                         "documentos?esperar=30",
                         body=json.dumps({"tipo": "tique", "items": []}),
@@ -162,7 +161,19 @@ def por_central(puerto_http, tiendas, tasa, segundos):
                                  "Content-Type": "application/json"})
         r = local.c.getresponse()
         r.read()
-        return r.status == 200, time.perf_counter() - t
+        return r.status
+
+    def enviar(i):
+        t = time.perf_counter()
+        try:
+            estado = pedir(i)
+        except (ConnectionError, http.client.RemoteDisconnected):
+            # The server closed an idle connection: the same key again on
+            # a new one, as a client does.
+            local.c.close()
+            del local.c
+            estado = pedir(i)
+        return estado == 200, time.perf_counter() - t
 
     return abierto(tasa, segundos, enviar)
 
@@ -231,9 +242,13 @@ def main():
             for _ in range(600):
                 c = http.client.HTTPConnection("127.0.0.1", puerto_http, timeout=30)
                 c.request("GET", "/v1/tiendas")
-                if len(json.loads(c.getresponse().read())["tiendas"]) >= args.tiendas:
+                conocidas = len(json.loads(c.getresponse().read())["tiendas"])
+                if conocidas >= args.tiendas:
                     break
                 time.sleep(0.1)
+            else:
+                sys.exit(f"fiscalcentral conoce {conocidas} de {args.tiendas} cajas")
+            print(f"fiscalcentral conoce las {conocidas} cajas", flush=True)
             resultados, duracion = por_central(puerto_http, args.tiendas, args.tasa,
                                                args.segundos)
             total = informe("por fiscalcentral", resultados, duracion, args.tasa)
