@@ -81,7 +81,8 @@ registrado() { en_wine "$1" reg query 'HKLM\System\CurrentControlSet\Services\fi
 # Every file of the installation, under the installation folder.
 archivos=(drvepson.dll drvhasar.dll fiscalhost.exe fiscald.exe fiscald.ini.ejemplo
   desinstalar.exe lib/libdrvepson.dll.a lib/libdrvhasar.dll.a include/lp_fiscal.h
-  lib/cmake/drvfiscal/drvfiscalConfig.cmake lib/cmake/drvfiscal/drvfiscalTargets.cmake)
+  lib/cmake/drvfiscal/drvfiscalConfig.cmake lib/cmake/drvfiscal/drvfiscalTargets.cmake
+  licencias/mosquitto.txt)
 
 comprobar_instalados() {
   local antes=$fallas a dir

@@ -11,7 +11,8 @@
 #   cmake/terceros-windows.sh DEST
 # Leaves DEST/include/{httplib.h,sqlite3.h,nlohmann/}, DEST/sqlite3.c and
 # DEST/mosquitto/ (config.h, lib/, include/, the two deps/ headers lib/
-# uses, and the licences).
+# uses, and licencia.txt, its licences in one file for the installer).
+# DEST/listo marks it done: the pins and this script as they were then.
 # Needs a deb-src entry for bookworm (ci/instalar_wine.sh writes
 # one), dpkg-dev, tcl and a native C compiler.
 set -euo pipefail
@@ -29,7 +30,10 @@ falla() {
   exit 1
 }
 
-[[ -f $dest/listo ]] && cmp -s "$dest/listo" "$pins" && exit 0
+# What a finished DEST was made with: another pin or another script is
+# another DEST.
+hecho_con() { cat "$pins" && sha256sum <"$raiz/cmake/terceros-windows.sh"; }
+[[ -f $dest/listo ]] && cmp -s "$dest/listo" <(hecho_con) && exit 0
 rm -rf "$dest"
 mkdir -p "$dest/descargas" "$dest/include"
 cd "$dest/descargas"
@@ -63,9 +67,15 @@ cp sqlite/amalgama/sqlite3.h "$dest/include/"
 # libmosquitto's client, with Debian's patches: built by fiscald/CMakeLists.txt
 # from lib/*.c (its own CMake files want pthreadVC2 on Windows).
 mkdir -p "$dest/mosquitto/deps"
-cp -r mosquitto/lib mosquitto/include mosquitto/config.h mosquitto/LICENSE.txt \
-  mosquitto/edl-v10 mosquitto/epl-v20 "$dest/mosquitto/"
+cp -r mosquitto/lib mosquitto/include mosquitto/config.h "$dest/mosquitto/"
 cp mosquitto/deps/uthash.h mosquitto/deps/utlist.h "$dest/mosquitto/deps/"
+# fiscald.exe carries it: its licences go with the installer, with the line
+# ends Notepad expects.
+for f in LICENSE.txt edl-v10 epl-v20; do
+  printf '==> %s <==\n\n' "$f"
+  cat "mosquitto/$f"
+  echo
+done | sed 's/\r*$/\r/' >"$dest/mosquitto/licencia.txt"
 
 # nlohmann-json is header only: the installed package's files, unchanged.
 [[ $(dpkg-query -W -f '${Version}' nlohmann-json3-dev 2>/dev/null) == "$json" ]] ||
@@ -74,4 +84,4 @@ dpkg --verify nlohmann-json3-dev || falla "los archivos de nlohmann-json3-dev fu
 cp -r /usr/include/nlohmann "$dest/include/"
 
 rm -rf "$dest/descargas"
-cp "$pins" "$dest/listo"
+hecho_con >"$dest/listo"

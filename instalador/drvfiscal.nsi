@@ -3,6 +3,7 @@
 ; paths of the files the build made:
 ;   VERSION, SALIDA (the installer), DRVEPSON, DRVHASAR, LIBEPSON, LIBHASAR,
 ;   FISCALHOST, FISCALD, CABECERA (lp_fiscal.h), EJEMPLO (fiscald.ini),
+;   LICENCIA_MOSQUITTO (the licences of the MQTT client fiscald.exe carries),
 ;   PAQUETE (the folder of the CMake package's files)
 ; Silent: /S [/SERVICIO] [/D=C:\folder]; /D goes last and takes the rest
 ; of the line, spaces included. The script is UTF-8 (makensis -INPUTCHARSET
@@ -67,6 +68,7 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "drvfiscal"
   !insertmacro ${Accion} "\lib" "libdrvepson.dll.a" "${LIBEPSON}"
   !insertmacro ${Accion} "\lib" "libdrvhasar.dll.a" "${LIBHASAR}"
   !insertmacro ${Accion} "\include" "lp_fiscal.h" "${CABECERA}"
+  !insertmacro ${Accion} "\licencias" "mosquitto.txt" "${LICENCIA_MOSQUITTO}"
 !macroend
 !macro Copiar Carpeta Nombre Origen
   SetOutPath "$INSTDIR${Carpeta}"
@@ -241,6 +243,7 @@ Section "Uninstall"
   RMDir "$INSTDIR\lib\cmake"
   RMDir "$INSTDIR\lib"
   RMDir "$INSTDIR\include"
+  RMDir "$INSTDIR\licencias"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${CLAVE_DESINSTALAR}"
   ; %ProgramData%\drvfiscal stays: its journal is the record of what was
