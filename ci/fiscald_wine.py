@@ -337,8 +337,8 @@ def cadena():
     """A Windows till in a chain: fiscald.exe joins a mosquitto on this
     machine, and a document head office's fiscalcentral sends through it
     prints once and comes back with its number. Then the same till asked
-    for mqtts://, which this build lacks: it starts, says what is missing
-    and prints locally."""
+    for mqtts:// and a CA, TLS this build lacks: it starts, says what is
+    missing and prints locally."""
     carpeta = TRABAJO / "cadena"
     carpeta.mkdir()
     sims = {"epson": Simulador("epson", carpeta)}
@@ -365,15 +365,16 @@ def cadena():
         codigo, ayuda = wine(FISCALD_EXE, "--help")
         (bien if codigo == 0 and "cliente MQTT" in ayuda and "sin TLS" in ayuda else falla)(
             "fiscald.exe --help dice que tiene cliente MQTT, sin TLS")
-        caja = ServicioWine(carpeta, sims,
-                            extra=ini_central(broker, "caja1").replace("mqtt://", "mqtts://"))
+        # A CA that is not there either: only a client with TLS reads it.
+        caja = ServicioWine(carpeta, sims, extra=ini_central(broker, "caja1").replace(
+            "mqtt://", "mqtts://") + "CA=ca-de-la-cadena.pem\n")
         estado = caja.pedir("GET", "/v1/impresoras").json["central"]
         local = caja.imprimir("epson", tique("Sin TLS"), "sin-tls")
         log = caja.errores()
         ok = (not estado["conectado"] and "no tiene TLS" in (estado["problema"] or "")
               and "no tiene TLS" in log and local["estado"] == "hecho")
         (bien if ok else falla)(
-            f"con mqtts:// fiscald.exe arranca, dice \"{estado['problema']}\" en su estado y en "
+            f"con mqtts:// y CA fiscald.exe arranca, dice \"{estado['problema']}\" en su estado y en "
             f"su registro, e imprime localmente ({local['estado']})")
     except KeyboardInterrupt:
         raise

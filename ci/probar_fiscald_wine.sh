@@ -16,8 +16,8 @@
 #      fiscalsim, the README's ticket and its replay, kill -9 of the
 #      service in mid-ticket and a restart, a worker killed mid-job; a
 #      till in a chain, joined to a mosquitto on this machine, printing a
-#      document fiscalcentral sends through it, and with mqtts://, which
-#      its MQTT client lacks, printing locally and saying why; then
+#      document fiscalcentral sends through it, and with mqtts:// and a
+#      CA, TLS its MQTT client lacks, printing locally and saying why; then
 #      the registered service through sc start, with a configuration in
 #      UTF-8 naming its journal and printer folders with accents, an update
 #      in the middle of a ticket, and sc stop;

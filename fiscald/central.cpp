@@ -100,6 +100,13 @@ class CentralMqtt : public Central {
   }
 
   bool Arrancar(std::string& error) {
+    if ((config_.tls || !config_.ca.empty()) && !CentralConTls()) {
+      error =
+          "esta compilacion de fiscald no tiene TLS (su libmosquitto no trae OpenSSL) y no se "
+          "conecta por mqtts:// ni con CA: use mqtt://, sin CA, hacia un tunel TLS en esta "
+          "maquina (stunnel) o un broker en la red de la tienda";
+      return false;
+    }
     mosquitto_lib_init();
     // One client id per till, one persistent session: jobs sent while the
     // till is off wait at the broker.
@@ -126,13 +133,6 @@ class CentralMqtt : public Central {
     int rc = mosquitto_will_set(m_, (base_ + "/estado").c_str(), static_cast<int>(adios.size()),
                                 adios.data(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS) rc = Credenciales(m_, config_);
-    if (rc == MOSQ_ERR_NOT_SUPPORTED && config_.tls) {
-      error =
-          "esta compilacion de fiscald no tiene TLS (su libmosquitto no trae OpenSSL) y no se "
-          "conecta por mqtts://: use mqtt:// hacia un tunel TLS en esta maquina (stunnel) o un "
-          "broker en la red de la tienda";
-      return false;
-    }
     if (rc != MOSQ_ERR_SUCCESS) {
       error = std::string("cliente MQTT: ") + mosquitto_strerror(rc);
       return false;
@@ -626,13 +626,6 @@ std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& di
                  config.central->broker.c_str(), error.c_str());
   }
   return c;
-}
-
-// A client built without TLS answers so whatever it is given; one with it
-// refuses a call without a client.
-bool CentralConTls() {
-  return mosquitto_tls_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
-         MOSQ_ERR_NOT_SUPPORTED;
 }
 
 }  // namespace fiscald

@@ -44,15 +44,15 @@ class Central {
 // The link when the configuration has [Central], connecting in the
 // background; nothing otherwise (and always on a build without the MQTT
 // client, which says the section goes unused). A link that cannot start
-// (mqtts:// on a client without TLS, say) never connects and says why in
-// its state and the log: the service starts and prints all the same.
+// (mqtts:// or a CA on a client without TLS, say) never connects and says
+// why in its state and the log: the service starts and prints all the same.
 std::unique_ptr<Central> ArrancarCentral(const Configuracion& config, Diario& diario,
                                          Novedades& novedades,
                                          std::vector<std::unique_ptr<Impresora>>& impresoras);
 
-// Whether this build's MQTT client speaks TLS (mqtts://): Debian's
+// Whether this build's MQTT client speaks TLS (mqtts://, CA): Debian's
 // libmosquitto does, fiscald.exe's does not (Debian has no OpenSSL for
-// mingw). Defined with the client only.
+// mingw). Defined with the client only, in central_config.cpp.
 bool CentralConTls();
 
 }  // namespace fiscald

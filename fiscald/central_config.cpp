@@ -28,6 +28,13 @@ int Credenciales(mosquitto* m, const ConfigCentral& c) {
   return rc;
 }
 
+// A client built without TLS answers so whatever it is given; one with it
+// refuses a call without a client.
+bool CentralConTls() {
+  return mosquitto_tls_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+         MOSQ_ERR_NOT_SUPPORTED;
+}
+
 namespace {
 
 std::string Recortar(std::string t) {
@@ -138,7 +145,8 @@ bool LeerCentral(const std::vector<std::pair<std::string, std::string>>& claves,
     c.clave = Recortar(contenido);
   }
   if (!c.clave.empty() && c.usuario.empty()) return falla("Usuario", "falta, si hay clave");
-  if (!c.ca.empty()) {
+  // Without TLS in the client the link does not start, and says why.
+  if (!c.ca.empty() && CentralConTls()) {
     if (!c.tls) return falla("CA", "solo sirve con mqtts://");
     std::string contenido;
     if (!plataforma::LeerArchivo(c.ca, contenido)) return falla("CA", "no se puede leer " + c.ca);

@@ -58,8 +58,8 @@ std::string Uso() {
              ? "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central], con TLS\n"
                "(mqtts://).\n"
              : "Esta compilacion tiene cliente MQTT (libmosquitto) para [Central], sin TLS: solo\n"
-               "mqtt://. Con mqtts:// no se conecta (lo dice al arrancar y en su estado) y las\n"
-               "impresoras imprimen igual.\n";
+               "mqtt://. Con mqtts:// o CA no se conecta (lo dice al arrancar y en su estado) y\n"
+               "las impresoras imprimen igual.\n";
 #else
   uso +=
       "Esta compilacion no tiene cliente MQTT: [Central] no se usa (se avisa al arrancar)\n"
