@@ -366,20 +366,29 @@ ERRORES = [
      "trabajo_no_incierto", None),
     ("cancelar con cuerpo", "DELETE", "/v1/trabajos/{id}", {}, "{}", 400, "pedido_invalido",
      None),
+    ("otro token", "GET", "/v1/tiendas", {"Authorization": "Bearer otro"}, None, 401,
+     "sin_autorizacion", None),
     ("Host ajeno", "GET", "/v1/tiendas", {"Host": "ataque.example"}, None, 421, "nombre_ajeno",
      None),
     ("ruta desconocida", "GET", "/v1/nada", {}, None, 404, "ruta_inexistente", None),
 ]
 
 
-def test_los_errores_de_la_central_llevan_los_codigos_de_fiscald(central):
-    r = central.documento("nadie", "epson", venta(0), "en-cola")
-    assert r.estado == 202, r
-    id = r.json["id"]
-    for caso, metodo, ruta, cabeceras, cuerpo, estado, codigo, campo in ERRORES:
-        r = central.pedir(metodo, ruta.replace("{id}", id), cuerpo, cabeceras)
-        assert (r.estado, r.json["codigo"], r.json["campo"]) == (estado, codigo, campo), (caso, r)
-        assert r.json["error"], (caso, r)
+def test_los_errores_de_la_central_llevan_los_codigos_de_fiscald(tmp_path, broker):
+    carpeta = tmp_path / "central"
+    carpeta.mkdir()
+    central = FiscalCentral(carpeta, broker, token="token-de-la-central")
+    try:
+        r = central.documento("nadie", "epson", venta(0), "en-cola")
+        assert r.estado == 202, r
+        id = r.json["id"]
+        for caso, metodo, ruta, cabeceras, cuerpo, estado, codigo, campo in ERRORES:
+            r = central.pedir(metodo, ruta.replace("{id}", id), cuerpo, cabeceras)
+            assert (r.estado, r.json["codigo"], r.json["campo"]) == (estado, codigo, campo), \
+                (caso, r)
+            assert r.json["error"], (caso, r)
+    finally:
+        central.cerrar()
 
 
 def test_la_pagina_de_la_central_en_chromium(tmp_path, broker, cajas):
