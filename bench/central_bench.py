@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Documents through fiscalcentral and a mosquitto broker to hundreds of
 simulated tills: light MQTT clients that answer each job as a till's
 fiscald does (a result on resultados/{clave}), so that no printer is
@@ -8,20 +8,25 @@ office adds over the broker's own round trip.
     bench/central_bench.py [--build build] [--tiendas 1000] [--tasa 100]
                            [--segundos 30] [--persistencia]
 
-First the broker's round trip alone: a client publishes a job to a till
-and waits for its result. Then the same through fiscalcentral: POST
-.../documentos?esperar=30 at --tasa a second (open loop, a pool of
-client threads), each answered 200 with the till's result. "agrega" is
-the difference of the two at each percentile. --persistencia runs the
-broker with the chain's saving on every change (central/mosquitto).
+The tills run in a process of their own, every session on one event loop,
+so that they cost what they would cost a broker and nothing more. Two runs
+at the same rate (open loop: each document at its time, whatever the
+others do) against the same tills:
+  broker solo       a client publishes each job to a till and times its
+                    result: the broker's round trip under that load;
+  por fiscalcentral POST .../documentos?esperar=30, answered 200 with the
+                    till's result: the whole path a back office sees.
+"agrega" is the difference of the two at each percentile. --persistencia
+runs the broker with the chain's saving on every change (central/mosquitto).
 """
 
 import argparse
 import http.client
 import json
 import pathlib
+import resource
+import selectors
 import socket
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -42,66 +47,132 @@ def puerto_libre():
 
 def percentiles(xs):
     xs = sorted(xs)
-    return {p: xs[min(len(xs) - 1, int(len(xs) * p / 100))] * 1000 for p in (50, 90, 99)}
+    return {p: round(xs[min(len(xs) - 1, int(len(xs) * p / 100))] * 1000, 1)
+            for p in (50, 90, 99)}
 
 
-class Cajas:
-    """`n` tills, each a persistent MQTT session that answers its jobs."""
+def cajas(puerto, n):
+    """`n` tills on one event loop, each a persistent session that answers
+    every job with a printed result. Prints "listas" once all subscribed."""
+    sel = selectors.DefaultSelector()
+    pendientes = set()
 
-    def __init__(self, puerto, n):
-        self.clientes = []
-        listas = threading.Semaphore(0)
-        for i in range(n):
-            tienda = f"caja{i}"
-            c = mqtt.Client(client_id=f"{PREFIJO}/{tienda}", clean_session=False)
+    def mensaje(c, datos, m):
+        _, tienda, impresora, _ = m.topic.split("/")
+        j = json.loads(m.payload)
+        c.publish(f"{PREFIJO}/{tienda}/{impresora}/resultados/{j['clave']}",
+                  json.dumps({"id": j["clave"], "estado": "hecho", "clave": j["clave"],
+                              "documento": {"numero": 1}}), qos=1)
 
-            def conectado(c, datos, banderas, rc, tienda=tienda):
-                c.subscribe(f"{PREFIJO}/{tienda}/+/trabajos", 1)
-                c.publish(f"{PREFIJO}/{tienda}/estado", json.dumps(
-                    {"estado": "en_linea", "tienda": tienda}), qos=1, retain=True)
-                listas.release()
+    for i in range(n):
+        tienda = f"caja{i}"
+        c = mqtt.Client(client_id=f"{PREFIJO}/{tienda}", clean_session=False)
 
-            def mensaje(c, datos, m):
-                partes = m.topic.split("/")
-                j = json.loads(m.payload)
-                c.publish(f"{PREFIJO}/{partes[1]}/{partes[2]}/resultados/{j['clave']}",
-                          json.dumps({"id": j["clave"], "estado": "hecho", "clave": j["clave"],
-                                      "documento": {"numero": 1}}), qos=1)
+        def conectado(c, datos, banderas, rc, tienda=tienda):
+            c.subscribe(f"{PREFIJO}/{tienda}/+/trabajos", 1)
+            c.publish(f"{PREFIJO}/{tienda}/estado", json.dumps(
+                {"estado": "en_linea", "tienda": tienda}), qos=1, retain=True)
 
-            c.on_connect = conectado
-            c.on_message = mensaje
-            c.connect("127.0.0.1", puerto, keepalive=60)
-            c.loop_start()
-            self.clientes.append(c)
-        for _ in range(n):
-            listas.acquire(timeout=120)
+        c.on_connect = conectado
+        c.on_subscribe = lambda c, *a: pendientes.discard(c)
+        c.on_message = mensaje
+        c.connect("127.0.0.1", puerto, keepalive=60)
+        pendientes.add(c)
+        sel.register(c.socket(), selectors.EVENT_READ, c)
+    avisado = False
+    ultimo = time.monotonic()
+    while True:
+        for clave, _ in sel.select(timeout=1):
+            c = clave.data
+            c.loop_read()
+            if c.want_write():
+                c.loop_write()
+        if not pendientes and not avisado:
+            print("listas", flush=True)
+            avisado = True
+        if time.monotonic() - ultimo > 5:
+            for clave in list(sel.get_map().values()):
+                clave.data.loop_misc()
+            ultimo = time.monotonic()
 
-    def cerrar(self):
-        for c in self.clientes:
-            c.loop_stop()
-            c.disconnect()
+
+def abierto(tasa, segundos, enviar):
+    """Calls enviar(i) at its time for every i, on a pool of threads;
+    returns what each call returned."""
+    total = int(tasa * segundos)
+    inicio = time.perf_counter()
+    futuros = []
+    with ThreadPoolExecutor(max_workers=128) as pool:
+        for i in range(total):
+            espera = inicio + i / tasa - time.perf_counter()
+            if espera > 0:
+                time.sleep(espera)
+            futuros.append(pool.submit(enviar, i))
+        resultados = [f.result() for f in futuros]
+    return resultados, time.perf_counter() - inicio
 
 
-def ida_y_vuelta_broker(puerto, tiendas, cantidad):
-    """The broker alone: a job to a till and its result, one at a time."""
-    llegada = threading.Event()
+def broker_solo(puerto, tiendas, tasa, segundos):
+    """The broker alone: jobs to the tills at the rate, each timed to its result."""
+    salida = {}
+    llegadas = {}
+    cond = threading.Condition()
+
+    def resultado(c, datos, m):
+        clave = m.topic.rsplit("/", 1)[1]
+        with cond:
+            llegadas[clave] = time.perf_counter()
+            cond.notify_all()
+
     c = mqtt.Client(client_id="bench-sonda", clean_session=True)
-    c.on_message = lambda *a: llegada.set()
+    c.on_message = resultado
+    suscrito = threading.Event()
+    c.on_subscribe = lambda *a: suscrito.set()
     c.connect("127.0.0.1", puerto)
     c.loop_start()
     c.subscribe(f"{PREFIJO}/+/+/resultados/#", 1)
-    time.sleep(0.5)
-    tiempos = []
-    for i in range(cantidad):
-        llegada.clear()
-        t0 = time.perf_counter()
+    suscrito.wait(30)
+
+    def enviar(i):
+        clave = f"sonda-{i}"
+        salida[clave] = time.perf_counter()
         c.publish(f"{PREFIJO}/caja{i % tiendas}/epson/trabajos",
-                  json.dumps({"clave": f"sonda-{i}", "documento": {"tipo": "tique"}}), qos=1)
-        llegada.wait(30)
-        tiempos.append(time.perf_counter() - t0)
+                  json.dumps({"clave": clave, "documento": {"tipo": "tique"}}), qos=1)
+        with cond:
+            cond.wait_for(lambda: clave in llegadas, timeout=60)
+            return clave in llegadas, llegadas.get(clave, 0) - salida[clave]
+
+    resultados, duracion = abierto(tasa, segundos, enviar)
     c.loop_stop()
     c.disconnect()
-    return tiempos
+    return resultados, duracion
+
+
+def por_central(puerto_http, tiendas, tasa, segundos):
+    local = threading.local()
+
+    def enviar(i):
+        if not hasattr(local, "c"):
+            local.c = http.client.HTTPConnection("127.0.0.1", puerto_http, timeout=60)
+        t = time.perf_counter()
+        local.c.request("POST", f"/v1/tiendas/caja{i % tiendas}/impresoras/epson/"
+                        "documentos?esperar=30",
+                        body=json.dumps({"tipo": "tique", "items": []}),
+                        headers={"Idempotency-Key": f"bench-{i}",
+                                 "Content-Type": "application/json"})
+        r = local.c.getresponse()
+        r.read()
+        return r.status == 200, time.perf_counter() - t
+
+    return abierto(tasa, segundos, enviar)
+
+
+def informe(nombre, resultados, duracion, tasa):
+    bien = [t for ok, t in resultados if ok]
+    print(f"{nombre}: {len(bien)} de {len(resultados)} con resultado, "
+          f"{len(bien) / duracion:.0f} por segundo (pedidos {tasa:.0f}); "
+          f"ms {percentiles(bien)}", flush=True)
+    return bien
 
 
 def main():
@@ -111,7 +182,15 @@ def main():
     a.add_argument("--tasa", type=float, default=100)
     a.add_argument("--segundos", type=float, default=30)
     a.add_argument("--persistencia", action="store_true")
+    a.add_argument("--cajas", type=int, help=argparse.SUPPRESS)  # the tills' process
+    a.add_argument("--puerto", type=int, help=argparse.SUPPRESS)
     args = a.parse_args()
+    # Every till is a connection, at the broker and in the tills' process.
+    _, duro = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (duro, duro))
+    if args.cajas:
+        return cajas(args.puerto, args.cajas)
+
     programa = pathlib.Path(args.build) / "central" / "fiscalcentral"
     with tempfile.TemporaryDirectory() as d:
         d = pathlib.Path(d)
@@ -124,59 +203,50 @@ def main():
         (d / "mosquitto.conf").write_text(conf)
         broker = subprocess.Popen(["/usr/sbin/mosquitto", "-c", str(d / "mosquitto.conf")],
                                   stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", puerto), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.1)
         t0 = time.monotonic()
-        cajas = Cajas(puerto, args.tiendas)
-        print(f"{args.tiendas} cajas conectadas en {time.monotonic() - t0:.1f} s")
-        rtt = ida_y_vuelta_broker(puerto, args.tiendas, 200)
-        (d / "central.ini").write_text(f"[Servicio]\nEscuchar=127.0.0.1:0\n\n[Broker]\n"
-                                       f"Broker=mqtt://127.0.0.1:{puerto}\n")
-        central = subprocess.Popen([str(programa), "--config", str(d / "central.ini")],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        url = central.stdout.readline().strip()
-        puerto_http = int(url.rsplit(":", 1)[1])
-        time.sleep(2)
-
-        local = threading.local()
-
-        def enviar(i):
-            if not hasattr(local, "c"):
-                local.c = http.client.HTTPConnection("127.0.0.1", puerto_http, timeout=60)
-            t = time.perf_counter()
-            local.c.request("POST", f"/v1/tiendas/caja{i % args.tiendas}/impresoras/epson/"
-                            "documentos?esperar=30",
-                            body=json.dumps({"tipo": "tique", "items": []}),
-                            headers={"Idempotency-Key": f"bench-{i}",
-                                     "Content-Type": "application/json"})
-            r = local.c.getresponse()
-            r.read()
-            return r.status, time.perf_counter() - t
-
-        total = int(args.tasa * args.segundos)
-        inicio = time.perf_counter()
-        futuros = []
-        with ThreadPoolExecutor(max_workers=128) as pool:
-            for i in range(total):
-                # Open loop: each document at its time, whatever the others do.
-                espera = inicio + i / args.tasa - time.perf_counter()
-                if espera > 0:
-                    time.sleep(espera)
-                futuros.append(pool.submit(enviar, i))
-            resultados = [f.result() for f in futuros]
-        duracion = time.perf_counter() - inicio
-        central.terminate()
-        central.wait()
-        cajas.cerrar()
-        broker.terminate()
-        broker.wait()
-    bien = [t for s, t in resultados if s == 200]
-    print(f"broker solo (ms): {percentiles(rtt)}")
-    print(f"por fiscalcentral (ms): {percentiles(bien)}")
-    agrega = {p: percentiles(bien)[p] - percentiles(rtt)[p] for p in (50, 90, 99)}
-    print(f"agrega (ms): {agrega}")
-    print(f"{len(bien)} de {total} documentos con resultado en {duracion:.1f} s: "
-          f"{len(bien) / duracion:.0f} por segundo (pedidos {args.tasa:.0f})")
-    return 0 if len(bien) == total else 1
+        tills = subprocess.Popen([sys.executable, __file__, "--cajas", str(args.tiendas),
+                                  "--puerto", str(puerto)], stdout=subprocess.PIPE, text=True)
+        if tills.stdout.readline().strip() != "listas":
+            sys.exit("las cajas no se conectaron")
+        print(f"{args.tiendas} cajas conectadas en {time.monotonic() - t0:.1f} s", flush=True)
+        central = None
+        try:
+            solo = informe("broker solo", *broker_solo(puerto, args.tiendas, args.tasa,
+                                                        args.segundos), args.tasa)
+            (d / "central.ini").write_text(f"[Servicio]\nEscuchar=127.0.0.1:0\n"
+                                           f"Diario={d}/central.db\n\n[Broker]\n"
+                                           f"Broker=mqtt://127.0.0.1:{puerto}\n")
+            central = subprocess.Popen([str(programa), "--config", str(d / "central.ini")],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True)
+            url = central.stdout.readline().strip()
+            puerto_http = int(url.rsplit(":", 1)[1])
+            # Head office knows every till (their retained states) before the run.
+            for _ in range(600):
+                c = http.client.HTTPConnection("127.0.0.1", puerto_http, timeout=30)
+                c.request("GET", "/v1/tiendas")
+                if len(json.loads(c.getresponse().read())["tiendas"]) >= args.tiendas:
+                    break
+                time.sleep(0.1)
+            resultados, duracion = por_central(puerto_http, args.tiendas, args.tasa,
+                                               args.segundos)
+            total = informe("por fiscalcentral", resultados, duracion, args.tasa)
+        finally:
+            if central:
+                central.terminate()
+                central.wait()
+            tills.kill()
+            broker.terminate()
+            broker.wait()
+    a, b = percentiles(total), percentiles(solo)
+    print(f"agrega fiscalcentral (ms): { {p: round(a[p] - b[p], 1) for p in a} }")
+    return 0 if len(total) == len(resultados) else 1
 
 
 if __name__ == "__main__":

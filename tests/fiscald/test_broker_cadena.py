@@ -63,6 +63,10 @@ class BrokerCadena:
         archivo = self.carpeta / "mosquitto.log"
         return archivo.read_text(errors="replace") if archivo.exists() else ""
 
+    def guardado(self):
+        archivo = self.carpeta / "mosquitto.db"
+        return archivo.read_bytes() if archivo.exists() else b""
+
     def matar(self):
         self.proceso.send_signal(signal.SIGKILL)
         self.proceso.wait(timeout=60)
@@ -136,6 +140,10 @@ def test_kill_9_con_trabajos_para_una_caja_apagada(broker):
                 for i in range(10)]
     central.publicar("drvfiscal/caja1/epson/trabajos", trabajos)
     central.cerrar()
+    # mosquitto acknowledges a message before the same turn of its loop saves
+    # it: a kill inside that turn loses it, which head office's publishing
+    # again covers. Killed once the last one is on disk, nothing may be lost.
+    esperar(lambda: b"v-9" in broker.guardado(), "el broker guarda los trabajos")
     broker.matar()
     broker.arrancar()
     caja = Cliente(broker, "caja1", ["drvfiscal/caja1/+/trabajos"])
