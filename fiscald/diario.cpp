@@ -256,15 +256,9 @@ std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const j
   }
   Sincronizar(true);
   Transaccion t(*this);
-  // A job that waited past its time (the printer busy or off) ends here,
-  // in the commit that would have started it: it never reaches the printer.
-  const std::string ahora = Ahora();
-  Sentencia v(db_,
-              "UPDATE trabajos SET estado = ?1, terminado = ?2, "
-              "mensaje = 'el trabajo vencio el ' || vence || ' sin imprimirse' "
-              "WHERE impresora = ?3 AND estado = ?4 AND vence IS NOT NULL AND vence <= ?2");
-  v.Texto(1, et::kVencido).Texto(2, ahora).Texto(3, impresora).Texto(4, et::kEnCola).Correr();
-  vencidos = sqlite3_changes(db_.db);
+  // A job that waited past its time (the printer busy) ends here, in the
+  // commit that would have started it: it never reaches the printer.
+  vencidos = VencerEnCola(impresora);
   Sentencia s(db_,
               "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = ? "
               "ORDER BY seq LIMIT 1");
@@ -282,6 +276,33 @@ std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const j
   AnotarInicio(tomado.id, 1, ordenes[0]["orden"].get<int>());
   t.Confirmar();
   return tomado;
+}
+
+int Diario::VencerEnCola(const std::string& impresora) {
+  Sentencia v(db_,
+              "UPDATE trabajos SET estado = ?1, terminado = ?2, "
+              "mensaje = 'el trabajo vencio el ' || vence || ' sin imprimirse' "
+              "WHERE impresora = ?3 AND estado = ?4 AND vence IS NOT NULL AND vence <= ?2");
+  v.Texto(1, et::kVencido).Texto(2, Ahora()).Texto(3, impresora).Texto(4, et::kEnCola).Correr();
+  return sqlite3_changes(db_.db);
+}
+
+int Diario::Vencer(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  {
+    // Asked every few seconds while a printer is off: a write only when
+    // there is something to end.
+    Sentencia hay(db_,
+                  "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? AND vence IS NOT "
+                  "NULL AND vence <= ? LIMIT 1");
+    hay.Texto(1, impresora).Texto(2, et::kEnCola).Texto(3, Ahora());
+    if (!hay.Paso()) return 0;
+  }
+  Sincronizar(true);
+  Transaccion t(*this);
+  const int n = VencerEnCola(impresora);
+  t.Confirmar();
+  return n;
 }
 
 void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {

@@ -87,6 +87,9 @@ class Diario {
   // counts them.
   std::optional<TrabajoTomado> Tomar(const std::string& impresora, const json& antes,
                                      int& vencidos);
+  // The same for a printer that cannot take jobs now (off, or out of use):
+  // its queued jobs past their `vence` end vencido. Returns how many.
+  int Vencer(const std::string& impresora);
   // The end of an order that ended well, written with the start of the
   // next one: one commit, one wait for the disk.
   struct Fin {
@@ -192,6 +195,7 @@ class Diario {
                                   const std::string& huella, std::string& id);
   void AnotarEnIncierto(const std::string& id, const json& respuesta);
   void AnotarInicio(const std::string& id, int posicion, int orden);
+  int VencerEnCola(const std::string& impresora);
   void AnotarFin(const std::string& id, int posicion, const json& resultado);
   json ArmarTrabajo(Sentencia& fila);
   // Binds the final states of a job to ?1 to ?5.

@@ -489,6 +489,10 @@ void Impresora::Bucle() {
     pausa = std::min<std::chrono::seconds>(pausa * 2, tope);
     return parar;
   };
+  // While the printer cannot take jobs, those whose time runs out end.
+  auto vencer = [&] {
+    if (diario_.Vencer(config_.nombre) > 0) novedades_.Notificar();
+  };
   bool consultar = true;
   std::string en_curso;  // the job running, should the journal fail under it
   std::string colgado;   // a job begun that the journal could not end
@@ -509,6 +513,7 @@ void Impresora::Bucle() {
             std::lock_guard l(mutex_);
             estado_.trabajador = -1;
           }
+          vencer();
           if (esperar(30s)) break;
           continue;
         }
@@ -529,12 +534,14 @@ void Impresora::Bucle() {
           std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
                        error.c_str());
           FueraDeUso(error);
+          vencer();
           if (esperar(30s)) break;
           continue;
         }
         consultar = false;
         if (Estado().estado == ei::kSinConexion) {
           // Queued jobs wait for the printer to answer again.
+          vencer();
           if (esperar(15s)) break;
           continue;
         }

@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import subprocess
+import types
 import urllib.parse
 
 import pytest
@@ -199,6 +200,27 @@ def test_una_caja_apagada_pasado_el_vencimiento(cajas, central):
                          .json["id"])["estado"] == "hecho"
 
 
+def en_cola_en_la_caja(central, caja, tienda, impresora, cuerpo, clave):
+    """Sends a job with a short expiry and returns its answer once it is
+    queued at the till. Its time must outlast the trip there however loaded
+    the machine: one that expires on the way is refused on arrival instead,
+    and goes again with more time."""
+    for segundos in (5, 10, 20, 40, 80, 160):
+        c = f"{clave}-{segundos}"
+        r = central.documento(tienda, impresora, cuerpo, c, f"?vence={segundos}")
+        assert r.estado == 202, r
+
+        def llego():
+            if any(t["clave"] == c and t["estado"] == "en_cola"
+                   for t in caja.pedir("GET", "/v1/trabajos").json["trabajos"]):
+                return "en cola"
+            return central.pedir("GET", f"/v1/trabajos/{r.json['id']}").json["estado"] == \
+                "vencido" and "vencido al llegar"
+        if esperar(llego, f"la caja recibe {c}") == "en cola":
+            return r
+    pytest.fail("ningun trabajo llego a tiempo a la caja")
+
+
 def test_un_trabajo_que_vence_en_la_cola_de_la_caja(cajas, central):
     sims, caja = cajas["caja0"]
     hasar = sims["hasar"]
@@ -207,11 +229,7 @@ def test_un_trabajo_que_vence_en_la_cola_de_la_caja(cajas, central):
     sostener(hasar, ITEM)
     primero = central.documento("caja0", "hasar", venta(1), "delante")
     esperar(lambda: hasar.esperas(), "la impresora trabaja en el primero")
-    r = central.documento("caja0", "hasar", venta(2), "detras", "?vence=6")
-    assert r.estado == 202, r
-    esperar(lambda: any(t["clave"] == "detras" and t["estado"] == "en_cola"
-                        for t in caja.pedir("GET", "/v1/trabajos").json["trabajos"]),
-            "la caja tiene el segundo en cola")
+    r = en_cola_en_la_caja(central, caja, "caja0", "hasar", venta(2), "detras")
     vence = central.pedir("GET", f"/v1/trabajos/{r.json['id']}").json["vence"]
     esperar(lambda: ahora_utc() > vence, "vence el segundo")
     hasar.orden("end-keepalives")
@@ -220,6 +238,26 @@ def test_un_trabajo_que_vence_en_la_cola_de_la_caja(cajas, central):
     assert t["estado"] == "vencido" and vence in t["mensaje"], t
     assert caja.trabajo(t["id_caja"])["estado"] == "vencido"
     assert len(hasar.tramas(CERRAR)) == 1 and "Articulo 2" not in hasar.texto_rollo()
+
+
+def test_un_trabajo_vence_con_la_impresora_apagada(tmp_path, broker, central):
+    # A till whose printer never answers: its port is not there.
+    carpeta = tmp_path / "apagada"
+    carpeta.mkdir()
+    apagada = types.SimpleNamespace(protocolo="epson", ruta=str(carpeta / "sin-puerto"))
+    caja = Servicio(carpeta, {"epson": apagada}, listas=False,
+                    extra=ini_central(broker, "apagada"))
+    try:
+        esperar(lambda: conectado(caja), "la caja se conecta al broker")
+        esperar(lambda: caja.impresora("epson")["estado"] == "sin_conexion",
+                "la impresora no responde")
+        r = en_cola_en_la_caja(central, caja, "apagada", "epson", venta(1), "apagada")
+        # It ends while the printer is still off, and head office hears it.
+        t = central.final(r.json["id"])
+        assert t["estado"] == "vencido" and t["vence"] in t["mensaje"], t
+        assert caja.trabajo(t["id_caja"])["estado"] == "vencido"
+    finally:
+        caja.cerrar()
 
 
 def test_un_trabajo_incierto_se_resuelve_desde_la_central(cajas, central):
