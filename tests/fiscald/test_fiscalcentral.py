@@ -346,6 +346,13 @@ def test_papel_en_tiendas_y_metricas(cajas, central):
     assert metrica(central, "fiscalcentral_impresora_sin_papel", "caja1", "epson") == "0"
     assert metrica(central, "fiscalcentral_impresora_papel_bajo", "caja1", "epson") == "1"
     assert "epson: poco papel" in central.tienda("caja1")["problemas"]
+    # A Hasar names its paper only when it will not print: the next sale
+    # that prints says the roll is back.
+    sims["hasar"].orden("paper normal")
+    t = central.final(central.documento("caja1", "hasar", venta(3), "papel-de-nuevo").json["id"])
+    assert t["estado"] == "hecho", t
+    esperar(lambda: impresoras_de(central, "caja1")["hasar"]["papel"] == "normal",
+            "la central ve que la Hasar tiene papel")
 
 
 def test_un_cierre_z_pendiente_en_tiendas_y_metricas(cajas, central):
