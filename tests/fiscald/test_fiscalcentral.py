@@ -9,12 +9,14 @@ doubt settled from head office."""
 import datetime
 import json
 import os
+import re
 import shutil
 import subprocess
 import types
 import urllib.parse
 
 import pytest
+from jsonschema import Draft202012Validator
 
 from conftest import (CERRAR, ITEM, LIMITE, Servicio, Simulador, esperar, sin_informes, tique,
                       trabajador_de)
@@ -419,6 +421,17 @@ ERRORES = [
 ]
 
 
+def openapi_ruta(api, ruta):
+    """The description's path that a request's path falls under; None for
+    a path it does not have."""
+    ruta = ruta.split("?")[0]
+    for plantilla in api["paths"]:
+        patron = re.sub(r"\\\{[^}]+\\\}", "[^/]+", re.escape(plantilla))
+        if re.fullmatch(patron, ruta):
+            return plantilla
+    return None
+
+
 def test_los_errores_de_la_central_llevan_los_codigos_de_fiscald(tmp_path, broker):
     carpeta = tmp_path / "central"
     carpeta.mkdir()
@@ -427,11 +440,18 @@ def test_los_errores_de_la_central_llevan_los_codigos_de_fiscald(tmp_path, broke
         r = central.documento("nadie", "epson", venta(0), "en-cola")
         assert r.estado == 202, r
         id = r.json["id"]
+        # Each answer as head office's description says an error is.
+        api = central.pedir("GET", "/v1/openapi.json").json
+        error = Draft202012Validator({"$ref": "#/components/schemas/Error",
+                                      "components": api["components"]})
         for caso, metodo, ruta, cabeceras, cuerpo, estado, codigo, campo in ERRORES:
             r = central.pedir(metodo, ruta.replace("{id}", id), cuerpo, cabeceras)
             assert (r.estado, r.json["codigo"], r.json["campo"]) == (estado, codigo, campo), \
                 (caso, r)
-            assert r.json["error"], (caso, r)
+            assert r.json["error"] and not list(error.iter_errors(r.json)), (caso, r)
+            if plantilla := openapi_ruta(api, ruta):
+                respuestas = api["paths"][plantilla][metodo.lower()]["responses"]
+                assert str(estado) in respuestas, (caso, "sin documentar")
     finally:
         central.cerrar()
 
