@@ -89,7 +89,7 @@ export class Fiscald {
     clave: string,
     esperar?: number,
   ): Promise<Respuesta<Trabajo | Aceptado>>;
-  /** The job once it has ended (hecho, fallido, incierto or cancelado). */
+  /** The job once it has ended (hecho, fallido, incierto, cancelado or vencido). */
   imprimir(
     impresora: string,
     documento: Documento,

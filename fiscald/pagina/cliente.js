@@ -6,7 +6,7 @@
 // browser's Local Network Access denied, an origin the service does not
 // allow, or a service that is not running.
 
-const FINALES = ['hecho', 'fallido', 'incierto', 'cancelado'];
+const FINALES = ['hecho', 'fallido', 'incierto', 'cancelado', 'vencido'];
 const PLAZO_MS = 40000;     // one request: a wait of 30 s and some
 const ESPERA_S = 30;        // ?esperar of each request that waits
 const INTENTOS = 5;
