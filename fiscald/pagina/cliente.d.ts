@@ -61,8 +61,10 @@ export interface OyentesEventos {
 }
 
 export class Fiscald {
-  constructor(opciones?: { url?: string; token?: string; plazoMs?: number });
+  /** `tienda`: a till's name when `url` is head office (fiscalcentral). */
+  constructor(opciones?: { url?: string; token?: string; plazoMs?: number; tienda?: string });
   readonly url: string;
+  readonly tienda: string;
   token: string;
   plazoMs: number;
 
@@ -101,6 +103,6 @@ export class Fiscald {
     opciones: { clave?: string; intentos?: number; coleccion: "trabajos" },
   ): Promise<Trabajo>;
   cancelar(id: string): Promise<Trabajo>;
-  resolver(id: string, impreso: boolean): Promise<Trabajo>;
+  resolver(id: string, impreso: boolean, opciones?: { numero?: number }): Promise<Trabajo>;
   eventos(oyentes?: OyentesEventos): EventSource;
 }

@@ -9,6 +9,7 @@ doubt settled from head office."""
 import datetime
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -454,6 +455,47 @@ def test_los_errores_de_la_central_llevan_los_codigos_de_fiscald(tmp_path, broke
                 assert str(estado) in respuestas, (caso, "sin documentar")
     finally:
         central.cerrar()
+
+
+CLIENTE_JS = pathlib.Path(__file__).resolve().parents[2] / "fiscald" / "pagina" / "cliente.js"
+
+
+def test_el_cliente_de_las_paginas_habla_con_la_central(tmp_path, cajas, central):
+    """The web client, given a till's name, prints through head office as
+    it does on the till: one key, one document, errors by code."""
+    node = shutil.which("node")
+    if not node:
+        pytest.skip("falta node")
+    programa = tmp_path / "cliente.mjs"
+    programa.write_text(f"""
+import {{Fiscald}} from {json.dumps(CLIENTE_JS.as_uri())};
+const f = new Fiscald({{url: process.argv[2], tienda: 'caja1'}});
+const venta = {json.dumps(venta(1))};
+const primero = await f.imprimir('hasar', venta, {{clave: 'pagina-1'}});
+const otra = await f.imprimir('hasar', venta, {{clave: 'pagina-1'}});
+let error = null;
+try {{
+  await f.imprimir('hasar', {{tipo: 'tique', items: []}}, {{clave: 'pagina-2'}});
+}} catch (e) {{
+  error = {{nombre: e.name, estado: e.estado, codigo: e.codigo}};
+}}
+console.log(JSON.stringify({{primero, otra, error}}));
+""")
+    antes = cerrados(cajas)
+    r = subprocess.run([node, str(programa), f"http://{central.host}:{central.puerto}"],
+                       capture_output=True, text=True, timeout=LIMITE)
+    assert r.returncode == 0, r.stderr
+    salida = json.loads(r.stdout)
+    primero, otra = salida["primero"], salida["otra"]
+    assert primero["estado"] == "hecho" and primero["tienda"] == "caja1", primero
+    assert primero["documento"]["numero"], primero
+    assert otra["id"] == primero["id"], otra
+    assert salida["error"]["nombre"] == "ErrorFiscald" and salida["error"]["estado"] == 400 \
+        and salida["error"]["codigo"], salida["error"]
+    despues = cerrados(cajas)
+    assert despues[("caja1", "hasar")] == antes[("caja1", "hasar")] + 1
+    assert {k: v for k, v in despues.items() if k != ("caja1", "hasar")} == \
+        {k: v for k, v in antes.items() if k != ("caja1", "hasar")}
 
 
 def test_la_pagina_de_la_central_en_chromium(tmp_path, broker, cajas):
