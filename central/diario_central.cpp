@@ -21,47 +21,7 @@ double Segundos() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// One statement: bind by position from 1, step, read columns.
-class Sentencia {
- public:
-  Sentencia(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) Fallar();
-  }
-  ~Sentencia() { sqlite3_finalize(s_); }
-  Sentencia& Texto(int i, const std::string& t) {
-    sqlite3_bind_text(s_, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Sentencia& Entera(int i, long long v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Sentencia& Real(int i, double v) {
-    sqlite3_bind_double(s_, i, v);
-    return *this;
-  }
-  // True while there is a row.
-  bool Paso() {
-    const int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fallar();
-    return false;
-  }
-  std::string Col(int i) {
-    const auto* t = sqlite3_column_text(s_, i);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-  bool Nula(int i) { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
-  long long Entero(int i) { return sqlite3_column_int64(s_, i); }
-  double Doble(int i) { return sqlite3_column_double(s_, i); }
-
- private:
-  [[noreturn]] void Fallar() {
-    throw std::runtime_error(std::string("diario: ") + sqlite3_errmsg(db_));
-  }
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
+using fiscald::Sentencia;
 
 json Leer(const std::string& t) {
   json j = json::parse(t, nullptr, false);
@@ -94,40 +54,27 @@ json Armar(Sentencia& s) {
   j["vence"] = mensaje.value("vence", "");
   j["creado_central"] = s.Col(8);
   j["actualizado_central"] = s.Col(9);
-  j["accion_pendiente"] = s.Nula(7) ? json(nullptr) : json(Leer(s.Col(7)).value("accion", ""));
+  j["accion_pendiente"] = s.EsNulo(7) ? json(nullptr) : json(Leer(s.Col(7)).value("accion", ""));
   return j;
 }
 
 }  // namespace
 
 DiarioCentral::DiarioCentral(const std::string& ruta) {
-  if (sqlite3_open(ruta.c_str(), &db_) != SQLITE_OK) {
-    const std::string e = db_ ? sqlite3_errmsg(db_) : "sin memoria";
-    sqlite3_close(db_);
-    throw std::runtime_error("no se puede abrir el diario " + ruta + ": " + e);
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  Ejecutar("PRAGMA journal_mode=WAL");
-  Ejecutar("PRAGMA synchronous=FULL");
-  Ejecutar(
+  db_.Abrir(ruta);
+  sqlite3_busy_timeout(db_.db, 5000);
+  db_.Ejecutar("PRAGMA journal_mode=WAL");
+  db_.Ejecutar("PRAGMA synchronous=FULL");
+  db_.Ejecutar(
       "CREATE TABLE IF NOT EXISTS trabajos ("
       " id TEXT PRIMARY KEY, tienda TEXT NOT NULL, impresora TEXT NOT NULL, clave TEXT NOT NULL,"
       " pedido TEXT NOT NULL, mensaje TEXT NOT NULL, estado TEXT NOT NULL, resultado TEXT,"
       " accion TEXT, respuesta_accion TEXT, creado TEXT NOT NULL, creado_s REAL NOT NULL,"
       " actualizado TEXT NOT NULL, UNIQUE (tienda, impresora, clave))");
-  Ejecutar("CREATE INDEX IF NOT EXISTS trabajos_estado ON trabajos (estado)");
+  db_.Ejecutar("CREATE INDEX IF NOT EXISTS trabajos_estado ON trabajos (estado)");
 }
 
-DiarioCentral::~DiarioCentral() { sqlite3_close(db_); }
-
-void DiarioCentral::Ejecutar(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string e = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error("diario: " + e);
-  }
-}
+DiarioCentral::~DiarioCentral() = default;
 
 DiarioCentral::Alta DiarioCentral::Agregar(const std::string& tienda, const std::string& impresora,
                                            const std::string& clave, const std::string& pedido,
@@ -170,7 +117,7 @@ std::vector<json> DiarioCentral::Ultimos(const std::string& tienda, int limite) 
   Sentencia s(db_, (std::string("SELECT ") + kColumnas +
                     " FROM trabajos WHERE ?1 = '' OR tienda = ?1 ORDER BY creado_s DESC LIMIT ?2")
                        .c_str());
-  s.Texto(1, tienda).Entera(2, limite);
+  s.Texto(1, tienda).Entero(2, limite);
   std::vector<json> r;
   while (s.Paso()) r.push_back(Armar(s));
   return r;
@@ -200,7 +147,7 @@ std::string DiarioCentral::AnotarResultado(const std::string& tienda, const std:
     if (!s.Texto(1, tienda).Texto(2, impresora).Texto(3, clave).Paso()) return {};
     id = s.Col(0);
     actual = s.Col(1);
-    accion = s.Nula(2) ? "" : Leer(s.Col(2)).value("accion", "");
+    accion = s.EsNulo(2) ? "" : Leer(s.Col(2)).value("accion", "");
   }
   const std::string ahora = fiscald::Ahora();
   if (resultado.contains("accion")) {
@@ -242,7 +189,7 @@ void DiarioCentral::Accion(const std::string& id, const json& accion) {
 std::optional<json> DiarioCentral::RespuestaAccion(const std::string& id) {
   std::lock_guard l(mutex_);
   Sentencia s(db_, "SELECT respuesta_accion FROM trabajos WHERE id = ?");
-  if (!s.Texto(1, id).Paso() || s.Nula(0)) return std::nullopt;
+  if (!s.Texto(1, id).Paso() || s.EsNulo(0)) return std::nullopt;
   return Leer(s.Col(0));
 }
 
@@ -253,7 +200,8 @@ std::vector<DiarioCentral::Conteo> DiarioCentral::Conteos() {
               " GROUP BY tienda, impresora, estado");
   std::vector<Conteo> r;
   const double ahora = Segundos();
-  while (s.Paso()) r.push_back({s.Col(0), s.Col(1), s.Col(2), s.Entero(3), ahora - s.Doble(4)});
+  while (s.Paso())
+    r.push_back({s.Col(0), s.Col(1), s.Col(2), s.ColEntero(3), ahora - s.ColReal(4)});
   return r;
 }
 

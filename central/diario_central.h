@@ -9,13 +9,13 @@
 // it) and rechazado (the till refused the message).
 #pragma once
 
-#include <sqlite3.h>
-
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fiscald/sqlite.h"
 
 namespace fiscalcentral {
 
@@ -78,8 +78,7 @@ class DiarioCentral {
   std::vector<Conteo> Conteos();
 
  private:
-  void Ejecutar(const char* sql);
-  sqlite3* db_ = nullptr;
+  fiscald::BaseSqlite db_;
   std::mutex mutex_;
 };
 

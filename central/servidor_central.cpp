@@ -14,6 +14,7 @@ namespace fiscalcentral {
 
 namespace {
 
+namespace codigo = fiscald::codigo;
 using fiscald::Error;
 using fiscald::Etiqueta;
 using fiscald::Json;
@@ -121,7 +122,7 @@ void ServidorCentral::Esperar(const std::string& id, int segundos, Response& res
   for (;;) {
     const uint64_t vista = senal_.Vista();
     auto t = diario_.Trabajo(id);
-    if (!t) return Error(res, 404, "no existe el trabajo " + id);
+    if (!t) return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
     const Listo l = listo(*t, res);
     if (l == Listo::Respondido) return;
     if (l == Listo::Trabajo) {
@@ -143,25 +144,33 @@ void ServidorCentral::Esperar(const std::string& id, int segundos, Response& res
 void ServidorCentral::Crear(const Request& req, Response& res, bool documento) {
   if (!Autorizado(req, res)) return;
   const std::string tienda = req.matches[1], impresora = req.matches[2];
-  if (!Nivel(tienda) || !Nivel(impresora))
-    return Error(res, 404, "la caja y la impresora llevan letras, cifras, '-', '_' o '.'");
+  // A name that cannot be a topic's level is no till's nor printer's.
+  constexpr const char* kNombres = " lleva letras, cifras, '-', '_' o '.'";
+  if (!Nivel(tienda))
+    return Error(res, 404, codigo::kTiendaInexistente,
+                 "no existe la caja \"" + tienda + "\": su nombre" + kNombres);
+  if (!Nivel(impresora))
+    return Error(res, 404, codigo::kImpresoraInexistente,
+                 "no existe la impresora \"" + impresora + "\": su nombre" + kNombres);
   const std::string clave = req.get_header_value("Idempotency-Key");
-  if (clave.empty()) return Error(res, 400, "falta la cabecera Idempotency-Key");
+  if (clave.empty())
+    return Error(res, 400, codigo::kFaltaClave, "falta la cabecera Idempotency-Key");
   std::string error;
-  if (!fiscald::ClaveDeTopico(clave, error)) return Error(res, 400, error);
+  if (!fiscald::ClaveDeTopico(clave, error)) return Error(res, 400, codigo::kClaveInvalida, error);
   int esperar, vence;
   if (!Parametro(req, "esperar", fiscald::kMaxEspera, 0, esperar))
-    return Error(res, 400, "esperar va de 0 a 60 segundos");
+    return Error(res, 400, codigo::kParametroInvalido, "esperar va de 0 a 60 segundos", "esperar");
   if (!Parametro(req, "vence", kMaxVence, config_.vence, vence, 1))
-    return Error(res, 400, "vence va de 1 a " + std::to_string(kMaxVence) + " segundos");
+    return Error(res, 400, codigo::kParametroInvalido,
+                 "vence va de 1 a " + std::to_string(kMaxVence) + " segundos", "vence");
   // The till checks the body against its printer; here only its form.
   json cuerpo;
   if (documento) {
     cuerpo = json::parse(req.body, nullptr, false);
     if (cuerpo.is_discarded() || !cuerpo.is_object())
-      return Error(res, 400, "el cuerpo no es un objeto JSON");
+      return Error(res, 400, codigo::kCuerpoInvalido, "el cuerpo no es un objeto JSON");
   } else if (!fiscald::LeerObjeto(req.body, {"ordenes", "al_fallar"}, cuerpo, error)) {
-    return Error(res, 400, error);
+    return Error(res, 400, codigo::kCuerpoInvalido, error);
   }
   const std::string pedido = (documento ? "documento " : "ordenes ") + cuerpo.dump();
   json mensaje = documento ? json{{"documento", cuerpo}} : cuerpo;
@@ -171,7 +180,11 @@ void ServidorCentral::Crear(const Request& req, Response& res, bool documento) {
   std::string id;
   switch (diario_.Agregar(tienda, impresora, clave, pedido, mensaje, id)) {
     case DiarioCentral::Alta::OtroCuerpo:
-      return Json(res, 422, {{"error", fiscald::MensajeOtroCuerpo(clave)}, {"id", id}});
+      return Json(res, 422,
+                  {{"error", fiscald::MensajeOtroCuerpo(clave)},
+                   {"codigo", codigo::kClaveConOtroCuerpo},
+                   {"campo", nullptr},
+                   {"id", id}});
     case DiarioCentral::Alta::Nuevo:
       enlace_.Enviar({id, tienda, impresora, "trabajos", mensaje});
       break;
@@ -183,12 +196,12 @@ void ServidorCentral::Crear(const Request& req, Response& res, bool documento) {
 std::optional<json> ServidorCentral::Objetivo(const Request& req, Response& res, int& esperar) {
   if (!Autorizado(req, res)) return std::nullopt;
   if (!Parametro(req, "esperar", fiscald::kMaxEspera, kEsperaAccion, esperar)) {
-    Error(res, 400, "esperar va de 0 a 60 segundos");
+    Error(res, 400, codigo::kParametroInvalido, "esperar va de 0 a 60 segundos", "esperar");
     return std::nullopt;
   }
   const std::string id = req.matches[1];
   auto t = diario_.Trabajo(id);
-  if (!t) Error(res, 404, "no existe el trabajo " + id);
+  if (!t) Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
   return t;
 }
 
@@ -203,8 +216,12 @@ void ServidorCentral::Accionar(const std::string& id, json accion, int segundos,
     auto a = diario_.RespuestaAccion(id);
     if (!a) return Listo::No;
     // The till could not: its words and code.
-    Json(r, a->value("estado_http", 409),
-         {{"error", a->value("error", "")}, {"codigo", a->value("codigo", "")}, {"id", id}});
+    const int estado_http = a->value("estado_http", 409);
+    Json(r, estado_http,
+         {{"error", a->value("error", "")},
+          {"codigo", a->value("codigo", fiscald::CodigoDeEstado(estado_http))},
+          {"campo", a->value("campo", json(nullptr))},
+          {"id", id}});
     return Listo::Respondido;
   });
 }
@@ -222,33 +239,43 @@ void ServidorCentral::Rutas() {
     if (!Autorizado(req, res)) return;
     int limite;
     if (!Parametro(req, "limite", kMaxListado, 20, limite, 1))
-      return Error(res, 400, "limite va de 1 a " + std::to_string(kMaxListado));
+      return Error(res, 400, codigo::kParametroInvalido,
+                   "limite va de 1 a " + std::to_string(kMaxListado), "limite");
     Json(res, 200, {{"trabajos", diario_.Ultimos(req.get_param_value("tienda"), limite)}});
   });
   http_.Get(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     int esperar;
     if (!Parametro(req, "esperar", fiscald::kMaxEspera, 0, esperar))
-      return Error(res, 400, "esperar va de 0 a 60 segundos");
+      return Error(res, 400, codigo::kParametroInvalido, "esperar va de 0 a 60 segundos",
+                   "esperar");
     const std::string id = req.matches[1];
     if (esperar == 0) {
       auto t = diario_.Trabajo(id);
-      if (!t) return Error(res, 404, "no existe el trabajo " + id);
+      if (!t) return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
       return Json(res, 200, *t);
     }
     Esperar(id, esperar, res, Terminado);
   });
 
-  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res) {
+  // With a reader of the body, never called: a DELETE carries none, and
+  // cpp-httplib would otherwise wait for one to the end of the connection
+  // when it has no Content-Length.
+  http_.Delete(R"(/v1/trabajos/([^/]+))", [this](const Request& req, Response& res,
+                                                 const httplib::ContentReader&) {
     int esperar;
     auto t = Objetivo(req, res, esperar);
     if (!t) return;
     const std::string id = req.matches[1];
     const std::string e = (*t)["estado"];
     if (e == "cancelado") return Json(res, 200, *t);
-    if (e != estado::kEnCola) return Error(res, 409, "el trabajo ya empezo: esta " + e);
+    if (e != estado::kEnCola)
+      return Error(res, 409, codigo::kTrabajoEmpezado, "el trabajo ya empezo: esta " + e);
     Accionar(id, {{"accion", "cancelar"}}, esperar, res,
              [](const json& j) { return estado::Final(j["estado"]); });
+  });
+  http_.Delete(".*", [](const Request& req, Response& res, const httplib::ContentReader&) {
+    Error(res, 404, "no existe " + req.path);
   });
 
   http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {
@@ -256,15 +283,20 @@ void ServidorCentral::Rutas() {
     auto t = Objetivo(req, res, esperar);
     if (!t) return;
     const std::string id = req.matches[1];
-    json cuerpo;
-    std::string error;
-    if (!fiscald::LeerObjeto(req.body, {"impreso"}, cuerpo, error)) return Error(res, 400, error);
-    if (!cuerpo.contains("impreso") || !cuerpo["impreso"].is_boolean())
-      return Error(res, 400, "\"impreso\" debe ser true o false");
+    bool impreso;
+    json numero;
+    std::string error, campo;
+    if (!fiscald::LeerResolucion(req.body, impreso, numero, error, campo))
+      return Error(res, 400, codigo::kCuerpoInvalido, error, campo);
     const std::string e = (*t)["estado"];
     if (e != estado::kIncierto)
-      return Error(res, 409, "solo se resuelve un trabajo incierto, y este esta " + e);
-    Accionar(id, {{"accion", "resolver"}, {"impreso", cuerpo["impreso"]}}, esperar, res,
+      return Error(res, 409, codigo::kTrabajoNoIncierto,
+                   "solo se resuelve un trabajo incierto, y este esta " + e);
+    // The number goes as the person gave it; the till, which knows its
+    // printer, adds what the printer said when the person gave none.
+    json accion = {{"accion", "resolver"}, {"impreso", impreso}};
+    if (!numero.is_null()) accion["numero"] = numero;
+    Accionar(id, accion, esperar, res,
              [](const json& j) { return j["estado"] != estado::kIncierto; });
   });
 

@@ -13,6 +13,7 @@
 #include "central/configuracion_central.h"
 #include "central/diario_central.h"
 #include "central/enlace.h"
+#include "fiscald/web.h"
 
 namespace fiscalcentral {
 
@@ -46,7 +47,7 @@ class ServidorCentral {
   DiarioCentral& diario_;
   Enlace& enlace_;
   Senal& senal_;
-  httplib::Server http_;
+  fiscald::ServidorHttp http_;
   std::atomic<int> esperas_{0};
   std::atomic<bool> parando_{false};
 };

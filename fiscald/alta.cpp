@@ -33,32 +33,16 @@ NuevoTrabajo Rechazado(int estado, std::string error, const char* que = nullptr)
 
 NuevoTrabajo Agregar(Diario& diario, Impresora& imp, const std::string& clave,
                      const std::string& cuerpo, const std::string& huella, bool sincronizar,
-                     bool para_central) {
+                     bool para_central, const std::string& vence) {
   NuevoTrabajo n;
   n.id = NuevoId();
-  n.alta =
-      diario.Agregar(imp.Config().nombre, clave, cuerpo, n.id, huella, sincronizar, para_central);
+  n.alta = diario.Agregar(imp.Config().nombre, clave, cuerpo, n.id, huella, sincronizar,
+                          para_central, vence);
   if (n.alta == Diario::Alta::Nuevo) imp.Despertar();
   return n;
 }
 
 }  // namespace
-
-const char* CodigoDeEstado(int estado) {
-  switch (estado) {
-    case 401: return codigo::kSinAutorizacion;
-    case 404: return codigo::kRutaInexistente;
-    case 405: return codigo::kMetodoNoAdmitido;
-    case 411: return codigo::kFaltaLargo;
-    case 413: return codigo::kCuerpoGrande;
-    case 415: return codigo::kTipoNoAdmitido;
-    case 421: return codigo::kNombreAjeno;
-    case 429:
-    case 503: return codigo::kOcupado;
-    case 500: return codigo::kErrorInterno;
-    default: return codigo::kPedidoInvalido;
-  }
-}
 
 std::string CampoDeMensaje(const std::string& mensaje) {
   // A name, then any of ".name" and "[n]", then ": ".
@@ -94,13 +78,14 @@ std::string MensajeSinImpresora(const std::string& nombre) {
 }
 
 NuevoTrabajo AltaPedido(Diario& diario, Impresora& imp, const std::string& clave,
-                        const std::string& cuerpo, bool sincronizar, bool para_central) {
+                        const std::string& cuerpo, bool sincronizar, bool para_central,
+                        const std::string& vence) {
   json pedido;
   Rechazo rechazo;
   if (!LeerPedido(cuerpo, imp.Config().familia, pedido, rechazo))
     return Rechazado(rechazo.estado, rechazo.error,
                      rechazo.estado == 400 ? codigo::kCuerpoInvalido : nullptr);
-  return Agregar(diario, imp, clave, pedido.dump(), {}, sincronizar, para_central);
+  return Agregar(diario, imp, clave, pedido.dump(), {}, sincronizar, para_central, vence);
 }
 
 namespace {
@@ -131,7 +116,8 @@ bool Traducir(const ConfigImpresora& config, const documento::Documento& doc,
 }  // namespace
 
 NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& clave,
-                           const std::string& cuerpo, bool sincronizar, bool para_central) {
+                           const std::string& cuerpo, bool sincronizar, bool para_central,
+                           const std::string& vence) {
   const ConfigImpresora& config = imp.Config();
   if (cuerpo.size() > kMaxCuerpo) return Rechazado(413, "el cuerpo pasa de 64 KiB");
   documento::Documento doc;
@@ -161,7 +147,7 @@ NuevoTrabajo AltaDocumento(Diario& diario, Impresora& imp, const std::string& cl
                    {"cancelar_con", como["cancelar_con"]}}}};
   if (como.contains("cotizacion")) pedido["documento"]["cotizacion"] = como["cotizacion"];
   pedido["documento"]["avisos"] = como["avisos"];
-  return Agregar(diario, imp, clave, pedido.dump(), huella, sincronizar, para_central);
+  return Agregar(diario, imp, clave, pedido.dump(), huella, sincronizar, para_central, vence);
 }
 
 NuevoTrabajo CotizarDocumento(const Impresora& imp, const std::string& cuerpo, json& respuesta) {

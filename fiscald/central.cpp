@@ -30,6 +30,7 @@
 
 #include "fiscald/alta.h"
 #include "fiscald/cierres.h"
+#include "fiscald/dictamen.h"
 #include "fiscald/estados.h"
 #include "fiscald/pedido.h"
 #include "fiscald/plataforma/plataforma.h"
@@ -45,27 +46,9 @@ constexpr int kKeepAlive = 30;      // seconds between pings on an idle connecti
 constexpr int kLote = 100;          // results read from the journal at a time
 constexpr auto kPausaMaxima = 30s;  // the longest wait between attempts to connect
 constexpr auto kDespedida = 3s;     // at a stop, for the last acknowledgements
-// A job that reaches the till past its "vence": never printed.
-constexpr std::string_view kVencido = "vencido";
 // A printer's state goes again after this long, with the time in it, so
 // that head office tells a live state from a stale one.
 constexpr auto kEstadoVigente = 60s;
-
-// What the printer said last: its standing warning, and the words of the
-// last job when it failed (a refusal for lack of paper or a Z due is said
-// there, not as a warning).
-std::string UltimasPalabras(const std::string& aviso, const std::vector<json>& ultimo) {
-  if (ultimo.empty() || ultimo[0].value("estado", "") != estado_trabajo::kFallido) return aviso;
-  return aviso + "\n" + ultimo[0].dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// The paper by those words: "agotado" when it is out, "bajo" when little
-// is left.
-const char* Papel(const std::string& dicho) {
-  if (dicho.find("Falta papel") != std::string::npos) return "agotado";
-  if (dicho.find("Poco papel") != std::string::npos) return "bajo";
-  return "normal";
-}
 
 // The date and time of the printer's last Z closing as it wrote them in
 // its closings log ("Z/00123 24/10/13 18:12:04", its own clock):
@@ -423,18 +406,21 @@ class CentralMqtt : public Central {
                             [&](const auto& i) { return i->Config().nombre == impresora; });
     if (imp == impresoras_.end())
       return rechazar(clave, 404, MensajeSinImpresora(impresora), codigo::kImpresoraInexistente);
+    // When the job stops being good: refused now, or once the printer
+    // would take it.
+    std::string vence;
     if (m.contains("vence")) {
       if (!m["vence"].is_string() || !EsHoraIso(m["vence"].get<std::string>()))
         return rechazar(clave, 400, "\"vence\" es una hora UTC como 2026-12-14T21:15:00.000Z",
                         codigo::kCuerpoInvalido, "vence");
-      const std::string vence = m["vence"].get<std::string>();
+      vence = m["vence"].get<std::string>();
       m.erase("vence");
       std::string id;
       // A key the journal holds is its job whenever it comes again; a new
       // one past its time is refused and never printed.
       if (vence <= Ahora() && !diario_.Previo(impresora, clave, {}, id)) {
         diario_.AnotarRechazo(impresora, clave,
-                              {{"estado", kVencido},
+                              {{"estado", estado_trabajo::kVencido},
                                {"impresora", impresora},
                                {"clave", clave},
                                {"vence", vence},
@@ -447,10 +433,10 @@ class CentralMqtt : public Central {
       if (m.contains("ordenes") || m.contains("al_fallar"))
         return rechazar(clave, 400, "va \"documento\" u \"ordenes\", no los dos",
                         codigo::kCuerpoInvalido);
-      n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true, true);
+      n = AltaDocumento(diario_, **imp, clave, m["documento"].dump(), true, true, vence);
     } else {
       m.erase("clave");
-      n = AltaPedido(diario_, **imp, clave, m.dump(), true, true);
+      n = AltaPedido(diario_, **imp, clave, m.dump(), true, true, vence);
     }
     if (n.rechazo) return rechazar(clave, n.rechazo, n.error, n.codigo, n.campo);
     if (n.alta == Diario::Alta::OtroCuerpo)
@@ -466,8 +452,9 @@ class CentralMqtt : public Central {
   void Accion(const std::string& impresora, const std::string& cuerpo) {
     json m;
     std::string error;
-    if (!LeerObjeto(cuerpo, {"clave", "accion", "impreso"}, m, error) || !m.contains("clave") ||
-        !m["clave"].is_string() || !ClaveDeTopico(m["clave"].get<std::string>(), error)) {
+    if (!LeerObjeto(cuerpo, {"clave", "accion", "impreso", "numero"}, m, error) ||
+        !m.contains("clave") || !m["clave"].is_string() ||
+        !ClaveDeTopico(m["clave"].get<std::string>(), error)) {
       std::fprintf(stderr, "fiscald: central: accion sin clave: %s\n", error.c_str());
       return;
     }
@@ -491,8 +478,22 @@ class CentralMqtt : public Central {
       cambio = diario_.Cancelar(id, estado);
       if (cambio == Diario::Cambio::OtroEstado || cambio == Diario::Cambio::Consultando)
         return responder(409, "el trabajo ya empezo: esta " + estado, codigo::kTrabajoEmpezado);
-    } else if (accion == "resolver" && m.contains("impreso") && m["impreso"].is_boolean()) {
-      cambio = diario_.Resolver(id, m["impreso"].get<bool>(), estado);
+    } else if (accion == "resolver") {
+      // The body of POST .../resolver, checked as it is there.
+      json cuerpo_http = m;
+      cuerpo_http.erase("clave");
+      cuerpo_http.erase("accion");
+      bool impreso;
+      json numero;
+      std::string campo;
+      if (!LeerResolucion(cuerpo_http.dump(), impreso, numero, error, campo))
+        return responder(400, error, codigo::kCuerpoInvalido);
+      auto imp = std::find_if(impresoras_.begin(), impresoras_.end(),
+                              [&](const auto& i) { return i->Config().nombre == impresora; });
+      if (auto t = diario_.Trabajo(id))
+        numero = NumeroResuelto(
+            imp == impresoras_.end() ? Familia::Desconocida : (*imp)->Config().familia, *t, numero);
+      cambio = diario_.Resolver(id, impreso, numero, estado);
       if (cambio == Diario::Cambio::OtroEstado)
         return responder(409, "solo se resuelve un trabajo incierto, y este esta " + estado,
                          codigo::kTrabajoNoIncierto);
@@ -534,15 +535,14 @@ class CentralMqtt : public Central {
     for (auto& i : impresoras_) {
       const EstadoImpresora e = i->Estado();
       const std::string& nombre = i->Config().nombre;
-      const std::string dicho = UltimasPalabras(e.aviso, diario_.Ultimos(nombre, 1));
       json j = {{"impresora", nombre},
                 {"estado", e.estado},
                 {"en_cola", diario_.EnCola(nombre)},
                 {"ultimo_comprobante", nullptr},
                 {"aviso", e.aviso.empty() ? json(nullptr) : json(e.aviso)},
                 {"problema", e.problema.empty() ? json(nullptr) : json(e.problema)},
-                {"papel", Papel(dicho)},
-                {"cierre_z_pendiente", dicho.find("realizar el cierre Z") != std::string::npos},
+                {"papel", e.papel},
+                {"cierre_z_pendiente", e.cierre_z_pendiente},
                 {"documento_abierto", nullptr},
                 {"inciertos", inciertos[nombre]},
                 {"ultimo_cierre_z", UltimoCierreZ(i->Config().carpeta)}};

@@ -157,8 +157,13 @@ std::optional<json> CierreResuelto(const json& trabajo) {
     std::lock_guard l(mutex);
     local = *std::localtime(&t);
   }
-  char titulo[64];
-  std::snprintf(titulo, sizeof titulo, "Z/----- %02d/%02d/%02d %02d:%02d:%02d", local.tm_mday,
+  // Its number, when the person who settled it read one on the roll.
+  const json numero = resuelto.value("ultimo_comprobante", json());
+  char nro[16] = "-----";
+  if (numero.is_number_integer() && numero.get<long long>() >= 0)
+    std::snprintf(nro, sizeof nro, "%05lld", numero.get<long long>());
+  char titulo[80];
+  std::snprintf(titulo, sizeof titulo, "Z/%s %02d/%02d/%02d %02d:%02d:%02d", nro, local.tm_mday,
                 local.tm_mon + 1, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
   return json{{"titulo", titulo},
               {"detalle", json::object()},

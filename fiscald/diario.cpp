@@ -9,109 +9,18 @@
 
 namespace fiscald {
 
-// One statement of the journal: bind by position from 1, step, read
-// columns. Each text is prepared once and kept for the next use (SQLite
-// prepares it again by itself should the schema change); one that is
-// already in use, further up the stack, gets a copy of its own.
-class Diario::Sentencia {
+// A transaction whose commit, when the journal is not synchronous then,
+// is not on disk yet (Asegurar).
+class Diario::Transaccion : public fiscald::Transaccion {
  public:
-  Sentencia(Diario& diario, std::string_view sql) : db_(diario.db_) {
-    auto guardada = diario.preparadas_.find(sql);
-    if (guardada == diario.preparadas_.end())
-      guardada = diario.preparadas_.emplace(sql, Preparada()).first;
-    Preparada& p = guardada->second;
-    if (!p.sentencia) p.sentencia = Preparar(sql);
-    if (p.en_uso) {
-      s_ = Preparar(sql);
-      return;
-    }
-    s_ = p.sentencia;
-    en_uso_ = &p.en_uso;
-    *en_uso_ = true;
-  }
-  ~Sentencia() {
-    if (!en_uso_) {
-      sqlite3_finalize(s_);
-      return;
-    }
-    // Ready for the next use, holding no read of the database meanwhile.
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-    *en_uso_ = false;
-  }
-  Sentencia(const Sentencia&) = delete;
-  Sentencia& operator=(const Sentencia&) = delete;
-  Sentencia& Texto(int i, std::string_view v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Sentencia& Entero(int i, long long v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Sentencia& Nulo(int i) {
-    sqlite3_bind_null(s_, i);
-    return *this;
-  }
-  // True while there is a row.
-  bool Paso() {
-    const int r = sqlite3_step(s_);
-    if (r == SQLITE_ROW) return true;
-    if (r == SQLITE_DONE) return false;
-    throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
-  }
-  std::string Col(int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, i))) : std::string();
-  }
-  bool EsNulo(int i) { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
-  long long ColEntero(int i) { return sqlite3_column_int64(s_, i); }
-  // Steps a statement that gives no rows.
-  void Correr() {
-    while (Paso()) {
-    }
-  }
-
- private:
-  sqlite3_stmt* Preparar(std::string_view sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &s, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(s);
-      throw ErrorDiario(std::string("diario: ") + sqlite3_errmsg(db_));
-    }
-    return s;
-  }
-
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-  bool* en_uso_ = nullptr;  // the kept statement's mark; null for a copy
-};
-
-// A transaction that rolls back unless committed; committed, it is on
-// disk when Confirmar returns if the journal is synchronous then.
-class Diario::Transaccion {
- public:
-  explicit Transaccion(Diario& diario) : diario_(diario) {
-    Sentencia(diario_, "BEGIN IMMEDIATE").Correr();
-  }
-  ~Transaccion() {
-    if (hecha_) return;
-    try {
-      Sentencia(diario_, "ROLLBACK").Correr();
-    } catch (const ErrorDiario&) {
-      // SQLite has rolled it back already (a full disk, an I/O error).
-    }
-  }
+  explicit Transaccion(Diario& diario) : fiscald::Transaccion(diario.db_), diario_(diario) {}
   void Confirmar() {
-    Sentencia(diario_, "COMMIT").Correr();
-    hecha_ = true;
+    fiscald::Transaccion::Confirmar();
     diario_.sin_asegurar_ = !diario_.sincrono_;
   }
 
  private:
   Diario& diario_;
-  bool hecha_ = false;
 };
 
 namespace {
@@ -143,6 +52,7 @@ CREATE TABLE IF NOT EXISTS trabajos (
   mensaje TEXT,
   huella TEXT,
   paso TEXT,
+  vence TEXT,
   UNIQUE (impresora, clave)
 );
 CREATE INDEX IF NOT EXISTS trabajos_cola ON trabajos (impresora, estado, seq);
@@ -200,69 +110,48 @@ constexpr const char* kColumnasTrabajo =
 }  // namespace
 
 Diario::Diario(const std::string& ruta) {
-  if (sqlite3_open_v2(ruta.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string e = db_ ? sqlite3_errmsg(db_) : "sin memoria";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw ErrorDiario("no se puede abrir el diario " + ruta + ": " + e);
-  }
-  sqlite3_busy_timeout(db_, 5000);
+  db_.Abrir(ruta);
+  sqlite3_busy_timeout(db_.db, 5000);
   try {
     // WAL keeps readers off the writer's way; FULL makes a commit reach
     // the disk before it returns, NORMAL only the log (see Sincronizar).
-    Ejecutar("PRAGMA journal_mode=WAL");
-    Ejecutar("PRAGMA synchronous=FULL");
-    Ejecutar(kEsquema);
+    db_.Ejecutar("PRAGMA journal_mode=WAL");
+    db_.Ejecutar("PRAGMA synchronous=FULL");
+    db_.Ejecutar(kEsquema);
     // A journal written before these columns existed.
     Columna("antes", "TEXT");
     Columna("mensaje", "TEXT");
     Columna("huella", "TEXT");
     Columna("paso", "TEXT");
+    Columna("vence", "TEXT");
     bool con_conteos;
     {
-      Sentencia s(*this, "SELECT 1 FROM sqlite_master WHERE name = 'conteos'");
+      Sentencia s(db_, "SELECT 1 FROM sqlite_master WHERE name = 'conteos'");
       con_conteos = s.Paso();
     }
     if (!con_conteos) {
       Transaccion t(*this);
-      Ejecutar(kConteos);
+      db_.Ejecutar(kConteos);
       t.Confirmar();
     }
   } catch (...) {
-    Cerrar();
+    db_.Cerrar();
     throw;
   }
 }
 
-Diario::~Diario() { Cerrar(); }
-
-void Diario::Cerrar() {
-  for (auto& [sql, p] : preparadas_) sqlite3_finalize(p.sentencia);
-  preparadas_.clear();
-  sqlite3_close(db_);
-}
-
-void Diario::Ejecutar(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string e = error ? error : "?";
-    sqlite3_free(error);
-    throw ErrorDiario("diario: " + e);
-  }
-}
+Diario::~Diario() = default;
 
 void Diario::Columna(const char* nombre, const char* tipo) {
-  Sentencia s(*this, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
+  Sentencia s(db_, "SELECT 1 FROM pragma_table_info('trabajos') WHERE name = ?");
   s.Texto(1, nombre);
   if (s.Paso()) return;
-  Ejecutar((std::string("ALTER TABLE trabajos ADD COLUMN ") + nombre + " " + tipo).c_str());
+  db_.Ejecutar((std::string("ALTER TABLE trabajos ADD COLUMN ") + nombre + " " + tipo).c_str());
 }
 
 void Diario::Sincronizar(bool si) {
   if (si == sincrono_) return;
-  Sentencia(*this, si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL").Correr();
+  Sentencia(db_, si ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL").Correr();
   sincrono_ = si;
 }
 
@@ -273,8 +162,8 @@ void Diario::Asegurar() {
   // reaches the disk, with every commit in it. Without an open log (WAL
   // could not be used) SQLite has synced each commit already.
   sqlite3_file* log = nullptr;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
-      log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+  if (sqlite3_file_control(db_.db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+      log && log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
     throw ErrorDiario("diario: no se pudo llevar el registro al disco");
   sin_asegurar_ = false;
 }
@@ -283,13 +172,13 @@ int Diario::Recuperar() {
   std::lock_guard l(mutex_);
   Sincronizar(true);
   Transaccion t(*this);
-  Sentencia s(*this, "SELECT id FROM trabajos WHERE estado = ?");
+  Sentencia s(db_, "SELECT id FROM trabajos WHERE estado = ?");
   s.Texto(1, et::kImprimiendo);
   std::vector<std::string> ids;
   while (s.Paso()) ids.push_back(s.Col(0));
   for (const std::string& id : ids) {
     // The order that had started and not ended, if one had.
-    Sentencia o(*this,
+    Sentencia o(db_,
                 "SELECT posicion, orden FROM ordenes WHERE trabajo = ? AND terminada IS NULL "
                 "ORDER BY posicion DESC LIMIT 1");
     o.Texto(1, id);
@@ -297,7 +186,7 @@ int Diario::Recuperar() {
                 {"orden", nullptr},
                 {"posicion", nullptr}};
     if (o.Paso()) inc["posicion"] = o.ColEntero(0), inc["orden"] = o.ColEntero(1);
-    Sentencia u(*this,
+    Sentencia u(db_,
                 "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
                 "WHERE id = ?");
     u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, inc.dump()).Texto(4, id).Paso();
@@ -312,7 +201,7 @@ std::optional<Diario::Alta> Diario::BuscarClave(const std::string& impresora,
   // A job stored without a huella is compared by its body. A journal of
   // before keys were the service's may hold one key on two printers: this
   // printer's job is the one.
-  Sentencia s(*this,
+  Sentencia s(db_,
               "SELECT id, COALESCE(huella, cuerpo), impresora = ? FROM trabajos WHERE clave = ? "
               "ORDER BY impresora = ? DESC LIMIT 1");
   s.Texto(1, impresora).Texto(2, clave).Texto(3, impresora);
@@ -330,7 +219,7 @@ std::optional<Diario::Alta> Diario::Previo(const std::string& impresora, const s
 
 Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& clave,
                              const std::string& cuerpo, std::string& id, const std::string& huella,
-                             bool sincronizar, bool para_central) {
+                             bool sincronizar, bool para_central, const std::string& vence) {
   std::lock_guard l(mutex_);
   Sincronizar(sincronizar || para_central);
   Transaccion t(*this);
@@ -341,53 +230,88 @@ Diario::Alta Diario::Agregar(const std::string& impresora, const std::string& cl
     }
     return *previo;
   }
-  Sentencia i(*this,
-              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  Sentencia i(db_,
+              "INSERT INTO trabajos (id, impresora, clave, cuerpo, estado, creado, huella, vence) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   i.Texto(1, id).Texto(2, impresora).Texto(3, clave).Texto(4, cuerpo).Texto(5, et::kEnCola);
   i.Texto(6, Ahora());
   huella.empty() ? i.Nulo(7) : i.Texto(7, huella);
+  vence.empty() ? i.Nulo(8) : i.Texto(8, vence);
   i.Paso();
   if (para_central) DeberResultado(id);
   t.Confirmar();
   return Alta::Nuevo;
 }
 
-std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes) {
+std::optional<TrabajoTomado> Diario::Tomar(const std::string& impresora, const json& antes,
+                                           int& vencidos) {
   std::lock_guard l(mutex_);
+  vencidos = 0;
   {
     // A printer asks after each job and every second while idle: with
     // nothing queued, no write transaction.
-    Sentencia hay(*this, "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? LIMIT 1");
+    Sentencia hay(db_, "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? LIMIT 1");
     hay.Texto(1, impresora).Texto(2, et::kEnCola);
     if (!hay.Paso()) return std::nullopt;
   }
   Sincronizar(true);
   Transaccion t(*this);
-  Sentencia s(*this,
+  // A job that waited past its time (the printer busy) ends here, in the
+  // commit that would have started it: it never reaches the printer.
+  vencidos = VencerEnCola(impresora);
+  Sentencia s(db_,
               "SELECT id, cuerpo FROM trabajos WHERE impresora = ? AND estado = ? "
               "ORDER BY seq LIMIT 1");
   s.Texto(1, impresora).Texto(2, et::kEnCola);
-  if (!s.Paso()) return std::nullopt;
+  if (!s.Paso()) {
+    if (vencidos > 0) t.Confirmar();
+    return std::nullopt;
+  }
   TrabajoTomado tomado{s.Col(0), Leer(s.Col(1))};
   const json& ordenes = tomado.pedido.value("ordenes", json());
   if (!ordenes.is_array() || ordenes.empty() || !ordenes[0].value("orden", json()).is_number())
     throw ErrorDiario("diario: el trabajo " + tomado.id + " no tiene ordenes legibles");
-  Sentencia u(*this, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, antes = ? WHERE id = ?");
   u.Texto(1, et::kImprimiendo).Texto(2, antes.dump()).Texto(3, tomado.id).Paso();
   AnotarInicio(tomado.id, 1, ordenes[0]["orden"].get<int>());
   t.Confirmar();
   return tomado;
 }
 
+int Diario::VencerEnCola(const std::string& impresora) {
+  Sentencia v(db_,
+              "UPDATE trabajos SET estado = ?1, terminado = ?2, "
+              "mensaje = 'el trabajo vencio el ' || vence || ' sin imprimirse' "
+              "WHERE impresora = ?3 AND estado = ?4 AND vence IS NOT NULL AND vence <= ?2");
+  v.Texto(1, et::kVencido).Texto(2, Ahora()).Texto(3, impresora).Texto(4, et::kEnCola).Correr();
+  return sqlite3_changes(db_.db);
+}
+
+int Diario::Vencer(const std::string& impresora) {
+  std::lock_guard l(mutex_);
+  {
+    // Asked every few seconds while a printer is off: a write only when
+    // there is something to end.
+    Sentencia hay(db_,
+                  "SELECT 1 FROM trabajos WHERE impresora = ? AND estado = ? AND vence IS NOT "
+                  "NULL AND vence <= ? LIMIT 1");
+    hay.Texto(1, impresora).Texto(2, et::kEnCola).Texto(3, Ahora());
+    if (!hay.Paso()) return 0;
+  }
+  Sincronizar(true);
+  Transaccion t(*this);
+  const int n = VencerEnCola(impresora);
+  t.Confirmar();
+  return n;
+}
+
 void Diario::AnotarInicio(const std::string& id, int posicion, int orden) {
-  Sentencia s(*this,
-              "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
+  Sentencia s(db_, "INSERT INTO ordenes (trabajo, posicion, orden, empezada) VALUES (?, ?, ?, ?)");
   s.Texto(1, id).Entero(2, posicion).Entero(3, orden).Texto(4, Ahora()).Paso();
 }
 
 void Diario::AnotarFin(const std::string& id, int posicion, const json& resultado) {
-  Sentencia s(*this,
+  Sentencia s(db_,
               "UPDATE ordenes SET terminada = ?, resultado = ? WHERE trabajo = ? AND posicion = ?");
   s.Texto(1, Ahora()).Texto(2, resultado.dump()).Texto(3, id).Entero(4, posicion).Paso();
 }
@@ -413,7 +337,7 @@ void Diario::TerminarOrden(const std::string& id, int posicion, const json& resu
   AnotarFin(id, posicion, resultado);
   if (!estado.empty()) {
     Sentencia u(
-        *this, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
+        db_, "UPDATE trabajos SET estado = ?, terminado = ?, mensaje = ?, paso = ? WHERE id = ?");
     u.Texto(1, estado).Texto(2, Ahora());
     mensaje.empty() ? u.Nulo(3) : u.Texto(3, mensaje);
     paso.empty() ? u.Nulo(4) : u.Texto(4, paso);
@@ -427,7 +351,7 @@ void Diario::Incierto(const std::string& id, const json& incierto, const std::op
   Sincronizar(true);
   Transaccion t(*this);
   if (fin) AnotarFin(id, fin->posicion, fin->resultado);
-  Sentencia u(*this,
+  Sentencia u(db_,
               "UPDATE trabajos SET estado = ?, terminado = ?, incierto = ?, consultar = 1 "
               "WHERE id = ?");
   u.Texto(1, et::kIncierto).Texto(2, Ahora()).Texto(3, incierto.dump()).Texto(4, id).Paso();
@@ -436,14 +360,14 @@ void Diario::Incierto(const std::string& id, const json& incierto, const std::op
 
 std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this,
+  Sentencia s(db_,
               "SELECT id, cuerpo, antes FROM trabajos WHERE impresora = ? AND consultar = 1 "
               "ORDER BY seq");
   s.Texto(1, impresora);
   std::vector<Duda> dudas;
   while (s.Paso()) {
     Duda d{s.Col(0), Leer(s.Col(1)), s.EsNulo(2) ? json() : Leer(s.Col(2)), {}};
-    Sentencia o(*this, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
+    Sentencia o(db_, "SELECT orden FROM ordenes WHERE trabajo = ? ORDER BY posicion");
     o.Texto(1, d.id);
     while (o.Paso()) d.empezadas.push_back(static_cast<int>(o.ColEntero(0)));
     dudas.push_back(std::move(d));
@@ -452,12 +376,12 @@ std::vector<Duda> Diario::PorConsultar(const std::string& impresora) {
 }
 
 void Diario::AnotarEnIncierto(const std::string& id, const json& respuesta) {
-  Sentencia s(*this, "SELECT incierto FROM trabajos WHERE id = ?");
+  Sentencia s(db_, "SELECT incierto FROM trabajos WHERE id = ?");
   s.Texto(1, id);
   if (!s.Paso()) return;
   json inc = s.EsNulo(0) ? json::object() : Leer(s.Col(0));
   inc.update(respuesta);
-  Sentencia u(*this, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
+  Sentencia u(db_, "UPDATE trabajos SET incierto = ?, consultar = 0 WHERE id = ?");
   u.Texto(1, inc.dump()).Texto(2, id).Paso();
 }
 
@@ -481,7 +405,7 @@ void Diario::Asentar(const std::string& id, const json& respuesta, bool impreso,
                          {"cuando", Ahora()},
                          {"por", "servicio"},
                          {"ultimo_comprobante", comprobante}};
-  Sentencia u(*this,
+  Sentencia u(db_,
               "UPDATE trabajos SET estado = ?, resuelto = ?, mensaje = ? "
               "WHERE id = ? AND estado = ?");
   u.Texto(1, impreso ? et::kHecho : et::kFallido).Texto(2, resuelto.dump()).Texto(3, mensaje);
@@ -497,7 +421,7 @@ std::optional<std::string> Diario::Estado(const std::string& id) {
 }
 
 bool Diario::LeerEstado(const std::string& id, std::string& estado) {
-  Sentencia s(*this, "SELECT estado FROM trabajos WHERE id = ?");
+  Sentencia s(db_, "SELECT estado FROM trabajos WHERE id = ?");
   s.Texto(1, id);
   if (!s.Paso()) return false;
   estado = s.Col(0);
@@ -511,25 +435,28 @@ Diario::Cambio Diario::Cancelar(const std::string& id, std::string& estado) {
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado == et::kCancelado) return Cambio::Hecho;
   if (estado != et::kEnCola) return Cambio::OtroEstado;
-  Sentencia u(*this, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, terminado = ? WHERE id = ?");
   u.Texto(1, et::kCancelado).Texto(2, Ahora()).Texto(3, id).Paso();
   t.Confirmar();
   estado = et::kCancelado;
   return Cambio::Hecho;
 }
 
-Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, std::string& estado) {
+Diario::Cambio Diario::Resolver(const std::string& id, bool impreso, const json& numero,
+                                std::string& estado) {
   std::lock_guard l(mutex_);
   Sincronizar(true);
   Transaccion t(*this);
   if (!LeerEstado(id, estado)) return Cambio::NoExiste;
   if (estado != et::kIncierto) return Cambio::OtroEstado;
-  Sentencia c(*this, "SELECT consultar FROM trabajos WHERE id = ?");
+  Sentencia c(db_, "SELECT consultar FROM trabajos WHERE id = ?");
   c.Texto(1, id);
   if (c.Paso() && c.ColEntero(0) != 0) return Cambio::Consultando;
   estado = impreso ? et::kHecho : et::kFallido;
-  const json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
-  Sentencia u(*this, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
+  json resuelto = {{"impreso", impreso}, {"cuando", Ahora()}};
+  // The number a document's job shows, as the printer's answer would.
+  if (impreso && numero.is_number_integer()) resuelto["ultimo_comprobante"] = numero;
+  Sentencia u(db_, "UPDATE trabajos SET estado = ?, resuelto = ?, consultar = 0 WHERE id = ?");
   u.Texto(1, estado).Texto(2, resuelto.dump()).Texto(3, id).Paso();
   t.Confirmar();
   return Cambio::Hecho;
@@ -548,7 +475,7 @@ json Diario::ArmarTrabajo(Sentencia& f) {
   fila.pedido = Leer(f.Col(3));
   if (!f.EsNulo(7)) fila.incierto = Leer(f.Col(7));
   if (!f.EsNulo(8)) fila.resuelto = Leer(f.Col(8));
-  Sentencia o(*this,
+  Sentencia o(db_,
               "SELECT resultado FROM ordenes WHERE trabajo = ? AND resultado IS NOT NULL "
               "ORDER BY posicion");
   o.Texto(1, fila.id);
@@ -558,7 +485,7 @@ json Diario::ArmarTrabajo(Sentencia& f) {
 
 std::optional<json> Diario::Trabajo(const std::string& id) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this,
+  Sentencia s(db_,
               (std::string("SELECT ") + kColumnasTrabajo + " FROM trabajos WHERE id = ?").c_str());
   s.Texto(1, id);
   if (!s.Paso()) return std::nullopt;
@@ -567,9 +494,9 @@ std::optional<json> Diario::Trabajo(const std::string& id) {
 
 std::vector<json> Diario::Ultimos(const std::string& impresora, int limite) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this, (std::string("SELECT ") + kColumnasTrabajo +
-                      " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
-                         .c_str());
+  Sentencia s(db_, (std::string("SELECT ") + kColumnasTrabajo +
+                    " FROM trabajos WHERE ?1 = '' OR impresora = ?1 ORDER BY seq DESC LIMIT ?2")
+                       .c_str());
   s.Texto(1, impresora).Entero(2, limite);
   std::vector<json> v;
   while (s.Paso()) v.push_back(ArmarTrabajo(s));
@@ -581,7 +508,7 @@ std::optional<long long> Diario::UltimoNumero(const std::string& impresora, cons
   std::lock_guard l(mutex_);
   // The newest ended document of the kind whose number is known: its
   // closing's answer, or the number a settled doubt gave.
-  Sentencia s(*this,
+  Sentencia s(db_,
               "SELECT COALESCE((SELECT json_extract(o.resultado, '$.ultimo_comprobante') "
               "FROM ordenes o WHERE o.trabajo = t.id AND o.resultado IS NOT NULL "
               "ORDER BY o.posicion DESC LIMIT 1), json_extract(t.resuelto, "
@@ -596,7 +523,7 @@ std::optional<long long> Diario::UltimoNumero(const std::string& impresora, cons
 
 std::vector<Diario::Vistazo> Diario::Cambiantes(long long desde) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this,
+  Sentencia s(db_,
               "SELECT seq, id, impresora, estado FROM trabajos "
               "WHERE seq > ?1 OR estado IN (?2, ?3, ?4) ORDER BY seq");
   s.Entero(1, desde).Texto(2, et::kEnCola).Texto(3, et::kImprimiendo).Texto(4, et::kIncierto);
@@ -608,23 +535,24 @@ std::vector<Diario::Vistazo> Diario::Cambiantes(long long desde) {
 namespace {
 
 // Results not yet sent as they are: a refusal never sent, a job ended in
-// a state the broker does not have. ?1 to ?4, the final states.
+// a state the broker does not have. ?1 to ?5, the final states.
 constexpr const char* kPorPublicar =
     "FROM resultados_central r LEFT JOIN trabajos t ON t.id = r.trabajo "
     "WHERE (r.trabajo IS NULL AND r.publicado IS NULL) OR "
-    "(t.estado IN (?1, ?2, ?3, ?4) AND (r.publicado IS NULL OR r.publicado != t.estado))";
+    "(t.estado IN (?1, ?2, ?3, ?4, ?5) AND (r.publicado IS NULL OR r.publicado != t.estado))";
 
 }  // namespace
 
-Diario::Sentencia& Diario::Finales(Sentencia& s) {
+Sentencia& Diario::Finales(Sentencia& s) {
   return s.Texto(1, et::kHecho)
       .Texto(2, et::kFallido)
       .Texto(3, et::kIncierto)
-      .Texto(4, et::kCancelado);
+      .Texto(4, et::kCancelado)
+      .Texto(5, et::kVencido);
 }
 
 void Diario::DeberResultado(const std::string& id) {
-  Sentencia s(*this,
+  Sentencia s(db_,
               "INSERT INTO resultados_central (impresora, clave, trabajo) "
               "SELECT impresora, clave, id FROM trabajos WHERE id = ? "
               "ON CONFLICT (trabajo) DO UPDATE SET publicado = NULL");
@@ -644,18 +572,18 @@ void Diario::AnotarRechazo(const std::string& impresora, const std::string& clav
   std::lock_guard l(mutex_);
   Sincronizar(true);
   Transaccion t(*this);
-  Sentencia s(*this, "INSERT INTO resultados_central (impresora, clave, rechazo) VALUES (?, ?, ?)");
+  Sentencia s(db_, "INSERT INTO resultados_central (impresora, clave, rechazo) VALUES (?, ?, ?)");
   s.Texto(1, impresora).Texto(2, clave).Texto(3, cuerpo.dump()).Paso();
   t.Confirmar();
 }
 
 std::vector<Diario::Resultado> Diario::PorPublicar(int limite) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this,
+  Sentencia s(db_,
               (std::string("SELECT r.seq, r.impresora, r.clave, r.trabajo, r.rechazo, t.estado ") +
-               kPorPublicar + " ORDER BY r.seq LIMIT ?5")
+               kPorPublicar + " ORDER BY r.seq LIMIT ?6")
                   .c_str());
-  Finales(s).Entero(5, limite);
+  Finales(s).Entero(6, limite);
   std::vector<Resultado> v;
   std::vector<std::string> trabajos;
   while (s.Paso()) {
@@ -676,12 +604,12 @@ void Diario::Publicado(long long seq, const std::string& estado) {
   Sincronizar(false);
   Transaccion t(*this);
   if (estado == et::kIncierto) {
-    Sentencia s(*this, "UPDATE resultados_central SET publicado = ? WHERE seq = ?");
+    Sentencia s(db_, "UPDATE resultados_central SET publicado = ? WHERE seq = ?");
     s.Texto(1, estado).Entero(2, seq).Paso();
   } else {
     // Only if the job is still in that state: a result sent as it was a
     // moment ago is sent again as it is now.
-    Sentencia s(*this,
+    Sentencia s(db_,
                 "DELETE FROM resultados_central WHERE seq = ?1 AND (trabajo IS NULL OR "
                 "(SELECT estado FROM trabajos WHERE id = trabajo) = ?2)");
     s.Entero(1, seq).Texto(2, estado).Paso();
@@ -691,14 +619,14 @@ void Diario::Publicado(long long seq, const std::string& estado) {
 
 long long Diario::SinPublicar() {
   std::lock_guard l(mutex_);
-  Sentencia s(*this, (std::string("SELECT COUNT(*) ") + kPorPublicar).c_str());
+  Sentencia s(db_, (std::string("SELECT COUNT(*) ") + kPorPublicar).c_str());
   Finales(s).Paso();
   return s.ColEntero(0);
 }
 
 std::vector<Diario::Conteo> Diario::Conteos() {
   std::lock_guard l(mutex_);
-  Sentencia s(*this,
+  Sentencia s(db_,
               "SELECT impresora, estado, cantidad FROM conteos WHERE cantidad > 0 "
               "ORDER BY impresora, estado");
   std::vector<Conteo> v;
@@ -708,7 +636,7 @@ std::vector<Diario::Conteo> Diario::Conteos() {
 
 long long Diario::EnCola(const std::string& impresora) {
   std::lock_guard l(mutex_);
-  Sentencia s(*this, "SELECT cantidad FROM conteos WHERE impresora = ? AND estado = ?");
+  Sentencia s(db_, "SELECT cantidad FROM conteos WHERE impresora = ? AND estado = ?");
   s.Texto(1, impresora).Texto(2, et::kEnCola);
   return s.Paso() ? s.ColEntero(0) : 0;
 }
@@ -723,7 +651,7 @@ long long Diario::Depurar(int dias) {
     std::lock_guard l(mutex_);
     std::string limite;
     {
-      Sentencia s(*this, "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)");
+      Sentencia s(db_, "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)");
       s.Texto(1, "-" + std::to_string(dias) + " days").Paso();
       limite = s.Col(0);
     }
@@ -731,19 +659,21 @@ long long Diario::Depurar(int dias) {
     Sincronizar(false);
     Transaccion t(*this);
     const std::string viejos =
-        "FROM trabajos WHERE seq > ?1 AND seq <= ?2 AND estado IN (?3, ?4, ?5) AND terminado < ?6 "
+        "FROM trabajos WHERE seq > ?1 AND seq <= ?2 AND estado IN (?3, ?4, ?5, ?7) "
+        "AND terminado < ?6 "
         "AND NOT EXISTS (SELECT 1 FROM resultados_central r WHERE r.trabajo = trabajos.id)";
     for (const std::string& sql :
          {"DELETE FROM ordenes WHERE trabajo IN (SELECT id " + viejos + ")", "DELETE " + viejos}) {
-      Sentencia d(*this, sql);
+      Sentencia d(db_, sql);
       d.Entero(1, desde).Entero(2, desde + kTramo);
       d.Texto(3, et::kHecho).Texto(4, et::kFallido).Texto(5, et::kCancelado).Texto(6, limite);
+      d.Texto(7, et::kVencido);
       d.Correr();
     }
-    borrados += sqlite3_changes64(db_);
+    borrados += sqlite3_changes64(db_.db);
     t.Confirmar();
     desde += kTramo;
-    Sentencia sigue(*this, "SELECT creado FROM trabajos WHERE seq > ? ORDER BY seq LIMIT 1");
+    Sentencia sigue(db_, "SELECT creado FROM trabajos WHERE seq > ? ORDER BY seq LIMIT 1");
     sigue.Entero(1, desde);
     if (!sigue.Paso() || sigue.Col(0) >= limite) return borrados;
   }

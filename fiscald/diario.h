@@ -23,14 +23,11 @@
 #include <vector>
 
 #include "fiscald/hora.h"
+#include "fiscald/sqlite.h"
 
 namespace fiscald {
 
 using nlohmann::json;
-
-struct ErrorDiario : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // A job taken from the queue: its id and the request as stored.
 struct TrabajoTomado {
@@ -70,10 +67,11 @@ class Diario {
   // calls Asegurar before it answers for the job; meanwhile the commit that
   // takes the job for the printer, synchronous, takes it along.
   // With `para_central`, the job's result is owed to head office, written
-  // in the same commit (AnotarResultado), a repeated key's too.
+  // in the same commit (AnotarResultado), a repeated key's too. `vence`, a
+  // UTC time as Ahora() writes it: a job still queued then never prints.
   Alta Agregar(const std::string& impresora, const std::string& clave, const std::string& cuerpo,
                std::string& id, const std::string& huella = {}, bool sincronizar = true,
-               bool para_central = false);
+               bool para_central = false, const std::string& vence = {});
   // The job that already has this key, compared by `huella` as Agregar
   // does; nothing when the key is new.
   std::optional<Alta> Previo(const std::string& impresora, const std::string& clave,
@@ -84,8 +82,14 @@ class Diario {
 
   // The oldest queued job of the printer, now imprimiendo, with the start
   // of its first order and `antes` (the printer's numbers before it, the
-  // evidence that settles a doubt) written in the same commit.
-  std::optional<TrabajoTomado> Tomar(const std::string& impresora, const json& antes);
+  // evidence that settles a doubt) written in the same commit. Queued jobs
+  // past their `vence` end vencido on the way, never printed; `vencidos`
+  // counts them.
+  std::optional<TrabajoTomado> Tomar(const std::string& impresora, const json& antes,
+                                     int& vencidos);
+  // The same for a printer that cannot take jobs now (off, or out of use):
+  // its queued jobs past their `vence` end vencido. Returns how many.
+  int Vencer(const std::string& impresora);
   // The end of an order that ended well, written with the start of the
   // next one: one commit, one wait for the disk.
   struct Fin {
@@ -121,8 +125,9 @@ class Diario {
   // en_cola -> cancelado (a cancelled job stays so).
   Cambio Cancelar(const std::string& id, std::string& estado);
   // incierto -> hecho or fallido, by a person; Consultando while the
-  // service still waits for the printer's evidence on it.
-  Cambio Resolver(const std::string& id, bool impreso, std::string& estado);
+  // service still waits for the printer's evidence on it. `numero`, the
+  // printed document's number (NumeroResuelto), or null.
+  Cambio Resolver(const std::string& id, bool impreso, const json& numero, std::string& estado);
 
   // The number of the printer's last document of this kind and letter
   // (blank: none), as the printer answered for a job of this service.
@@ -173,21 +178,14 @@ class Diario {
   std::vector<Conteo> Conteos();
   long long EnCola(const std::string& impresora);
 
-  // Removes the jobs that ended (hecho, fallido, cancelado) more than
+  // Removes the jobs that ended (hecho, fallido, cancelado, vencido) more than
   // `dias` days ago, with their orders; a job incierto, or whose result
   // head office has not acknowledged, stays. Its key is forgotten with
   // it. Returns how many.
   long long Depurar(int dias);
 
  private:
-  class Sentencia;
   class Transaccion;
-  struct Preparada {
-    sqlite3_stmt* sentencia = nullptr;
-    bool en_uso = false;
-  };
-  void Cerrar();
-  void Ejecutar(const char* sql);
   void DeberResultado(const std::string& id);
   void Columna(const char* nombre, const char* tipo);
   // Whether the next commit waits for the disk.
@@ -197,13 +195,13 @@ class Diario {
                                   const std::string& huella, std::string& id);
   void AnotarEnIncierto(const std::string& id, const json& respuesta);
   void AnotarInicio(const std::string& id, int posicion, int orden);
+  int VencerEnCola(const std::string& impresora);
   void AnotarFin(const std::string& id, int posicion, const json& resultado);
   json ArmarTrabajo(Sentencia& fila);
-  // Binds the final states of a job to ?1 to ?4.
+  // Binds the final states of a job to ?1 to ?5.
   static Sentencia& Finales(Sentencia& s);
 
-  sqlite3* db_ = nullptr;
-  std::map<std::string, Preparada, std::less<>> preparadas_;
+  BaseSqlite db_;
   bool sincrono_ = true;
   bool sin_asegurar_ = false;  // a commit made without a sync is not on disk yet
   std::recursive_mutex mutex_;

@@ -100,7 +100,11 @@ std::string Contador(Familia familia, const std::string& tipo, const std::string
     if (tipo == "no_fiscal") return std::string(kDiaNoFiscales);
     return {};
   }
-  if (familia == Familia::Epson && tipo != "no_fiscal" && !tipo.empty()) return "1";
+  // Epson's last number is the last fiscal document's: closings and card
+  // vouchers are not counted there, and leave no evidence.
+  if (familia == Familia::Epson && !tipo.empty() && tipo != "no_fiscal" && tipo != "cierre_x" &&
+      tipo != "cierre_z" && tipo != "cupon_tarjeta")
+    return "1";
   return {};
 }
 
@@ -121,6 +125,18 @@ Dictamen Dictaminar(const Evidencia& e) {
   if (e.documento_abierto != false) return {V::kIncierto, 0, nullptr, ""};
   const json& documento = e.pedido.value("documento", json());
   return documento.is_object() ? PorDocumento(e, documento) : PorNumeros(e);
+}
+
+json NumeroResuelto(Familia familia, const json& trabajo, const json& dicho) {
+  if (dicho.is_number_integer()) return dicho;
+  const json& documento = trabajo.value("documento", json());
+  const json& incierto = trabajo.value("incierto", json());
+  if (!documento.is_object() || !EsNumero(incierto, "ultimo_comprobante")) return nullptr;
+  const json letra = documento.value("letra", json());
+  if (Contador(familia, documento.value("tipo", ""),
+               letra.is_string() ? letra.get<std::string>() : "") != "1")
+    return nullptr;
+  return incierto["ultimo_comprobante"];
 }
 
 }  // namespace fiscald

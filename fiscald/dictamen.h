@@ -44,6 +44,14 @@ struct Dictamen {
 
 Dictamen Dictaminar(const Evidencia& e);
 
+// The number of a job a person settled as printed, from the job as the API
+// shows it: `dicho`, the one the person read on the roll, when given;
+// otherwise, for a document whose kind the printer's first last number
+// counts, that number as the printer gave it when asked after the cut (no
+// job ran between: the printer was out of use), which is the document's
+// own if it printed. Null when neither is known.
+json NumeroResuelto(Familia familia, const json& trabajo, const json& dicho);
+
 // The key of Lectura::numeros that counts the documents of this kind and
 // letter on a printer of this family; empty when none does.
 std::string Contador(Familia familia, const std::string& tipo, const std::string& letra);

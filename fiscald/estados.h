@@ -19,14 +19,17 @@ inline constexpr std::string_view kHecho = "hecho";
 inline constexpr std::string_view kFallido = "fallido";
 inline constexpr std::string_view kIncierto = "incierto";
 inline constexpr std::string_view kCancelado = "cancelado";
+// Head office's job that waited past its "vence" and never printed.
+inline constexpr std::string_view kVencido = "vencido";
 inline constexpr Estado kTodos[] = {
-    {kEnCola, "En cola"}, {kImprimiendo, "Imprimiendo"}, {kHecho, "Hecho"},
-    {kFallido, "Falló"},  {kIncierto, "Incierto"},       {kCancelado, "Cancelado"},
+    {kEnCola, "En cola"},  {kImprimiendo, "Imprimiendo"}, {kHecho, "Hecho"},
+    {kFallido, "Falló"},   {kIncierto, "Incierto"},       {kCancelado, "Cancelado"},
+    {kVencido, "Vencido"},
 };
 // Whether a job in this state has ended: nothing more happens to it but a
 // person settling an incierto one.
 constexpr bool Final(std::string_view e) {
-  return e == kHecho || e == kFallido || e == kIncierto || e == kCancelado;
+  return e == kHecho || e == kFallido || e == kIncierto || e == kCancelado || e == kVencido;
 }
 }  // namespace estado_trabajo
 
@@ -37,6 +40,13 @@ inline constexpr std::string_view kSinConexion = "sin_conexion";
 inline constexpr Estado kTodos[] = {
     {kLista, "Lista"}, {kImprimiendo, "Imprimiendo"}, {kSinConexion, "Sin conexión"}};
 }  // namespace estado_impresora
+
+// The printer's paper, as its own words last told it.
+namespace papel {
+inline constexpr std::string_view kNormal = "normal";
+inline constexpr std::string_view kBajo = "bajo";
+inline constexpr std::string_view kAgotado = "agotado";
+}  // namespace papel
 
 // What head office reads on the broker: a message it sent that the
 // service refused (never a job), and the service itself.

@@ -49,6 +49,19 @@ documento::Orden OrdenDocumento(const json& o) {
   return orden;
 }
 
+// Whether the printer's answer to this order lists every warning its status
+// holds, the paper's among them: Epson's status queries and Hasar's daily
+// closings. Any other answer names the paper only when it stops the order.
+bool DiceElPapel(Familia familia, int orden) {
+  if (familia == Familia::Epson)
+    return orden >= fiscal::kOrdenEstado && orden <= fiscal::kOrdenInformacion5;
+  return familia == Familia::Hasar &&
+         (orden == fiscal::kOrdenCierreX || orden == fiscal::kOrdenCierreZ);
+}
+
+// How often a printer short of paper is asked about it while idle.
+constexpr auto kVigilarPapel = 10s;
+
 json Textos(const documento::Orden& orden) {
   json textos = json::array();
   for (const auto& t : orden.textos) textos.push_back(t ? json(*t) : json(nullptr));
@@ -145,6 +158,18 @@ void Impresora::Anotar(const json& r) {
       estado_.aviso = a;
     if (r.contains("comprobante_impresora") && r["comprobante_impresora"].is_number())
       estado_.ultimo_comprobante = r["comprobante_impresora"].get<long long>();
+    // The paper by the printer's words ("Falta papel ...", "Poco papel
+    // ..."); an answer that lists every warning and names none says it is
+    // fine, and an order that printed says it is there.
+    const int orden = r.value("orden", 0);
+    const std::string palabras = r.value("aviso", "") + "\n" + r.value("mensaje", "");
+    if (palabras.find("Falta papel") != std::string::npos)
+      estado_.papel = papel::kAgotado;
+    else if (palabras.find("Poco papel") != std::string::npos)
+      estado_.papel = papel::kBajo;
+    else if (DiceElPapel(config_.familia, orden) ||
+             (estado_.papel == papel::kAgotado && !r.value("error", true) && !SoloConsulta(orden)))
+      estado_.papel = papel::kNormal;
   }
   // The day awaits its Z closing while the driver says so; a document that
   // opens or a Z closing made says it no longer does.
@@ -269,6 +294,23 @@ bool Impresora::Dirimir(const Duda& d, const Lectura& l) {
       return true;
     default: diario_.AnotarConsulta(d.id, respuesta); return true;
   }
+}
+
+bool Impresora::VigilarPapel() {
+  if (!DiceElPapel(config_.familia, fiscal::kOrdenEstado) || Estado().papel == papel::kNormal)
+    return true;
+  const auto ahora = std::chrono::steady_clock::now();
+  if (ahora - vigilado_ < kVigilarPapel) return true;
+  vigilado_ = ahora;
+  const std::string_view antes = Estado().papel;
+  // A question only: a document a host spreads over jobs may be open
+  // across it, and the parameters stay as they are.
+  auto r = Correr(fiscal::kOrdenEstado, json::array(), false);
+  if (!r) return false;
+  Anotar(*r);
+  Medir(*r, fiscal::kOrdenEstado);
+  if (Estado().papel != antes) novedades_.Notificar();
+  return true;
 }
 
 bool Impresora::Consultar() {
@@ -447,6 +489,10 @@ void Impresora::Bucle() {
     pausa = std::min<std::chrono::seconds>(pausa * 2, tope);
     return parar;
   };
+  // While the printer cannot take jobs, those whose time runs out end.
+  auto vencer = [&] {
+    if (diario_.Vencer(config_.nombre) > 0) novedades_.Notificar();
+  };
   bool consultar = true;
   std::string en_curso;  // the job running, should the journal fail under it
   std::string colgado;   // a job begun that the journal could not end
@@ -467,6 +513,7 @@ void Impresora::Bucle() {
             std::lock_guard l(mutex_);
             estado_.trabajador = -1;
           }
+          vencer();
           if (esperar(30s)) break;
           continue;
         }
@@ -487,12 +534,14 @@ void Impresora::Bucle() {
           std::fprintf(plataforma::Registro(), "fiscald: %s: %s\n", config_.nombre.c_str(),
                        error.c_str());
           FueraDeUso(error);
+          vencer();
           if (esperar(30s)) break;
           continue;
         }
         consultar = false;
         if (Estado().estado == ei::kSinConexion) {
           // Queued jobs wait for the printer to answer again.
+          vencer();
           if (esperar(15s)) break;
           continue;
         }
@@ -501,14 +550,16 @@ void Impresora::Bucle() {
       // The printer is imprimiendo from the moment its job is: whoever sees
       // the job started never finds the printer idle.
       std::optional<TrabajoTomado> t;
+      int vencidos;
       {
         std::lock_guard l(mutex_);
         if (detener_) break;
-        t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_);
+        t = diario_.Tomar(config_.nombre, numeros_.is_null() ? json::object() : numeros_, vencidos);
         if (t) estado_.estado = ei::kImprimiendo;
       }
-      // Whoever follows the printer or the job learns that it started.
-      if (t) novedades_.Notificar();
+      // Whoever follows the printer or the job learns that it started, or
+      // that jobs that waited too long ended.
+      if (t || vencidos > 0) novedades_.Notificar();
       if (t) {
         en_curso = t->id;
         const std::string_view final = CorrerTrabajo(*t);
@@ -523,7 +574,13 @@ void Impresora::Bucle() {
         if (final == et::kIncierto) consultar = true;
         continue;
       }
-      // Idle: wake for a new job, and now and then to see the worker lives.
+      // Idle: the paper watched while it is short (a worker that died is
+      // started again and the printer asked); wake for a new job, and now
+      // and then to see the worker lives.
+      if (!VigilarPapel()) {
+        consultar = true;
+        continue;
+      }
       if (Esperar(1s)) break;
     } catch (const std::exception& e) {
       // The journal failed (a full disk, a row it cannot read): this

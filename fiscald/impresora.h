@@ -46,6 +46,9 @@ struct EstadoImpresora {
   std::string aviso;
   // The day awaits its Z closing: no document opens until it is made.
   bool cierre_z_pendiente = false;
+  // normal, bajo or agotado (estados.h): what the printer's last answer
+  // that spoke of it said.
+  std::string_view papel = papel::kNormal;
 };
 
 class Impresora {
@@ -73,6 +76,10 @@ class Impresora {
   // that wait for it. False when the worker died.
   bool Consultar();
   std::optional<Lectura> Leer();
+  // While the printer says its paper is out or low, and its status query
+  // tells the paper, it is asked again every so often while idle: paper
+  // put back shows without a job. False when the worker died.
+  bool VigilarPapel();
   // Settles a doubt by the printer's evidence, or leaves it to a person;
   // false when the document the job left open could not be cancelled.
   bool Dirimir(const Duda& duda, const Lectura& lectura);
@@ -121,6 +128,7 @@ class Impresora {
   // it takes; null when a job may have changed them in a way not known.
   json numeros_;
   Metricas metricas_;
+  std::chrono::steady_clock::time_point vigilado_;  // the paper's last idle query
 };
 
 }  // namespace fiscald

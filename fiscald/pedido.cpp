@@ -64,6 +64,32 @@ bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> ca
   return true;
 }
 
+bool LeerResolucion(const std::string& cuerpo, bool& impreso, json& numero, std::string& error,
+                    std::string& campo) {
+  // The largest number a printer's counter holds (eight digits).
+  constexpr long long kMaxNumero = 99999999;
+  json j;
+  campo.clear();
+  if (!LeerObjeto(cuerpo, {"impreso", "numero"}, j, error)) return false;
+  if (!j.contains("impreso") || !j["impreso"].is_boolean()) {
+    error = "\"impreso\" debe ser true o false";
+    campo = "impreso";
+    return false;
+  }
+  impreso = j["impreso"].get<bool>();
+  numero = j.value("numero", json());
+  if (numero.is_null()) return true;
+  if (!impreso || !numero.is_number_integer() || numero.get<long long>() < 1 ||
+      numero.get<long long>() > kMaxNumero) {
+    error =
+        "\"numero\" es el numero impreso del comprobante, de 1 a 99999999, y va solo con "
+        "\"impreso\": true";
+    campo = "numero";
+    return false;
+  }
+  return true;
+}
+
 bool LeerPedido(const std::string& cuerpo, Familia familia, json& pedido, Rechazo& rechazo) {
   auto rechazar = [&](int estado, std::string error) {
     rechazo = {estado, std::move(error)};

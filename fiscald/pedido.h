@@ -55,6 +55,13 @@ inline bool SoloConsulta(int orden) {
 bool LeerObjeto(const std::string& cuerpo, std::initializer_list<const char*> campos, json& objeto,
                 std::string& error);
 
+// The body of POST /v1/trabajos/{id}/resolver, {"impreso": true} or
+// {"impreso": false}, and with true the "numero" a person read on the roll
+// (optional): `numero` is null without it. False with the message and the
+// field at fault.
+bool LeerResolucion(const std::string& cuerpo, bool& impreso, json& numero, std::string& error,
+                    std::string& campo);
+
 // The idempotency key's form; false with the message.
 bool ClaveValida(const std::string& clave, std::string& error);
 // A key that names a topic of the broker: no '/', '+' or '#' besides.

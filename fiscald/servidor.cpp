@@ -15,6 +15,7 @@
 #include "fiscald/alta.h"
 #include "fiscald/cierres.h"
 #include "fiscald/detalle_cierre.h"
+#include "fiscald/dictamen.h"
 #include "fiscald/pagina.h"
 #include "fiscald/pedido.h"
 #include "fiscald/pileta.h"
@@ -31,62 +32,6 @@ constexpr int kMaxListado = 200;
 // An event stream writes a comment this often when nothing happens, so
 // that a client that left is found and proxies keep the connection.
 constexpr auto kLatido = std::chrono::seconds(15);
-// A request's line and headers together (each line cpp-httplib takes is
-// at most 8 KiB), and how long the whole request may take to arrive: a
-// client slower than that gives its thread back.
-constexpr size_t kMaxCabeza = 32 * 1024;
-constexpr auto kPlazoPedido = std::chrono::seconds(10);
-
-void Json(Response& res, int estado, const json& cuerpo) {
-  res.status = estado;
-  res.set_content(cuerpo.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
-                  "application/json; charset=utf-8");
-}
-
-// An error answer: its message, its code and the field at fault (none).
-void Error(Response& res, int estado, const char* que, const std::string& mensaje,
-           const std::string& campo = "") {
-  Json(res, estado,
-       {{"error", mensaje},
-        {"codigo", que},
-        {"campo", campo.empty() ? json(nullptr) : json(campo)}});
-}
-void Error(Response& res, int estado, const std::string& mensaje) {
-  Error(res, estado, CodigoDeEstado(estado), mensaje);
-}
-
-// Compares in a time that does not depend on where the texts differ.
-bool MismoSecreto(std::string_view dado, std::string_view secreto) {
-  unsigned char d = dado.size() == secreto.size() ? 0 : 1;
-  for (size_t i = 0; i < secreto.size(); ++i)
-    d |= static_cast<unsigned char>(secreto[i] ^ (i < dado.size() ? dado[i] : 0));
-  return d == 0;
-}
-
-// A whole number from 0 to `maximo` in a query parameter; `defecto` when
-// it is absent; false when it is something else.
-bool Parametro(const Request& req, const char* nombre, int maximo, int defecto, int& valor,
-               int minimo = 0) {
-  valor = defecto;
-  if (!req.has_param(nombre)) return true;
-  const std::string v = req.get_param_value(nombre);
-  if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), ::isdigit)) return false;
-  valor = std::stoi(v);
-  return valor >= minimo && valor <= maximo;
-}
-
-std::string Etiqueta(const std::string& v) {
-  std::string r;
-  for (char c : v) {
-    if (c == '\\' || c == '"') r += '\\';
-    if (c == '\n') {
-      r += "\\n";
-      continue;
-    }
-    r += c;
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -96,18 +41,12 @@ Servidor::Servidor(const Configuracion& config, Diario& diario, Novedades& noved
       diario_(diario),
       novedades_(novedades),
       impresoras_(impresoras),
-      http_(kMaxCabeza, kMaxCuerpo, kPlazoPedido),
       eventos_(diario, novedades, [this] {
         std::vector<json> v;
         for (auto& i : impresoras_) v.push_back(EstadoDe(*i));
         return v;
       }) {
-  http_.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
-  http_.set_payload_max_length(kMaxCuerpo);
-  http_.set_keep_alive_timeout(kKeepAliveSegundos);
-  http_.set_keep_alive_max_count(1000);
-  // Answers are small and waited for: no delay for the next segment.
-  http_.set_tcp_nodelay(true);
+  PrepararServidor(http_, config_, "fiscald");
   Rutas();
 }
 
@@ -157,73 +96,6 @@ Impresora* Servidor::Buscar(const std::string& nombre) {
   for (auto& i : impresoras_)
     if (i->Config().nombre == nombre) return i.get();
   return nullptr;
-}
-
-bool Servidor::Autorizado(const Request& req, Response& res) {
-  if (config_.token.empty()) return true;
-  const std::string a = req.get_header_value("Authorization");
-  const bool bearer =
-      a.size() > 7 && (a.compare(0, 7, "Bearer ") == 0 || a.compare(0, 7, "bearer ") == 0);
-  if (bearer && MismoSecreto(std::string_view(a).substr(7), config_.token)) return true;
-  res.set_header("WWW-Authenticate", "Bearer");
-  Error(res, 401,
-        bearer ? "el token no es el del servicio"
-               : "falta la cabecera Authorization: Bearer <token>");
-  return false;
-}
-
-bool Servidor::CuerpoAdmitido(const Request& req, Response& res) const {
-  auto rechazar = [&](int estado, const std::string& mensaje) {
-    ServidorAcotado::CerrarTrasResponder(res);
-    Error(res, estado, mensaje);
-    return false;
-  };
-  // cpp-httplib reads a body for these before it looks for a route; the
-  // API has none of them.
-  if (req.method == "PUT" || req.method == "PATCH" || req.method == "PRI")
-    return rechazar(405, "el servicio no atiende " + req.method);
-  // A body of unknown length could only be bounded while it is read.
-  if (req.has_header("Transfer-Encoding"))
-    return rechazar(411, "el cuerpo va entero, con Content-Length, no por partes");
-  const bool post = req.method == "POST";
-  if (!req.has_header("Content-Length"))
-    return post ? rechazar(411, "falta la cabecera Content-Length") : true;
-  const std::string largo = req.get_header_value("Content-Length");
-  if (largo.empty() || largo.size() > 12 || !std::all_of(largo.begin(), largo.end(), ::isdigit))
-    return rechazar(400, "Content-Length no es un numero");
-  if (std::stoull(largo) > kMaxCuerpo) return rechazar(413, "el cuerpo pasa de 64 KiB");
-  if (!post) return std::stoull(largo) == 0 || rechazar(400, "este pedido no lleva cuerpo");
-  // Only JSON: a form or text/plain, which a browser sends from any page
-  // without asking first, never reaches a handler.
-  std::string tipo = req.get_header_value("Content-Type");
-  tipo = tipo.substr(0, tipo.find(';'));
-  tipo.erase(std::remove(tipo.begin(), tipo.end(), ' '), tipo.end());
-  for (char& c : tipo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (tipo != "application/json")
-    return rechazar(415, "el cuerpo va en JSON, con Content-Type: application/json");
-  return true;
-}
-
-void Servidor::Cors(const Request& req, Response& res) {
-  if (config_.origenes.empty()) return;
-  res.set_header("Vary", "Origin");
-  const std::string origen = req.get_header_value("Origin");
-  if (origen.empty() ||
-      std::find(config_.origenes.begin(), config_.origenes.end(), origen) == config_.origenes.end())
-    return;
-  res.set_header("Access-Control-Allow-Origin", origen);
-  // Retry-After: a page that backs off as the service asks.
-  res.set_header("Access-Control-Expose-Headers", "Location, Retry-After");
-  if (req.method == "OPTIONS") {
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
-    res.set_header("Access-Control-Max-Age", "600");
-    // A page from a public site (the shop's https point of sale) calling
-    // this machine or the shop's network: Chromium asks first whether the
-    // service takes such requests, and sends nothing without this yes.
-    if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
-      res.set_header("Access-Control-Allow-Private-Network", "true");
-  }
 }
 
 void Servidor::EsperarTrabajo(const std::string& id, int segundos, Response& res) {
@@ -397,57 +269,6 @@ void Servidor::CrearDocumento(const Request& req, Response& res) {
 }
 
 void Servidor::Rutas() {
-  // The detail (SQLite's words, a path) is for whoever runs the service,
-  // not for every client.
-  http_.set_exception_handler([](const Request& req, Response& res, std::exception_ptr e) {
-    std::string que = "error interno";
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-      que += std::string(": ") + x.what();
-    } catch (...) {
-    }
-    std::fprintf(plataforma::Registro(), "fiscald: %s %s: %s\n", req.method.c_str(),
-                 req.path.c_str(), que.c_str());
-    Error(res, 500, "error interno");
-  });
-  // Before a body is read: the Host, then the body's length and type. A
-  // client that asks first (Expect: 100-continue) hears a refusal instead
-  // of "go on".
-  auto admitido = [this](const Request& req, Response& res) {
-    if (!HostPropio(config_, req.get_header_value("Host"))) {
-      ServidorAcotado::CerrarTrasResponder(res);
-      Error(res, 421,
-            "el nombre \"" + req.get_header_value("Host") +
-                "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
-      return false;
-    }
-    return CuerpoAdmitido(req, res);
-  };
-  http_.set_expect_100_continue_handler([admitido](const Request& req, Response& res) {
-    return admitido(req, res) ? 100 : res.status;
-  });
-  http_.set_pre_routing_handler([admitido](const Request& req, Response& res) {
-    return admitido(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                              : httplib::Server::HandlerResponse::Handled;
-  });
-  // Answers without a body of their own (an unknown path, a body too
-  // large) get one in JSON too.
-  http_.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        switch (res.status) {
-          case 404: Error(res, 404, codigo::kRutaInexistente, "no existe " + req.path); break;
-          case 413: Error(res, 413, "el cuerpo pasa de 64 KiB"); break;
-          default: Error(res, res.status, "pedido invalido"); break;
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  http_.set_post_routing_handler([this](const Request& req, Response& res) { Cors(req, res); });
-  http_.Options(".*", [](const Request&, Response& res) { res.status = 204; });
-
-  http_.Get("/salud", [](const Request&, Response& res) { Json(res, 200, {{"estado", "bien"}}); });
-
   // The API's description, without the token: it is docs/openapi.json,
   // the same in every shop, and tells nothing of this one; tools that read
   // it need no secret.
@@ -591,17 +412,17 @@ void Servidor::Rutas() {
   http_.Post(R"(/v1/trabajos/([^/]+)/resolver)", [this](const Request& req, Response& res) {
     if (!Autorizado(req, res)) return;
     const std::string id = req.matches[1];
-    if (!diario_.Trabajo(id))
-      return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
-    json cuerpo;
-    std::string error;
-    if (!LeerObjeto(req.body, {"impreso"}, cuerpo, error))
-      return Error(res, 400, codigo::kCuerpoInvalido, error);
-    if (!cuerpo.contains("impreso") || !cuerpo["impreso"].is_boolean())
-      return Error(res, 400, codigo::kCuerpoInvalido, "\"impreso\" debe ser true o false",
-                   "impreso");
+    const auto trabajo = diario_.Trabajo(id);
+    if (!trabajo) return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
+    bool impreso;
+    json numero;
+    std::string error, campo;
+    if (!LeerResolucion(req.body, impreso, numero, error, campo))
+      return Error(res, 400, codigo::kCuerpoInvalido, error, campo);
+    const Impresora* imp = Buscar((*trabajo)["impresora"]);
+    numero = NumeroResuelto(imp ? imp->Config().familia : Familia::Desconocida, *trabajo, numero);
     std::string estado;
-    switch (diario_.Resolver(id, cuerpo["impreso"].get<bool>(), estado)) {
+    switch (diario_.Resolver(id, impreso, numero, estado)) {
       case Diario::Cambio::NoExiste:
         return Error(res, 404, codigo::kTrabajoInexistente, "no existe el trabajo " + id);
       case Diario::Cambio::OtroEstado:
@@ -678,26 +499,8 @@ void Servidor::Rutas() {
     res.set_content(m.str(), "text/plain; version=0.0.4; charset=utf-8");
   });
 
-  // The shop's page: the files built into the program, by name. No inline
-  // script or style may run: everything comes from this origin.
-  auto servir = [](const ArchivoPagina& a, Response& res) {
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
-                   "data:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
-                   "form-action 'self'; frame-ancestors 'none'");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::string(a.contenido), std::string(a.tipo));
-  };
-  http_.Get("/", [servir](const Request&, Response& res) {
-    if (const ArchivoPagina* a = BuscarArchivoPagina("index.html")) return servir(*a, res);
-    Error(res, 404, "no hay pagina");
-  });
-  http_.Get(R"(/([A-Za-z0-9_.-]+))", [servir](const Request& req, Response& res) {
-    if (const ArchivoPagina* a = BuscarArchivoPagina(req.matches[1].str())) return servir(*a, res);
-    Error(res, 404, "no existe " + req.path);
-  });
+  // The shop's page.
+  ServirPagina(http_);
 }
 
 }  // namespace fiscald

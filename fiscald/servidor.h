@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fiscald/central.h"
-#include "fiscald/conexiones.h"
 #include "fiscald/configuracion.h"
 #include "fiscald/diario.h"
 #include "fiscald/eventos.h"
 #include "fiscald/impresora.h"
+#include "fiscald/web.h"
 
 namespace fiscald {
 
@@ -35,11 +35,9 @@ class Servidor {
  private:
   void Rutas();
   Impresora* Buscar(const std::string& nombre);
-  // A body the service takes, judged by its headers before it is read;
-  // false when it was refused.
-  bool CuerpoAdmitido(const httplib::Request& req, httplib::Response& res) const;
-  bool Autorizado(const httplib::Request& req, httplib::Response& res);
-  void Cors(const httplib::Request& req, httplib::Response& res);
+  bool Autorizado(const httplib::Request& req, httplib::Response& res) {
+    return fiscald::Autorizado(config_, req, res);
+  }
 
   // A printer as /v1/impresoras lists it.
   nlohmann::json EstadoDe(Impresora& impresora);
@@ -62,7 +60,7 @@ class Servidor {
   Diario& diario_;
   Novedades& novedades_;
   std::vector<std::unique_ptr<Impresora>>& impresoras_;
-  ServidorAcotado http_;
+  ServidorHttp http_;
   std::atomic<int> esperas_{0};  // long polls under way
   std::atomic<bool> parando_{false};
   Central* central_ = nullptr;

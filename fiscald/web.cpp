@@ -1,6 +1,7 @@
 #include "fiscald/web.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -19,8 +20,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 using nlohmann::json;
-
-constexpr size_t kMaxCuerpoHttp = 64 * 1024;
 
 void Cors(const Configuracion& config, const Request& req, Response& res) {
   if (config.origenes.empty()) return;
@@ -44,11 +43,60 @@ void Cors(const Configuracion& config, const Request& req, Response& res) {
   }
 }
 
+// A body the service takes, judged by its headers before it is read.
+bool CuerpoAdmitido(const Request& req, Response& res) {
+  auto rechazar = [&](int estado, const std::string& mensaje) {
+    Error(res, estado, mensaje);
+    return false;
+  };
+  // cpp-httplib reads a body for these before it looks for a route; the
+  // API has none of them.
+  if (req.method == "PUT" || req.method == "PATCH" || req.method == "PRI")
+    return rechazar(405, "el servicio no atiende " + req.method);
+  // A body of unknown length could only be bounded while it is read.
+  if (req.has_header("Transfer-Encoding"))
+    return rechazar(411, "el cuerpo va entero, con Content-Length, no por partes");
+  const bool post = req.method == "POST";
+  if (!req.has_header("Content-Length"))
+    return post ? rechazar(411, "falta la cabecera Content-Length") : true;
+  const std::string largo = req.get_header_value("Content-Length");
+  if (largo.empty() || largo.size() > 12 || !std::all_of(largo.begin(), largo.end(), ::isdigit))
+    return rechazar(400, "Content-Length no es un numero");
+  if (std::stoull(largo) > kMaxCuerpo) return rechazar(413, "el cuerpo pasa de 64 KiB");
+  if (!post) return std::stoull(largo) == 0 || rechazar(400, "este pedido no lleva cuerpo");
+  // Only JSON: a form or text/plain, which a browser sends from any page
+  // without asking first, never reaches a handler.
+  std::string tipo = req.get_header_value("Content-Type");
+  tipo = tipo.substr(0, tipo.find(';'));
+  tipo.erase(std::remove(tipo.begin(), tipo.end(), ' '), tipo.end());
+  for (char& c : tipo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (tipo != "application/json")
+    return rechazar(415, "el cuerpo va en JSON, con Content-Type: application/json");
+  return true;
+}
+
+// What every request must be before its body is read: for this machine's
+// Host, with a body the API takes. Refused, its connection ends after the
+// answer, its body unread.
+bool Admitido(const Configuracion& config, const Request& req, Response& res) {
+  bool bien;
+  if (!HostPropio(config, req.get_header_value("Host"))) {
+    Error(res, 421,
+          "el nombre \"" + req.get_header_value("Host") +
+              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
+    bien = false;
+  } else {
+    bien = CuerpoAdmitido(req, res);
+  }
+  if (!bien) ServidorAcotado::CerrarTrasResponder(res);
+  return bien;
+}
+
 }  // namespace
 
-void PrepararServidor(httplib::Server& http, const Configuracion& config, const char* programa) {
+void PrepararServidor(ServidorHttp& http, const Configuracion& config, const char* programa) {
   http.new_task_queue = [] { return new Pileta(kHilos, kEnCola); };
-  http.set_payload_max_length(kMaxCuerpoHttp);
+  http.set_payload_max_length(kMaxCuerpo);
   http.set_keep_alive_timeout(kKeepAliveSegundos);
   http.set_keep_alive_max_count(1000);
   // Answers are small and waited for: no delay for the next segment.
@@ -67,13 +115,14 @@ void PrepararServidor(httplib::Server& http, const Configuracion& config, const 
                  req.path.c_str(), que.c_str());
     Error(res, 500, "error interno");
   });
+  // Before a body is read. A client that asks first (Expect:
+  // 100-continue) hears a refusal instead of "go on".
+  http.set_expect_100_continue_handler([&config](const Request& req, Response& res) {
+    return Admitido(config, req, res) ? 100 : res.status;
+  });
   http.set_pre_routing_handler([&config](const Request& req, Response& res) {
-    if (HostPropio(config, req.get_header_value("Host")))
-      return httplib::Server::HandlerResponse::Unhandled;
-    Error(res, 421,
-          "el nombre \"" + req.get_header_value("Host") +
-              "\" no es de esta maquina; si lo es, agreguelo a Nombres en [Servicio]");
-    return httplib::Server::HandlerResponse::Handled;
+    return Admitido(config, req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                      : httplib::Server::HandlerResponse::Handled;
   });
   // Answers without a body of their own (an unknown path, a body too
   // large) get one in JSON too.
@@ -120,8 +169,16 @@ void Json(Response& res, int estado, const json& cuerpo) {
                   "application/json; charset=utf-8");
 }
 
+void Error(Response& res, int estado, const char* que, const std::string& mensaje,
+           const std::string& campo) {
+  Json(res, estado,
+       {{"error", mensaje},
+        {"codigo", que},
+        {"campo", campo.empty() ? json(nullptr) : json(campo)}});
+}
+
 void Error(Response& res, int estado, const std::string& mensaje) {
-  Json(res, estado, {{"error", mensaje}});
+  Error(res, estado, CodigoDeEstado(estado), mensaje);
 }
 
 bool MismoSecreto(std::string_view dado, std::string_view secreto) {

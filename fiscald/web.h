@@ -1,25 +1,50 @@
 // What fiscald and fiscalcentral serve HTTP with alike: the bounded pool of
-// threads, the checks every request passes (its Host, the token, CORS),
-// answers in JSON and the helpers of /metrics. A program adds its routes.
+// threads, the checks every request passes (its Host, its body, the token,
+// CORS), answers and errors in JSON and the helpers of /metrics. A program
+// adds its routes.
 #pragma once
 
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "fiscald/codigos.h"
+#include "fiscald/conexiones.h"
 #include "fiscald/configuracion.h"
+#include "fiscald/pedido.h"
 #include "fiscald/pileta.h"
 
 namespace fiscald {
 
-// The pool, the limits, and the handlers every request goes through: an
-// unknown Host refused, errors in JSON, CORS for the configured origins.
-// `programa` names the program in the log.
-void PrepararServidor(httplib::Server& http, const Configuracion& config, const char* programa);
+// A request's line and headers together (each line cpp-httplib takes is
+// at most 8 KiB), and how long the whole request may take to arrive: a
+// client slower than that gives its thread back. A body is at most
+// kMaxCuerpo.
+constexpr size_t kMaxCabezaHttp = 32 * 1024;
+constexpr auto kPlazoPedidoHttp = std::chrono::seconds(10);
+
+// The server each program serves with: every connection bounded so.
+class ServidorHttp : public ServidorAcotado {
+ public:
+  ServidorHttp() : ServidorAcotado(kMaxCabezaHttp, kMaxCuerpo, kPlazoPedidoHttp) {}
+};
+
+// The pool, the limits, and the handlers every request goes through: before
+// its body is read, an unknown Host and a body the API does not take
+// (Admitido) are refused, and the connection ends after the answer; errors
+// in JSON; CORS for the configured origins; OPTIONS and /salud. `programa`
+// names the program in the log.
+void PrepararServidor(ServidorHttp& http, const Configuracion& config, const char* programa);
 
 void Json(httplib::Response& res, int estado, const nlohmann::json& cuerpo);
+// An error answer: its message, its code (codigos.h) and the field at
+// fault (none when empty).
+void Error(httplib::Response& res, int estado, const char* codigo, const std::string& mensaje,
+           const std::string& campo = "");
+// With the code of its status (CodigoDeEstado).
 void Error(httplib::Response& res, int estado, const std::string& mensaje);
 
 // The page's files built into the program (pagina.h), served by name at

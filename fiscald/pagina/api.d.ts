@@ -1039,7 +1039,7 @@ export interface paths {
         put?: never;
         /**
          * Settle whether an incierto job printed
-         * @description By a person who compared the number with the last one the shop knows and looked at the roll. 409 for a job that is not incierto, and for one the service still settles: it waits for the printer to answer again, and settles the job from what the printer shows or leaves it to a person.
+         * @description By a person who compared the number with the last one the shop knows and looked at the roll. 409 for a job that is not incierto, and for one the service still settles: it waits for the printer to answer again, and settles the job from what the printer shows or leaves it to a person. With `impreso: true` the job's document takes `numero` as its number.
          */
         post: {
             parameters: {
@@ -1054,6 +1054,8 @@ export interface paths {
                 content: {
                     "application/json": {
                         impreso: boolean;
+                        /** @description With `impreso: true`, the number printed on the document, as the person read it on the roll. Without it, a document whose kind the printer's last number counts takes that number as the printer gave it when asked after the cut. */
+                        numero?: number;
                     };
                 };
             };
@@ -1192,10 +1194,10 @@ export interface components {
             id: string;
         };
         /**
-         * @description en_cola: in the journal, waiting for its printer (DELETE still cancels it). imprimiendo: its orders are running. hecho: every order ran without error. fallido: an order failed and those after it did not run; the document it opened was cancelled unless al_fallar is "detener". incierto: the service, its worker or the line died during an order; nobody knows whether it printed (see incierto and resolver). cancelado: cancelled while queued, nothing reached the printer. The last four are final.
+         * @description en_cola: in the journal, waiting for its printer (DELETE still cancels it). imprimiendo: its orders are running. hecho: every order ran without error. fallido: an order failed and those after it did not run; the document it opened was cancelled unless al_fallar is "detener". incierto: the service, its worker or the line died during an order; nobody knows whether it printed (see incierto and resolver). cancelado: cancelled while queued, nothing reached the printer. vencido: a job of head office still queued past its `vence`; it never reached the printer. The last five are final.
          * @enum {string}
          */
-        EstadoTrabajo: "en_cola" | "imprimiendo" | "hecho" | "fallido" | "incierto" | "cancelado";
+        EstadoTrabajo: "en_cola" | "imprimiendo" | "hecho" | "fallido" | "incierto" | "cancelado" | "vencido";
         /** @enum {string} */
         EstadoImpresora: "lista" | "imprimiendo" | "sin_conexion";
         /** @description The totals the order left in the printer. */

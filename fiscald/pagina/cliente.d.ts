@@ -61,8 +61,10 @@ export interface OyentesEventos {
 }
 
 export class Fiscald {
-  constructor(opciones?: { url?: string; token?: string; plazoMs?: number });
+  /** `tienda`: a till's name when `url` is head office (fiscalcentral). */
+  constructor(opciones?: { url?: string; token?: string; plazoMs?: number; tienda?: string });
   readonly url: string;
+  readonly tienda: string;
   token: string;
   plazoMs: number;
 
@@ -89,7 +91,7 @@ export class Fiscald {
     clave: string,
     esperar?: number,
   ): Promise<Respuesta<Trabajo | Aceptado>>;
-  /** The job once it has ended (hecho, fallido, incierto or cancelado). */
+  /** The job once it has ended (hecho, fallido, incierto, cancelado or vencido). */
   imprimir(
     impresora: string,
     documento: Documento,
@@ -101,6 +103,6 @@ export class Fiscald {
     opciones: { clave?: string; intentos?: number; coleccion: "trabajos" },
   ): Promise<Trabajo>;
   cancelar(id: string): Promise<Trabajo>;
-  resolver(id: string, impreso: boolean): Promise<Trabajo>;
+  resolver(id: string, impreso: boolean, opciones?: { numero?: number }): Promise<Trabajo>;
   eventos(oyentes?: OyentesEventos): EventSource;
 }

@@ -6,7 +6,7 @@
 // browser's Local Network Access denied, an origin the service does not
 // allow, or a service that is not running.
 
-const FINALES = ['hecho', 'fallido', 'incierto', 'cancelado'];
+const FINALES = ['hecho', 'fallido', 'incierto', 'cancelado', 'vencido'];
 const PLAZO_MS = 40000;     // one request: a wait of 30 s and some
 const ESPERA_S = 30;        // ?esperar of each request that waits
 const INTENTOS = 5;
@@ -142,11 +142,19 @@ function segundosRetryAfter(r) {
 
 export class Fiscald {
   // url: where the service is ("" for the page it serves itself); token:
-  // its Token; plazoMs: the bound of each request.
-  constructor({url = '', token = '', plazoMs = PLAZO_MS} = {}) {
+  // its Token; plazoMs: the bound of each request. tienda: a till's name
+  // when url is head office (fiscalcentral), which reaches that till's
+  // printers under /v1/tiendas/{tienda}; jobs have the same paths at both.
+  constructor({url = '', token = '', plazoMs = PLAZO_MS, tienda = ''} = {}) {
     this.url = url.replace(/\/+$/, '');
     this.token = token;
     this.plazoMs = plazoMs;
+    this.tienda = tienda;
+  }
+
+  rutaImpresora(nombre) {
+    const base = this.tienda ? '/v1/tiendas/' + encodeURIComponent(this.tienda) : '/v1';
+    return `${base}/impresoras/${encodeURIComponent(nombre)}`;
   }
 
   // One request: {estado, datos, reintentarEn}. Throws ErrorFiscald for an
@@ -187,11 +195,11 @@ export class Fiscald {
   }
 
   async impresora(nombre) {
-    return (await this.pedir('GET', '/v1/impresoras/' + encodeURIComponent(nombre))).datos;
+    return (await this.pedir('GET', this.rutaImpresora(nombre))).datos;
   }
 
   async cierres(nombre) {
-    return (await this.pedir('GET', `/v1/impresoras/${encodeURIComponent(nombre)}/cierres`))
+    return (await this.pedir('GET', this.rutaImpresora(nombre) + '/cierres'))
         .datos.cierres;
   }
 
@@ -210,15 +218,14 @@ export class Fiscald {
 
   // The totals the printer will print for this document, without printing.
   async cotizar(impresora, documento) {
-    return (await this.pedir('POST',
-                             `/v1/impresoras/${encodeURIComponent(impresora)}/documentos/totales`,
+    return (await this.pedir('POST', this.rutaImpresora(impresora) + '/documentos/totales',
                              {cuerpo: documento})).datos;
   }
 
   // Sends a document or raw orders once: {estado: 200 (ended) or 202, datos}.
   async enviar(impresora, coleccion, cuerpo, clave, esperar = 0) {
     const q = esperar ? `?esperar=${esperar}` : '';
-    return this.pedir('POST', `/v1/impresoras/${encodeURIComponent(impresora)}/${coleccion}${q}`,
+    return this.pedir('POST', `${this.rutaImpresora(impresora)}/${coleccion}${q}`,
                       {cuerpo, cabeceras: {'Idempotency-Key': clave}});
   }
 
@@ -265,10 +272,12 @@ export class Fiscald {
     return (await this.pedir('DELETE', '/v1/trabajos/' + encodeURIComponent(id))).datos;
   }
 
-  // Settles an uncertain job by what the paper shows.
-  async resolver(id, impreso) {
+  // Settles an uncertain job by what the paper shows; numero: the
+  // document's number read on the roll, when it printed.
+  async resolver(id, impreso, {numero} = {}) {
+    const cuerpo = numero === undefined ? {impreso} : {impreso, numero};
     return (await this.pedir('POST', `/v1/trabajos/${encodeURIComponent(id)}/resolver`,
-                             {cuerpo: {impreso}})).datos;
+                             {cuerpo})).datos;
   }
 
   // Follows GET /v1/eventos: `trabajo` gets {id, impresora, estado} at each

@@ -54,6 +54,10 @@ const Clase kClases[] = {
     {Familia::Epson, "recibo", "", "1", true},
     {Familia::Epson, "presupuesto", "", "1", true},
     {Familia::Epson, "no_fiscal", "", "", false},
+    {Familia::Epson, "cierre_x", "", "", false},
+    {Familia::Epson, "cierre_z", "", "", false},
+    {Familia::Epson, "cupon_tarjeta", "", "", false},
+    {Familia::Hasar, "cierre_z", "", "", false},
 };
 
 std::string Nombre(const Clase& c) {
@@ -160,6 +164,28 @@ TEST(Dictamen, UnTrabajoDeOrdenesPorElNumeroQueSeMovio) {
   e.numeros["1"] = 8;
   e.numeros["3"] = 9;
   EXPECT_EQ(Dictaminar(e).veredicto, V::kIncierto);
+}
+
+// A person's word on a doubt: the number read on the roll, or else the
+// printer's last number as asked after the cut, where it counts the kind.
+TEST(Dictamen, ElNumeroDeUnaDudaQueResuelveUnaPersona) {
+  const json incierto = {{"ultimo_comprobante", 42}};
+  auto trabajo = [&](const std::string& tipo, const json& letra) {
+    return json{{"documento", {{"tipo", tipo}, {"letra", letra}}}, {"incierto", incierto}};
+  };
+  EXPECT_EQ(NumeroResuelto(Familia::Hasar, trabajo("factura", "A"), 17), 17);
+  EXPECT_EQ(NumeroResuelto(Familia::Hasar, trabajo("tique", "B"), nullptr), 42);
+  EXPECT_EQ(NumeroResuelto(Familia::Epson, trabajo("factura", "A"), nullptr), 42);
+  // Hasar's first number counts tickets and invoices B and C, not A.
+  EXPECT_EQ(NumeroResuelto(Familia::Hasar, trabajo("factura", "A"), nullptr), json());
+  EXPECT_EQ(NumeroResuelto(Familia::Epson, trabajo("cierre_z", nullptr), nullptr), json());
+  // A job of orders; a doubt whose printer gave no number.
+  EXPECT_EQ(NumeroResuelto(Familia::Epson, {{"incierto", incierto}}, nullptr), json());
+  EXPECT_EQ(NumeroResuelto(Familia::Epson,
+                           {{"documento", {{"tipo", "tique"}}},
+                            {"incierto", {{"ultimo_comprobante", nullptr}}}},
+                           nullptr),
+            json());
 }
 
 }  // namespace

@@ -204,25 +204,35 @@ def test_cierre_z_en_el_registro_de_cierres(servicio, impresora):
     assert servicio.pedir("GET", "/v1/impresoras/nadie/cierres").estado == 404
 
 
-def test_un_cierre_z_resuelto_a_mano_se_lista(servicio, simuladores):
+@pytest.mark.parametrize("como", ["ordenes", "documento"])
+def test_un_cierre_z_resuelto_a_mano_se_lista(servicio, simuladores, como):
     sim = simuladores["epson"]
     sim.detener()
-    id = servicio.enviar("epson", [{"orden": 207}], "z-cortado").json["id"]
+    if como == "ordenes":
+        id = servicio.enviar("epson", [{"orden": 207}], "z-cortado").json["id"]
+    else:
+        id = servicio.pedir("POST", "/v1/impresoras/epson/documentos", {"tipo": "cierre_z"},
+                            {"Idempotency-Key": "z-cortado"}).json["id"]
     esperar(lambda: servicio.trabajo(id)["estado"] == "imprimiendo", "empieza el cierre Z")
     servicio.matar_trabajador(trabajador_de(servicio, "drvepson"))
     esperar(lambda: servicio.trabajo(id)["estado"] == "incierto", "el cierre queda incierto")
     # While the printer is away the service still asks it (409); once it
-    # answers, a raw Z closing has no evidence of its own and waits for a
-    # person.
+    # answers, a Z closing has no evidence of its own (the last number is
+    # of documents) and waits for a person, who reads its number on the
+    # roll.
     sim.continuar()
-    resolver = lambda: servicio.pedir("POST", f"/v1/trabajos/{id}/resolver", {"impreso": True})
+    resolver = lambda: servicio.pedir("POST", f"/v1/trabajos/{id}/resolver",
+                                      {"impreso": True, "numero": 1})
     esperar(lambda: (r := resolver()).estado != 409 or r.json["codigo"] != "trabajo_en_consulta",
             "la impresora responde y el cierre queda para una persona")
     t = servicio.trabajo(id)
     assert t["estado"] == "hecho" and t["resuelto"].get("por", "persona") == "persona", t
+    assert t["resuelto"]["ultimo_comprobante"] == 1, t
+    if como == "documento":
+        assert t["documento"]["numero"] == 1, t
     cierres = servicio.pedir("GET", "/v1/impresoras/epson/cierres").json["cierres"]
     assert [(c["titulo"][:8], c.get("trabajo"), c.get("resuelto_por")) for c in cierres] == [
-        ("Z/----- ", id, "persona")], cierres
+        ("Z/00001 ", id, "persona")], cierres
 
 
 def test_factura_en_modo_factura(tmp_path, simuladores):
