@@ -6,6 +6,7 @@ set -euo pipefail
 
 paquetes=(
   cmake make g++ pkg-config                    # native build
+  ccache                                       # one compilation for the builds that share flags
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the 32-bit Windows DLLs
   socat                                        # pseudo-terminal pairs for serial tests

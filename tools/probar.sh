@@ -25,6 +25,12 @@ etapa() {
   inicio=$SECONDS
 }
 
+# The native build and the users' build compile the same files with the
+# same flags: ccache compiles them once.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$raiz
+fi
+
 # The benchmarks are built (not run) so that they keep compiling.
 cmake -S "$raiz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVFISCAL_BENCH=ON -DBUILD_TESTING=ON
 cmake --build "$dir" -- -j"$trabajos"
