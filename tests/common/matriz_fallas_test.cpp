@@ -335,10 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Fallas, MatrizDeFallas, ::testing::ValuesIn(CeldasDelDr
 // docs/host.md holds the table of every case of both drivers, as the cases
 // above state it.
 TEST(MatrizDeFallasEnReadme, TablaAlDia) {
-  // This file is compiled by its full path: the tree is two folders up.
-  std::string raiz = __FILE__;
-  raiz = raiz.substr(0, raiz.rfind("tests/common/"));
-  std::ifstream f(raiz + "docs/host.md", std::ios::binary);
+  std::ifstream f(DRVFISCAL_DIR_FUENTES "/docs/host.md", std::ios::binary);
   ASSERT_TRUE(f) << "docs/host.md";
   const std::string readme((std::istreambuf_iterator<char>(f)), {});
   const std::string tabla = TablaReadme();
